@@ -1,0 +1,8 @@
+// EV & NEB: the program's entry. Everything it does is in runprogram().
+#include "menu.h"
+
+int main()
+{
+    return evneb::runprogram();
+}
+END_OF_MAIN()

@@ -1,0 +1,113 @@
+// The headless backend: real Allegro drawing on a memory bitmap, a virtual
+// clock and a scripted keyboard.
+#include "platform/headless.h"
+
+#include "platform/pictures.h"
+#include "platform/platform.h"
+
+#include <climits>
+
+namespace {
+
+struct keypress {
+    int scancode;
+    long long from, until;
+};
+
+struct machine {
+    long long clock = 0;
+    long long deadline = LLONG_MAX;
+    long long closetime = LLONG_MAX;
+    bool held[KEY_MAX] = {};
+    std::vector<keypress> presses;
+    std::vector<int> rests;
+    BITMAP* screen = nullptr;
+    bool librarystarted = false;
+};
+
+machine state;
+
+void advance(long long ms)
+{
+    state.clock += ms;
+    if (state.clock >= state.closetime) throw platform::closed{};
+    if (state.clock > state.deadline) throw headless::outofscript{};
+}
+
+}  // namespace
+
+namespace headless {
+
+void reset()
+{
+    bool started = state.librarystarted;
+    BITMAP* screen = state.screen;
+    state = machine{};
+    state.librarystarted = started;
+    state.screen = screen;
+    platform::setdatafolder("");
+}
+
+long long now() { return state.clock; }
+
+void press(int scancode, long long from, long long until) { state.presses.push_back({scancode, from, until}); }
+
+void hold(int scancode, bool down) { state.held[scancode] = down; }
+
+void releaseall()
+{
+    for (bool& down : state.held) down = false;
+    state.presses.clear();
+}
+
+void closeat(long long t) { state.closetime = t; }
+
+void setdeadline(long long t) { state.deadline = t; }
+
+const std::vector<int>& rests() { return state.rests; }
+
+}  // namespace headless
+
+namespace platform {
+
+bool startlibrary(std::string& problem)
+{
+    if (!state.librarystarted) {
+        if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) {
+            problem = std::string("the Allegro library could not start: ") + allegro_error;
+            return false;
+        }
+        state.librarystarted = true;
+    }
+    return true;
+}
+
+bool openwindow(std::string& /*problem*/)
+{
+    set_color_depth(16);
+    if (!state.screen) state.screen = create_bitmap_ex(16, 640, 480);
+    clear_to_color(state.screen, 0);
+    return true;
+}
+
+// The library stays up between tests; only the pictures go.
+void stop() { freeallpictures(); }
+
+void rest(int ms)
+{
+    state.rests.push_back(ms);
+    advance(ms);
+}
+
+bool keydown(int scancode)
+{
+    advance(headless::pollstep);
+    if (state.held[scancode]) return true;
+    for (const keypress& p : state.presses)
+        if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
+    return false;
+}
+
+BITMAP* screenbitmap() { return state.screen; }
+
+}  // namespace platform

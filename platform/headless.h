@@ -1,0 +1,34 @@
+// Controls of the headless backend: a virtual clock, a scripted keyboard and
+// a 640x480 16-bit memory screen. Nothing here waits for real time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace headless {
+
+// Every key read advances the virtual clock by this many milliseconds, so a
+// busy wait for a key always ends at a known virtual time.
+constexpr long long pollstep = 1;
+
+// Thrown by rest() and keydown() once the clock passes the deadline.
+struct outofscript {};
+
+// Back to time 0 with no keys, no deadline, no close and the default data folder.
+void reset();
+long long now();
+
+// The key (a KEY_ constant) is down from virtual time `from` until just before `until`.
+void press(int scancode, long long from, long long until);
+// Holds or releases a key until told otherwise.
+void hold(int scancode, bool down);
+void releaseall();
+
+// The window's close button is clicked at virtual time t.
+void closeat(long long t);
+void setdeadline(long long t);
+
+// Every rest() so far, in milliseconds, in order.
+const std::vector<int>& rests();
+
+}  // namespace headless

@@ -1,0 +1,144 @@
+#include "platform/pictures.h"
+
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string folderoverride;
+std::vector<BITMAP*> loaded;  // every picture handed out and not yet freed
+
+std::string programfolder()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return ".";
+    return exe.parent_path().string();
+}
+
+std::uint32_t little(const unsigned char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// Checks what load_bmp would trust: the header and that the pixel rows it
+// announces are really in the file (load_bmp reads past the end otherwise).
+std::string headerproblem(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return "missing";
+    if (!std::filesystem::is_regular_file(path, error)) return "not a file";
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return "unreadable";
+    if (size == 0) return "empty";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "unreadable";
+    unsigned char head[54] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    std::streamsize got = in.gcount();
+    if (got < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP picture";
+    if (got < 26) return "truncated";
+    std::uint32_t declaredsize = little(head + 2, 4);
+    std::uint32_t pixeloffset = little(head + 10, 4);
+    std::uint32_t infosize = little(head + 14, 4);
+    long long width = 0, height = 0, bits = 0, compression = 0;
+    if (infosize == 12) {
+        width = little(head + 18, 2);
+        height = little(head + 20, 2);
+        bits = little(head + 24, 2);
+    } else if (infosize >= 40) {
+        if (got < 54) return "truncated";
+        width = static_cast<std::int32_t>(little(head + 18, 4));
+        height = static_cast<std::int32_t>(little(head + 22, 4));
+        bits = little(head + 28, 2);
+        compression = little(head + 30, 4);
+    } else {
+        return "not a BMP picture";
+    }
+    if (height < 0) height = -height;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return "not a BMP picture";
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return "not a BMP picture";
+    if (declaredsize > size) return "truncated";
+    if (pixeloffset > size) return "truncated";
+    if (compression == 0) {
+        unsigned long long row = (static_cast<unsigned long long>(width) * bits + 31) / 32 * 4;
+        if (pixeloffset + row * height > size) return "truncated";
+    }
+    return "";
+}
+
+}  // namespace
+
+void setdatafolder(const std::string& folder) { folderoverride = folder; }
+
+std::string datafolder()
+{
+    if (!folderoverride.empty()) return folderoverride;
+    return programfolder() + "/data";
+}
+
+// The game names pictures as "data/NAME.bmp"; they are read from the data folder.
+static std::string resolve(const std::string& path)
+{
+    const std::string prefix = "data/";
+    std::string name = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+    return datafolder() + "/" + name;
+}
+
+static std::string filename(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string pictureproblem(const std::string& path)
+{
+    std::string full = resolve(path);
+    std::string problem = headerproblem(full);
+    if (!problem.empty()) return problem;
+    PALETTE palette;
+    BITMAP* picture = load_bmp(full.c_str(), palette);
+    if (!picture) return "unreadable";
+    destroy_bitmap(picture);
+    return "";
+}
+
+BITMAP* loadpicture(const char* path)
+{
+    std::string full = resolve(path);
+    std::string problem = headerproblem(full);
+    BITMAP* picture = nullptr;
+    if (problem.empty()) {
+        picture = load_bmp(full.c_str(), default_palette);
+        if (!picture) problem = "unreadable";
+    }
+    if (!picture) throw badpicture{filename(path), datafolder(), problem};
+    loaded.push_back(picture);
+    return picture;
+}
+
+void freepicture(BITMAP* picture)
+{
+    auto found = std::find(loaded.begin(), loaded.end(), picture);
+    if (found == loaded.end()) return;  // not ours, or freed already
+    loaded.erase(found);
+    destroy_bitmap(picture);
+}
+
+void freeallpictures()
+{
+    for (BITMAP* picture : loaded) destroy_bitmap(picture);
+    loaded.clear();
+}
+
+int livepictures() { return static_cast<int>(loaded.size()); }
+
+}  // namespace platform
