@@ -1,6 +1,8 @@
 // EV & NEB: the program's entry. Everything it does is in runprogram().
 #include "menu.h"
 
+#include <allegro.h>
+
 int main()
 {
     return evneb::runprogram();

@@ -22,7 +22,8 @@ void leaveifclosed()
 bool startlibrary(std::string& problem)
 {
     if (allegro_init() != 0) {
-        problem = std::string("the Allegro library could not start: ") + allegro_error;
+        problem = std::string("the Allegro library could not start (is a display available?)");
+        if (allegro_error[0]) problem += std::string(": ") + allegro_error;
         return false;
     }
     // Without the timer, rest() returns at once on X11.

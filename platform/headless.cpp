@@ -5,7 +5,10 @@
 #include "platform/pictures.h"
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <climits>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -21,6 +24,8 @@ struct machine {
     bool held[KEY_MAX] = {};
     std::vector<keypress> presses;
     std::vector<int> rests;
+    std::multimap<long long, std::function<void()>> actions;
+    bool windowopened = false;
     BITMAP* screen = nullptr;
     bool librarystarted = false;
 };
@@ -29,7 +34,13 @@ machine state;
 
 void advance(long long ms)
 {
-    state.clock += ms;
+    // The close button interrupts a rest at the moment it is clicked.
+    state.clock = std::min(state.clock + ms, std::max(state.clock, state.closetime));
+    while (!state.actions.empty() && state.actions.begin()->first <= state.clock) {
+        std::function<void()> action = state.actions.begin()->second;
+        state.actions.erase(state.actions.begin());
+        action();
+    }
     if (state.clock >= state.closetime) throw platform::closed{};
     if (state.clock > state.deadline) throw headless::outofscript{};
 }
@@ -66,6 +77,10 @@ void setdeadline(long long t) { state.deadline = t; }
 
 const std::vector<int>& rests() { return state.rests; }
 
+void at(long long t, std::function<void()> action) { state.actions.emplace(t, std::move(action)); }
+
+bool windowopened() { return state.windowopened; }
+
 }  // namespace headless
 
 namespace platform {
@@ -87,6 +102,7 @@ bool openwindow(std::string& /*problem*/)
     set_color_depth(16);
     if (!state.screen) state.screen = create_bitmap_ex(16, 640, 480);
     clear_to_color(state.screen, 0);
+    state.windowopened = true;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // a 640x480 16-bit memory screen. Nothing here waits for real time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ void releaseall();
 // The window's close button is clicked at virtual time t.
 void closeat(long long t);
 void setdeadline(long long t);
+
+// Runs `action` once, as soon as the virtual clock reaches t (tests look at
+// the screen or change the data folder at a given moment this way).
+void at(long long t, std::function<void()> action);
+
+// Whether the program has opened its window (the memory screen) since reset().
+bool windowopened();
 
 // Every rest() so far, in milliseconds, in order.
 const std::vector<int>& rests();

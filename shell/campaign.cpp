@@ -1,0 +1,64 @@
+#include "shell/campaign.h"
+
+#include "platform/platform.h"
+#include "shell/gamestate.h"
+#include "shell/screens.h"
+#include "stages/stages.h"
+
+namespace evneb {
+
+namespace {
+
+// A death leaves the level alone, so the same row runs again, stories included.
+const campaigntable campaign = {
+    {{nullptr, nullptr, nullptr}},  // level 0: no campaign running
+    {{story1, story2, stg1}},
+    {{stg2, nullptr, nullptr}},
+    {{story3, stg3, nullptr}},
+    {{stg4, nullptr, nullptr}},
+    {{story4, score, nullptr}},
+};
+
+}  // namespace
+
+void play() { runcampaign(campaign); }
+
+void runcampaign(const campaigntable& table)
+{
+    hero::timebonus = 2000;
+    hero::life = 5;
+    hero::level = 1;
+    while (hero::life > 0 && hero::level != 0) {
+        int level = hero::level;
+        for (void (*call)() : table[level].calls)
+            if (call) call();
+        if (level == 5) hero::level = 0;
+    }
+    gameover();
+}
+
+void score()
+{
+    BITMAP* display = platform::screenbitmap();
+    BITMAP* press = platform::loadpicture("data/press.bmp");
+    clear_to_color(display, makecol(0, 0, 0));
+    masked_blit(press, display, 0, 0, 240, 400, press->w, press->h);
+    textprintf_ex(display, font, 40, 40, makecol(255, 255, 255), makecol(0, 0, 0), "YOUR SCORE: %d",
+                  hero::timebonus);
+    platform::rest(500);
+    waitforenter();
+    platform::rest(300);
+    platform::freepicture(press);
+}
+
+void gameover()
+{
+    BITMAP* display = platform::screenbitmap();
+    BITMAP* go = platform::loadpicture("data/go.bmp");
+    clear_to_color(display, makecol(0, 0, 0));
+    masked_blit(go, display, 0, 0, 200, 210, go->w, go->h);
+    platform::freepicture(go);
+    platform::rest(2000);
+}
+
+}  // namespace evneb

@@ -1,0 +1,142 @@
+#include "shell/screens.h"
+
+#include "platform/platform.h"
+#include "shell/gamestate.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace evneb {
+
+namespace {
+
+struct textline {
+    int y;
+    const char* text;
+};
+
+const textline helplines[] = {
+    {20, "GAME: "},
+    {32, "1. Use left and right arrow to run, and up arrow to jump."},
+    {44, "2. Don't let enemies and lasers touch hero. "},
+    {56, "3. Get a key and head to an exit as fast as you can. "},
+    {80, "GAME SPEED "},
+    {92, "1. You can change game speed. Choose SETTINGS in main menu. "},
+};
+
+const textline creditlines[] = {
+    {20, "GAME PROGRAMMING AND GRAPHICS:  Dovan Kestrov "},
+    {32, "CHARCTERS AND PLOT DESIGN:      Dovan Kestrov   Ilmar Kestrov"},
+    {44, "GAME TESTING:                   Ilmar Kestrov"},
+};
+
+struct story {
+    const char* picture;
+    std::initializer_list<textline> lines;
+};
+
+const story stories[] = {
+    {"data/beginning.bmp",
+     {{300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
+      {312, "           stolen a lot of gold from the city bank. I want you to  bring"},
+      {324, "           it back to us and catch the thief. The trace leads to an  old"},
+      {336, "           warehouse near Piwin Forest. Go there. Good luck!"},
+      {354, "EV:        Don't worry, mr president. We'll get the gold!"}}},
+    {"data/atwarehouse.bmp",
+     {{310, "NEB: Ev, let's split up! I'll go through that forest and you'll"},
+      {322, "     go through the warehouse! Ok?"},
+      {340, "EV:  Fine."}}},
+    {"data/incave.bmp",
+     {{310, "EV:  Neb, good to see you again. We're close. I feel it!"},
+      {328, "NEB: Apparently. I'll go in. You have to call the backup!"},
+      {346, "EV:  Good. Be careful!"}}},
+    {"data/ending.bmp",
+     {{310, "SOLDIER:  Good work, agents! We've regained the gold."},
+      {328, "NEB:      But we haven't caught the thief!"},
+      {348, "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
+      {366, "EV:       Cool!"}}},
+};
+
+int white() { return makecol(255, 255, 255); }
+
+template <typename Lines>
+void drawlines(const Lines& lines, int x)
+{
+    for (const textline& line : lines)
+        textout_ex(platform::screenbitmap(), font, line.text, x, line.y, white(), -1);
+}
+
+void drawprompt(BITMAP* press)
+{
+    masked_blit(press, platform::screenbitmap(), 0, 0, 240, 400, press->w, press->h);
+}
+
+// Help and credits: text on black, left with Enter after half a second.
+template <typename Lines>
+void textscreen(const Lines& lines)
+{
+    BITMAP* press = platform::loadpicture("data/press.bmp");
+    clear_to_color(platform::screenbitmap(), makecol(0, 0, 0));
+    drawlines(lines, 20);
+    drawprompt(press);
+    platform::rest(500);
+    waitforenter();
+    platform::rest(300);
+    platform::freepicture(press);
+}
+
+// A story screen returns while Enter is still down; the next screen's own
+// 500 ms rest keeps one press from running through several of them.
+void storyscreen(const story& s)
+{
+    BITMAP* picture = platform::loadpicture(s.picture);
+    BITMAP* press = platform::loadpicture("data/press.bmp");
+    BITMAP* display = platform::screenbitmap();
+    clear_to_color(display, makecol(0, 0, 0));
+    blit(picture, display, 0, 0, 10, 10, picture->w, picture->h);
+    drawlines(s.lines, 30);
+    drawprompt(press);
+    platform::rest(500);
+    waitforenter();
+    platform::freepicture(picture);
+    platform::freepicture(press);
+}
+
+}  // namespace
+
+void waitforenter()
+{
+    while (!platform::keydown(KEY_ENTER)) {
+    }
+}
+
+void help() { textscreen(helplines); }
+
+void credits() { textscreen(creditlines); }
+
+void setspeed()
+{
+    BITMAP* display = platform::screenbitmap();
+    clear_to_color(display, makecol(0, 0, 0));
+    textout_ex(display, font, "SETTINGS", 20, 20, white(), -1);
+    textprintf_ex(display, font, 20, 40, white(), makecol(0, 0, 0), "Current game speed: %d",
+                  std::abs(delay / 10 - 10));
+    textout_ex(display, font, "Select speed: Press 1-9", 20, 52, white(), -1);
+    // Digit d sets 100 - 10d ms; the lowest digit down wins.
+    for (;;) {
+        int digit = 1;
+        while (digit <= 9 && !platform::keydown(KEY_1 + digit - 1)) ++digit;
+        if (digit <= 9) {
+            delay = 100 - 10 * digit;
+            break;
+        }
+    }
+    platform::rest(300);
+}
+
+void story1() { storyscreen(stories[0]); }
+void story2() { storyscreen(stories[1]); }
+void story3() { storyscreen(stories[2]); }
+void story4() { storyscreen(stories[3]); }
+
+}  // namespace evneb

@@ -1,0 +1,386 @@
+// The program outside play: start-up, the main menu, the help, settings,
+// credits, story and closing screens, and the campaign's rows.
+#include "menu.h"
+#include "shell/campaign.h"
+#include "shell/screens.h"
+#include "tests/support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+namespace fs = std::filesystem;
+
+using shelltest = headlessgame;
+
+const std::vector<int>& rests() { return headless::rests(); }
+
+TEST_F(shelltest, titlelineshowsforthreesecondsthenthemenucoversit)
+{
+    shot title, menu;
+    shootat(2999, title);
+    shootat(3100, menu);
+    headless::press(KEY_ESC, 3100, 3200);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_TRUE(showstext(title, 20, 20, " EV & NEB version 1.1 by Dovan Kestrov", true));
+    EXPECT_FALSE(showstext(menu, 20, 20, " EV & NEB version 1.1 by Dovan Kestrov", true));
+    EXPECT_TRUE(showspicture(menu, "data/menu.bmp", 0, 0));
+    ASSERT_FALSE(rests().empty());
+    EXPECT_EQ(rests().front(), 3000);
+}
+
+TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
+{
+    headless::press(KEY_ESC, 3000, 3002);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(rests(), std::vector<int>{3000});
+    EXPECT_LT(headless::now(), 3010);
+}
+
+TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
+{
+    shot second;
+    headless::press(KEY_F1, 3000, 4500);
+    headless::press(KEY_ENTER, 3700, 3750);  // closes the first help screen
+    headless::press(KEY_ENTER, 4700, 4750);  // closes the second
+    headless::press(KEY_ESC, 5500, 5600);
+    shootat(4400, second);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(rests(), (std::vector<int>{3000, 500, 300, 500, 300}));
+    EXPECT_TRUE(showstext(second, 20, 20, "GAME: "));
+}
+
+TEST_F(shelltest, f1andf2togetheropenhelpthensettingsinonepass)
+{
+    shot settings;
+    headless::press(KEY_F1, 3000, 4000);
+    headless::press(KEY_F2, 3000, 4000);
+    headless::press(KEY_ENTER, 3600, 3650);
+    headless::press(KEY_5, 3950, 4000);
+    headless::press(KEY_ESC, 4500, 4600);
+    shootat(3920, settings);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(rests(), (std::vector<int>{3000, 500, 300, 300}));
+    EXPECT_TRUE(showstext(settings, 20, 20, "SETTINGS"));
+    EXPECT_EQ(delay, 50);
+}
+
+TEST_F(shelltest, digitshavenomeaninginthemenu)
+{
+    headless::press(KEY_3, 3000, 3500);
+    headless::press(KEY_ESC, 3400, 3500);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(delay, 60);
+}
+
+TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
+{
+    struct screen {
+        void (*open)();
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const screen screens[] = {
+        {help,
+         {{20, "GAME: "},
+          {32, "1. Use left and right arrow to run, and up arrow to jump."},
+          {44, "2. Don't let enemies and lasers touch hero. "},
+          {56, "3. Get a key and head to an exit as fast as you can. "},
+          {80, "GAME SPEED "},
+          {92, "1. You can change game speed. Choose SETTINGS in main menu. "}}},
+        {credits,
+         {{20, "GAME PROGRAMMING AND GRAPHICS:  Dovan Kestrov "},
+          {32, "CHARCTERS AND PLOT DESIGN:      Dovan Kestrov   Ilmar Kestrov"},
+          {44, "GAME TESTING:                   Ilmar Kestrov"}}},
+    };
+    for (const screen& s : screens) {
+        headless::reset();
+        headless::press(KEY_ENTER, 600, 700);
+        shot seen;
+        shootat(550, seen);
+        s.open();
+        for (const auto& [y, text] : s.lines) EXPECT_TRUE(showstext(seen, 20, y, text)) << text;
+        EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
+        EXPECT_EQ(seen.pixel(600, 10), black());
+    }
+}
+
+// Help and credits ignore Enter during their first 500 ms and rest 300 ms after it.
+TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
+{
+    struct press {
+        long long from, until;
+        long long closedat;  // when Enter is first seen down
+    };
+    const press cases[] = {
+        {100, 400, 1000},  // released within the rest: not seen, the later press closes
+        {0, 2000, 500},    // held through the rest: closes as soon as it ends
+        {700, 701, 700},   // a 1 ms press after the rest is seen
+    };
+    for (void (*open)() : {help, credits})
+        for (const press& p : cases) {
+            headless::reset();
+            headless::press(KEY_ENTER, p.from, p.until);
+            headless::press(KEY_ENTER, 1000, 1100);
+            open();
+            EXPECT_EQ(rests(), (std::vector<int>{500, 300}));
+            EXPECT_GE(headless::now(), p.closedat + 300);
+            EXPECT_LE(headless::now(), p.closedat + 300 + 2 * headless::pollstep);
+        }
+}
+
+TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
+{
+    struct choice {
+        int startdelay;
+        std::vector<int> digits;  // down together when the screen opens
+        int shownnumber, newdelay;
+    };
+    const choice cases[] = {
+        {60, {KEY_4}, 4, 60}, {60, {KEY_3, KEY_7}, 4, 70}, {90, {KEY_9}, 1, 10},
+        {10, {KEY_1}, 9, 90}, {50, {KEY_9, KEY_8, KEY_2}, 5, 80},
+    };
+    for (const choice& c : cases) {
+        headless::reset();
+        delay = c.startdelay;
+        for (int digit : c.digits) headless::press(digit, 0, 100);
+        shot seen;
+        shootat(50, seen);
+        setspeed();
+        EXPECT_TRUE(showstext(seen, 20, 20, "SETTINGS"));
+        EXPECT_TRUE(showstext(seen, 20, 40, "Current game speed: " + std::to_string(c.shownnumber), true));
+        EXPECT_TRUE(showstext(seen, 20, 52, "Select speed: Press 1-9"));
+        EXPECT_EQ(delay, c.newdelay);
+        EXPECT_EQ(rests(), std::vector<int>{300});
+    }
+}
+
+TEST_F(shelltest, settingsignoreenterandesc)
+{
+    headless::press(KEY_ENTER, 0, 400);
+    headless::press(KEY_ESC, 0, 400);
+    headless::press(KEY_6, 500, 600);
+    setspeed();
+    EXPECT_EQ(delay, 40);
+    EXPECT_GE(headless::now(), 800);
+}
+
+TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
+{
+    headless::press(KEY_7, 0, 50);
+    setspeed();
+    headless::reset();
+    headless::press(KEY_2, 100, 150);
+    shot seen;
+    shootat(50, seen);
+    setspeed();
+    EXPECT_TRUE(showstext(seen, 20, 40, "Current game speed: 7", true));
+    EXPECT_EQ(delay, 80);
+}
+
+TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
+{
+    struct story {
+        void (*open)();
+        const char* picture;
+        int y;
+        const char* line;
+    };
+    const story stories[] = {
+        {story1, "data/beginning.bmp", 312, "           stolen a lot of gold from the city bank. I want you to  bring"},
+        {story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
+        {story3, "data/incave.bmp", 328, "NEB: Apparently. I'll go in. You have to call the backup!"},
+        {story4, "data/ending.bmp", 348,
+         "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
+    };
+    for (const story& s : stories) {
+        headless::reset();
+        headless::press(KEY_ENTER, 700, 800);
+        shot seen;
+        shootat(600, seen);
+        s.open();
+        EXPECT_EQ(rests(), std::vector<int>{500});
+        EXPECT_LE(headless::now(), 700 + headless::pollstep);  // no rest after Enter
+        BITMAP* picture = platform::loadpicture(s.picture);
+        EXPECT_EQ(seen.pixel(10, 10), getpixel(picture, 0, 0));
+        EXPECT_EQ(seen.pixel(10 + picture->w / 2, 10 + picture->h / 2),
+                  getpixel(picture, picture->w / 2, picture->h / 2));
+        platform::freepicture(picture);
+        EXPECT_TRUE(showstext(seen, 30, s.y, s.line)) << s.line;
+        EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
+    }
+}
+
+TEST_F(shelltest, aheldenterrunsthroughstoryscreensshowingeachhalfasecond)
+{
+    headless::press(KEY_ENTER, 0, 100000);
+    story1();
+    story2();
+    EXPECT_EQ(rests(), (std::vector<int>{500, 500}));
+    EXPECT_LE(headless::now(), 1000 + 2 * headless::pollstep);
+}
+
+// Stand-in stages for the campaign's rows: each plays out a scripted outcome.
+std::vector<std::string> calls;
+std::vector<char> outcomes;  // per stage call: 'd' death, 'c' completion, 'q' quit
+
+void stage(int n)
+{
+    calls.push_back("stg" + std::to_string(n));
+    hero::timebonus -= 100;
+    char outcome = outcomes.empty() ? 'c' : outcomes.front();
+    if (!outcomes.empty()) outcomes.erase(outcomes.begin());
+    if (outcome == 'd') hero::life -= 1;
+    if (outcome == 'c') hero::level = n + 1, hero::life = 5;
+    if (outcome == 'q') hero::level = 0, hero::life = 0;
+}
+
+const campaigntable fakecampaign = {
+    {{nullptr, nullptr, nullptr}},
+    {{[] { calls.push_back("story1"); }, [] { calls.push_back("story2"); }, [] { stage(1); }}},
+    {{[] { stage(2); }, nullptr, nullptr}},
+    {{[] { calls.push_back("story3"); }, [] { stage(3); }, nullptr}},
+    {{[] { stage(4); }, nullptr, nullptr}},
+    {{[] { calls.push_back("story4"); }, [] { calls.push_back("score"); }, nullptr}},
+};
+
+TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
+{
+    struct run {
+        std::string outcomes;
+        std::vector<std::string> calls;
+        int life, level;
+    };
+    const run runs[] = {
+        {"cccc", {"story1", "story2", "stg1", "stg2", "story3", "stg3", "stg4", "story4", "score"}, 5, 0},
+        {"dcdcdcdc",
+         {"story1", "story2", "stg1", "story1", "story2", "stg1", "stg2", "stg2", "story3", "stg3", "story3",
+          "stg3", "stg4", "stg4", "story4", "score"},
+         5, 0},
+        {"ddddd", {"story1", "story2", "stg1", "story1", "story2", "stg1", "story1", "story2", "stg1", "story1",
+                   "story2", "stg1", "story1", "story2", "stg1"},
+         0, 1},
+        // Completion restores all five lives, however many were left.
+        {"ddddcddddcq", {"story1", "story2", "stg1", "story1", "story2", "stg1", "story1", "story2", "stg1",
+                         "story1", "story2", "stg1", "story1", "story2", "stg1", "stg2", "stg2", "stg2", "stg2",
+                         "stg2", "story3", "stg3"},
+         0, 0},
+    };
+    for (const run& r : runs) {
+        headless::reset();
+        calls.clear();
+        outcomes.assign(r.outcomes.begin(), r.outcomes.end());
+        runcampaign(fakecampaign);
+        EXPECT_EQ(calls, r.calls) << r.outcomes;
+        EXPECT_EQ(hero::life, r.life) << r.outcomes;
+        EXPECT_EQ(hero::level, r.level) << r.outcomes;
+        EXPECT_EQ(hero::timebonus, 2000 - 100 * static_cast<int>(r.outcomes.size())) << r.outcomes;
+        // Every campaign, won or not, ends with the game-over picture for 2000 ms.
+        ASSERT_FALSE(rests().empty());
+        EXPECT_EQ(rests().back(), 2000);
+    }
+}
+
+TEST_F(shelltest, gameoverpictureshowsontblackfortwoseconds)
+{
+    shot seen;
+    shootat(1000, seen);
+    gameover();
+    EXPECT_EQ(rests(), std::vector<int>{2000});
+    EXPECT_TRUE(showspicture(seen, "data/go.bmp", 200, 210));
+    EXPECT_EQ(seen.pixel(5, 5), black());
+    EXPECT_EQ(seen.pixel(635, 475), black());
+}
+
+TEST_F(shelltest, scorescreenshowsthesignedscore)
+{
+    for (int bonus : {1234, 0, -57}) {
+        headless::reset();
+        hero::timebonus = bonus;
+        headless::press(KEY_ENTER, 600, 700);
+        shot seen;
+        shootat(550, seen);
+        score();
+        EXPECT_TRUE(showstext(seen, 40, 40, "YOUR SCORE: " + std::to_string(bonus), true));
+        EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
+        EXPECT_EQ(rests(), (std::vector<int>{500, 300}));
+    }
+}
+
+TEST_F(shelltest, ascoreisshownonlyafterawoncampaign)
+{
+    for (const char* script : {"cccc", "q", "ddddd"}) {
+        headless::reset();
+        calls.clear();
+        outcomes.assign(script, script + std::string(script).size());
+        runcampaign(fakecampaign);
+        bool scored = std::find(calls.begin(), calls.end(), "score") != calls.end();
+        EXPECT_EQ(scored, std::string(script) == "cccc") << script;
+    }
+}
+
+// A copy of the game's pictures that a test may break.
+struct scratchdata {
+    fs::path folder = fs::temp_directory_path() / ("evneb-data-" + std::to_string(::getpid()));
+    scratchdata()
+    {
+        fs::remove_all(folder);
+        fs::copy(platform::datafolder(), folder);
+        platform::setdatafolder(folder.string());
+    }
+    ~scratchdata() { fs::remove_all(folder); }
+};
+
+TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
+{
+    scratchdata data;
+    fs::remove(data.folder / "go.bmp");
+    std::ofstream(data.folder / "cave.bmp", std::ios::trunc).close();
+    headless::reset();
+    platform::setdatafolder(data.folder.string());
+    testing::internal::CaptureStderr();
+    int status = runprogram();
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(headless::windowopened());
+    EXPECT_NE(message.find("go.bmp: missing"), std::string::npos) << message;
+    EXPECT_NE(message.find("cave.bmp: empty"), std::string::npos) << message;
+    EXPECT_NE(message.find(data.folder.string()), std::string::npos) << message;
+    EXPECT_EQ(message.find("menu.bmp"), std::string::npos) << message;
+}
+
+TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
+{
+    scratchdata data;
+    headless::reset();
+    platform::setdatafolder(data.folder.string());
+    headless::at(3500, [&] { fs::remove(data.folder / "press.bmp"); });
+    headless::press(KEY_F1, 4000, 4100);
+    testing::internal::CaptureStderr();
+    int status = runprogram();
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(message.find("press.bmp: missing"), std::string::npos) << message;
+    EXPECT_NE(message.find(data.folder.string()), std::string::npos) << message;
+    EXPECT_EQ(platform::livepictures(), 0);
+}
+
+TEST_F(shelltest, closingthewindowendstheprogramwithstatuszerofromanyscreen)
+{
+    for (long long when : {1000LL, 3100LL, 4200LL}) {
+        headless::reset();
+        headless::press(KEY_F1, 4000, 4100);  // help is up from 4000
+        headless::closeat(when);
+        EXPECT_EQ(runprogram(), 0) << when;
+        EXPECT_EQ(headless::now(), when);
+        EXPECT_EQ(platform::livepictures(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace evneb

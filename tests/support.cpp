@@ -1,0 +1,78 @@
+#include "tests/support.h"
+
+namespace evneb {
+
+shot takeshot()
+{
+    BITMAP* screen = platform::screenbitmap();
+    BITMAP* copy = create_bitmap_ex(16, screen->w, screen->h);
+    blit(screen, copy, 0, 0, 0, 0, screen->w, screen->h);
+    return shot{std::shared_ptr<BITMAP>(copy, destroy_bitmap)};
+}
+
+void shootat(long long t, shot& into)
+{
+    headless::at(t, [&into] { into = takeshot(); });
+}
+
+int white() { return makecol(255, 255, 255); }
+int black() { return makecol(0, 0, 0); }
+int blue() { return makecol(0, 0, 255); }
+
+bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque)
+{
+    if (!s) return false;
+    const int marker = makecol(255, 0, 255);
+    BITMAP* glyphs = create_bitmap_ex(16, 8 * static_cast<int>(text.size()), 8);
+    clear_to_color(glyphs, marker);
+    textout_ex(glyphs, font, text.c_str(), 0, 0, white(), -1);
+    bool same = true;
+    for (int gy = 0; gy < glyphs->h && same; ++gy)
+        for (int gx = 0; gx < glyphs->w && same; ++gx) {
+            bool ink = getpixel(glyphs, gx, gy) == white();
+            int seen = s.pixel(x + gx, y + gy);
+            if (ink) same = seen == white();
+            else if (opaque) same = seen == black();
+        }
+    destroy_bitmap(glyphs);
+    return same;
+}
+
+bool showspicture(const shot& s, const char* path, int x, int y)
+{
+    if (!s) return false;
+    BITMAP* picture = platform::loadpicture(path);
+    const int mask = bitmap_mask_color(picture);
+    bool same = true;
+    for (int py = 0; py < picture->h && same; ++py)
+        for (int px = 0; px < picture->w && same; ++px) {
+            int colour = getpixel(picture, px, py);
+            if (colour != mask) same = s.pixel(x + px, y + py) == colour;
+        }
+    platform::freepicture(picture);
+    return same;
+}
+
+void headlessgame::SetUp()
+{
+    headless::reset();
+    std::string problem;
+    ASSERT_TRUE(platform::startlibrary(problem)) << problem;
+    ASSERT_TRUE(platform::openwindow(problem)) << problem;
+    headless::reset();  // opening the screen is not part of what a test looks at
+    clear_to_color(platform::screenbitmap(), black());
+    hero::life = 5;
+    hero::timebonus = 0;
+    hero::level = 0;
+    delay = 60;
+    headless::setdeadline(10 * 60 * 1000);  // a wait that never ends fails instead of hanging
+}
+
+void headlessgame::TearDown()
+{
+    EXPECT_EQ(platform::livepictures(), 0) << "a picture was not freed";
+    platform::stop();
+    headless::reset();
+}
+
+}  // namespace evneb

@@ -1,0 +1,44 @@
+// Shared test fixture: the headless platform with the game state reset, and
+// ways to look at what a player would see.
+#pragma once
+
+#include "platform/headless.h"
+#include "platform/pictures.h"
+#include "platform/platform.h"
+#include "shell/gamestate.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace evneb {
+
+// A copy of the screen, kept after the game has drawn over it.
+struct shot {
+    std::shared_ptr<BITMAP> bitmap;
+    explicit operator bool() const { return bool(bitmap); }
+    int pixel(int x, int y) const { return getpixel(bitmap.get(), x, y); }
+};
+
+shot takeshot();
+// Takes a shot when the virtual clock reaches t; the shot fills in then.
+void shootat(long long t, shot& into);
+
+int white();
+int black();
+int blue();
+
+// True when every pixel that the font sets for `text` at (x, y) is white;
+// with `opaque`, also every other pixel of the text's box is black.
+bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque = false);
+// True when the picture file appears in the shot, masked, at (x, y).
+bool showspicture(const shot& s, const char* path, int x, int y);
+
+class headlessgame : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace evneb
