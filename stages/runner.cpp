@@ -1,0 +1,174 @@
+#include "stages/runner.h"
+
+#include "platform/platform.h"
+#include "shell/gamestate.h"
+#include "shell/screens.h"
+
+#include <string>
+
+namespace evneb {
+
+namespace {
+
+bool hits(hero& h, const lethaltest& t)
+{
+    if (t.patroller) return killhero(h, *t.patroller);
+    if (t.chaser) return killhero(h, *t.chaser);
+    if (t.fixedspike) return killhero(h, *t.fixedspike);
+    if (t.fading) return killhero(h, *t.fading);
+    if (t.beam) return killhero(h, *t.beam);
+    return killhero(h);
+}
+
+// Puts the composer's answers into the stage's creation order.
+framereport report(const stage& s, const composition& c)
+{
+    framereport r;
+    auto answer = [&c](const void* object) {
+        for (const auto& [queried, on] : c.queries)
+            if (queried == object) return on;
+        return false;
+    };
+    for (laser* l : s.lasers) r.beams.push_back(answer(l));
+    for (spike* f : s.spikes) r.spikes.push_back(answer(f));
+    r.key = c.keydrawn;
+    r.shield = c.shielddrawn;
+    return r;
+}
+
+struct cards {
+    BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt;
+};
+
+void drawcard(BITMAP* card, int x, int y)
+{
+    masked_blit(card, platform::screenbitmap(), 0, 0, x, y, card->w, card->h);
+}
+
+// Stays up, with the frozen frame under it, until Y or N.
+void pauseprompt(int& quit, const stagehooks& hooks)
+{
+    int paused = 1;
+    platform::rest(500);
+    for (;;) {
+        textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220,
+                   makecol(255, 255, 255), makecol(0, 0, 0));
+        if (platform::keydown(KEY_Y)) {
+            quit = 1;
+            hero::life = 0;
+            hero::level = 0;
+            paused = 0;
+        }
+        if (platform::keydown(KEY_N)) paused = 0;
+        if (paused == 0) return;
+        if (hooks.pausepoll) hooks.pausepoll();
+    }
+}
+
+}  // namespace
+
+ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn)
+{
+    hero& h = *s.player;
+    h.move();
+    if (s.key) h.pickkey(*s.key);
+    fall(h);
+    for (floor* f : s.holdlist) holdh(*f, h);
+    for (floor* f : s.holdchain)
+        if (holdh(*f, h)) {
+            h.setjump(0);
+            break;
+        }
+    for (const enemystep& e : s.enemies) {
+        if (e.patroller) e.patroller->move(e.direction, e.extra);
+        if (e.chaser) e.chaser->move(h);
+    }
+    for (const hazardstep& z : s.hazards) {
+        if (z.beam) z.beam->laserprog();
+        if (z.fading) z.fading->prog();
+    }
+    {
+        composition c(background);
+        s.compose(c, distance);
+        c.show();
+        if (drawn) *drawn = report(s, c);
+    }
+    // The chain stops at its first hit whether or not the hero can die yet.
+    for (const lethaltest& t : s.lethal)
+        if (hits(h, t)) {
+            if (h.moved == 1) return ending::death;
+            break;
+        }
+    if (s.survival ? distance == 0 : h.exitstage(*s.key, *s.exit)) return ending::completion;
+    return ending::none;
+}
+
+void runstage(stage& s, const stagehooks& hooks)
+{
+    // Set-up: the objects exist already; now their pictures and the cards.
+    for (auto& [field, file] : s.pictures) *field = platform::loadpicture(file);
+    std::string n = std::to_string(s.number);
+    cards card{};
+    card.death = platform::loadpicture("data/aaa.bmp");
+    card.completion = platform::loadpicture("data/com.bmp");
+    card.stagetitle = platform::loadpicture(("data/stg" + n + ".bmp").c_str());
+    card.leveltitle = platform::loadpicture(("data/lvl" + n + ".bmp").c_str());
+    card.prompt = platform::loadpicture("data/press.bmp");
+    BITMAP* background = platform::loadpicture(s.background);
+    int quit = 0;
+    int distance = 200;
+
+    // Intro: the first frame under the stage's cards, until Enter.
+    stagewatch watch;
+    {
+        composition c(background);
+        s.compose(c, distance);
+        c.show();
+        watch.drawn = report(s, c);
+    }
+    drawcard(card.stagetitle, 220, 230);
+    drawcard(card.leveltitle, 220, 190);
+    drawcard(card.prompt, 220, 270);
+    if (s.introline)
+        textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, makecol(255, 255, 255), makecol(0, 0, 0));
+    platform::rest(500);
+    waitforenter();
+    if (s.survival) s.player->moved = 1;
+    watch.distance = distance;
+    if (hooks.watch) hooks.watch(s, watch);
+
+    while (quit != 1) {
+        ++watch.frame;
+        if (hooks.beforeframe) hooks.beforeframe(watch.frame);
+        platform::rest(delay);
+        watch.distance = distance;
+        watch.end = playframe(s, distance, background, &watch.drawn);
+        if (watch.end == ending::death) {
+            drawcard(card.death, 180, 200);
+            hero::life -= 1;
+        } else if (watch.end == ending::completion) {
+            drawcard(card.stagetitle, 230, 200);
+            drawcard(card.completion, 220, 230);
+            hero::level = s.number + 1;
+            hero::life = 5;
+        }
+        if (watch.end != ending::none) {
+            if (hooks.watch) hooks.watch(s, watch);
+            platform::rest(2000);
+            break;
+        }
+        if (platform::keydown(KEY_ESC)) pauseprompt(quit, hooks);
+        hero::timebonus -= 1;
+        if (s.survival) distance -= 1;
+        if (quit == 1) watch.end = ending::quit;
+        if (hooks.watch) hooks.watch(s, watch);
+    }
+
+    // Teardown.
+    if (s.teardownrest) platform::rest(s.teardownrest);
+    for (auto& [field, file] : s.pictures) platform::freepicture(*field);
+    for (BITMAP* picture : {card.death, card.completion, card.stagetitle, card.leveltitle, card.prompt, background})
+        platform::freepicture(picture);
+}
+
+}  // namespace evneb

@@ -1,0 +1,110 @@
+// The scheme every stage runs: set-up, the intro, the frame loop, and its
+// three ways out (death, completion, quit), then teardown. A stage unit
+// supplies only its objects, its lists and orders, and its composer.
+#pragma once
+
+#include "stages/composition.h"
+#include "world/objects.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace evneb {
+
+// One entry of a stage's enemy order: a patroller with its fixed
+// (direction, extra), or a chaser.
+struct enemystep {
+    enemy1* patroller = nullptr;
+    int direction = 0, extra = 0;
+    enemy3* chaser = nullptr;
+};
+inline enemystep patrol(enemy1* p, int direction, int extra) { return {p, direction, extra, nullptr}; }
+inline enemystep chase(enemy3* c) { return {nullptr, 0, 0, c}; }
+
+// One hazard whose cycle the update step advances.
+struct hazardstep {
+    laser* beam = nullptr;
+    spike* fading = nullptr;
+    hazardstep(laser* l) : beam(l) {}
+    hazardstep(spike* s) : fading(s) {}
+};
+
+// One test of the lethal-contact chain; with nothing set it is the fall off
+// the bottom of the screen.
+struct lethaltest {
+    enemy1* patroller = nullptr;
+    enemy3* chaser = nullptr;
+    figure* fixedspike = nullptr;
+    spike* fading = nullptr;
+    laser* beam = nullptr;
+    lethaltest() = default;
+    lethaltest(enemy1* p) : patroller(p) {}
+    lethaltest(enemy3* c) : chaser(c) {}
+    lethaltest(figure* t) : fixedspike(t) {}
+    lethaltest(spike* s) : fading(s) {}
+    lethaltest(laser* l) : beam(l) {}
+};
+const lethaltest bottom{};
+
+struct stage {
+    int number = 0;
+    const char* background = nullptr;
+    hero* player = nullptr;
+    keyy* key = nullptr;      // none in the survival stage
+    exitstg* exit = nullptr;  // none in the survival stage
+    std::vector<floor*> holdlist;   // held in turn, results ignored
+    std::vector<floor*> holdchain;  // held until the first that holds
+    std::vector<enemystep> enemies;
+    std::vector<hazardstep> hazards;
+    std::vector<lethaltest> lethal;
+    // Draws the objects in the stage's own order; the int is the backup distance.
+    std::function<void(composition&, int)> compose;
+    // Every object's picture field and its file, in loading order.
+    std::vector<std::pair<BITMAP**, const char*>> pictures;
+
+    // The survival stage: no shield from the start, a countdown instead of the exit.
+    bool survival = false;
+    const char* introline = nullptr;
+    int teardownrest = 0;  // ms rested before teardown, on every way out
+
+    // Creation order, for tools that report every object.
+    std::vector<figure*> enemyorder;
+    std::vector<laser*> lasers;
+    std::vector<spike*> spikes;
+
+    std::shared_ptr<void> objects;  // owns everything the pointers above point at
+};
+
+enum class ending { none, death, completion, quit };
+
+// What one frame drew, in the stage's creation order.
+struct framereport {
+    std::vector<bool> beams, spikes;
+    bool key = false, shield = false;
+};
+
+// Everything a watcher may look at after the intro and after each iteration.
+struct stagewatch {
+    int frame = 0;     // 0 for the intro
+    int distance = 0;  // the backup distance shown in this frame
+    ending end = ending::none;
+    framereport drawn;
+};
+
+// Ways for tools and tests to follow a stage as it runs; any may be empty.
+struct stagehooks {
+    std::function<void(const stage&, const stagewatch&)> watch;  // after the intro and each iteration
+    std::function<void(int frame)> beforeframe;                  // at the top of iteration `frame`
+    std::function<void()> pausepoll;                             // before each further poll of the prompt
+};
+
+// Steps 2 to 10 of one iteration: the rules, the composition (shown on the
+// screen when a background is given) and the contact and exit tests.
+ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn = nullptr);
+
+// Plays the stage once, from set-up to teardown.
+void runstage(stage& s, const stagehooks& hooks = {});
+
+}  // namespace evneb

@@ -1,0 +1,64 @@
+# Helpers for the real-window tests: an Xvfb display, real key events, screenshots.
+# Sourced by the test scripts.
+
+startxvfb() {
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfbpid=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$xvfbpid" 2>/dev/null || true
+    done
+    echo "could not start Xvfb" >&2
+    return 1
+}
+
+stopxvfb() { kill "${xvfbpid:-}" 2>/dev/null || true; }
+
+# The game polls the key state, so a key is held for about 100 ms. Without a
+# window manager the keyboard focus follows the pointer.
+presskey() {
+    xdotool mousemove 320 240
+    xdotool keydown "$1"
+    sleep 0.1
+    xdotool keyup "$1"
+}
+
+shoot() { import -window root "$1"; }
+
+# How many pixels in the region (WxH+X+Y) are bright.
+brightpixels() {
+    convert "$1" -crop "$2" +repage -colorspace Gray -threshold 80% -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Whether a screenshot shows the picture, allowing for the 16-bit display.
+samepicture() {
+    local differ
+    differ=$(compare -metric AE -fuzz 6% "$1" "$2" null: 2>&1 || true)
+    [ "${differ%% *}" -lt 500 ] 2>/dev/null
+}
+notsamepicture() { ! samepicture "$1" "$2"; }
+
+waitfor() {
+    local pid=$1 seconds=$2
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what" >&2
+        exit 1
+    fi
+}

@@ -1,0 +1,135 @@
+#include "tools/scripted.h"
+
+#include "platform/headless.h"
+#include "platform/pictures.h"
+#include "platform/platform.h"
+#include "stages/stages.h"
+
+#include <istream>
+#include <sstream>
+
+namespace evneb {
+
+namespace {
+
+struct scriptended {};
+
+void holdline(const std::string& line)
+{
+    headless::releaseall();
+    const std::pair<char, int> keys[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP},
+                                         {'E', KEY_ESC},  {'Y', KEY_Y},     {'N', KEY_N}};
+    for (auto [letter, scancode] : keys)
+        if (line.find(letter) != std::string::npos) headless::hold(scancode, true);
+}
+
+snapshot take(const stage& s, const stagewatch& w)
+{
+    snapshot shot;
+    shot.frame = w.frame;
+    const hero& h = *s.player;
+    shot.player = {h.x, h.y, h.jumping, h.jumpcount, h.jump, h.keypicked, h.moved};
+    for (figure* e : s.enemyorder) shot.enemies.emplace_back(e->x, e->y);
+    for (laser* l : s.lasers) shot.lasers.push_back(l->phase);
+    for (spike* f : s.spikes) shot.spikes.push_back(f->phase);
+    shot.drawn = w.drawn;
+    shot.distance = w.distance;
+    shot.life = hero::life;
+    shot.level = hero::level;
+    shot.timebonus = hero::timebonus;
+    shot.end = w.end;
+    return shot;
+}
+
+template <typename T>
+void jsonlist(std::ostringstream& out, const std::vector<T>& items)
+{
+    out << '[';
+    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << (items[i] ? "true" : "false");
+    out << ']';
+}
+
+void jsonnumbers(std::ostringstream& out, const std::vector<int>& items)
+{
+    out << '[';
+    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << items[i];
+    out << ']';
+}
+
+}  // namespace
+
+const char* endingname(ending e)
+{
+    switch (e) {
+    case ending::death: return "death";
+    case ending::completion: return "completion";
+    case ending::quit: return "quit";
+    default: return nullptr;
+    }
+}
+
+std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
+                                 const std::function<void(const snapshot&)>& each)
+{
+    std::vector<snapshot> shots;
+    std::size_t next = 0;  // the next line to read
+    stagehooks hooks;
+    hooks.watch = [&](const stage& s, const stagewatch& w) {
+        shots.push_back(take(s, w));
+        if (each) each(shots.back());
+    };
+    hooks.beforeframe = [&](int) {
+        if (next >= lines.size()) throw scriptended{};
+        holdline(lines[next++]);
+    };
+    hooks.pausepoll = [&] {
+        if (next >= lines.size()) throw scriptended{};
+        holdline(lines[next++]);
+    };
+    headless::releaseall();
+    headless::hold(KEY_ENTER, true);
+    stage s = makestage(number);
+    try {
+        runstage(s, hooks);
+    } catch (const scriptended&) {
+        platform::freeallpictures();
+    }
+    headless::releaseall();
+    return shots;
+}
+
+std::string tojson(const snapshot& s)
+{
+    std::ostringstream out;
+    const herostate& h = s.player;
+    out << "{\"frame\":" << s.frame << ",\"hero\":{\"x\":" << h.x << ",\"y\":" << h.y << ",\"jumping\":" << h.jumping
+        << ",\"jumpcount\":" << h.jumpcount << ",\"jump\":" << h.jump
+        << ",\"keypicked\":" << (h.keypicked ? "true" : "false") << ",\"moved\":" << h.moved << "},\"enemies\":[";
+    for (std::size_t i = 0; i < s.enemies.size(); ++i)
+        out << (i ? "," : "") << '[' << s.enemies[i].first << ',' << s.enemies[i].second << ']';
+    out << "],\"lasers\":";
+    jsonnumbers(out, s.lasers);
+    out << ",\"spikes\":";
+    jsonnumbers(out, s.spikes);
+    out << ",\"drawn\":{\"beams\":";
+    jsonlist(out, s.drawn.beams);
+    out << ",\"spikes\":";
+    jsonlist(out, s.drawn.spikes);
+    out << ",\"key\":" << (s.drawn.key ? "true" : "false") << ",\"shield\":" << (s.drawn.shield ? "true" : "false")
+        << "},\"life\":" << s.life << ",\"level\":" << s.level << ",\"timebonus\":" << s.timebonus << ",\"end\":";
+    const char* end = endingname(s.end);
+    if (end) out << '"' << end << '"';
+    else out << "null";
+    out << '}';
+    return out.str();
+}
+
+std::vector<std::string> readscript(std::istream& in)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace evneb

@@ -1,0 +1,17 @@
+# Installs the Debian packages that are missing; sourced by play.sh and test.sh.
+# Usage: installmissing PACKAGE...
+installmissing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+buildpackages=(g++ make cmake pkg-config liballegro4-dev)
+testpackages=(libgtest-dev xvfb xdotool imagemagick x11-utils)
