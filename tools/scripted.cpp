@@ -71,6 +71,13 @@ const char* endingname(ending e)
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each)
 {
+    stage s = makestage(number);
+    return playscript(s, lines, each);
+}
+
+std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
+                                 const std::function<void(const snapshot&)>& each)
+{
     std::vector<snapshot> shots;
     std::size_t next = 0;  // the next line to read
     stagehooks hooks;
@@ -88,7 +95,6 @@ std::vector<snapshot> playscript(int number, const std::vector<std::string>& lin
     };
     headless::releaseall();
     headless::hold(KEY_ENTER, true);
-    stage s = makestage(number);
     try {
         runstage(s, hooks);
     } catch (const scriptended&) {

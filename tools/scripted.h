@@ -36,6 +36,9 @@ struct snapshot {
 // platform with its window open; the game state is used as it stands.
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each = {});
+// The same on a stage made by the caller.
+std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
+                                 const std::function<void(const snapshot&)>& each = {});
 
 std::string tojson(const snapshot& s);
 const char* endingname(ending e);
