@@ -25,6 +25,7 @@ struct machine {
     std::vector<keypress> presses;
     std::vector<int> rests;
     std::multimap<long long, std::function<void()>> actions;
+    std::function<void(int)> restwatcher;
     bool windowopened = false;
     BITMAP* screen = nullptr;
     bool librarystarted = false;
@@ -81,6 +82,8 @@ void at(long long t, std::function<void()> action) { state.actions.emplace(t, st
 
 bool windowopened() { return state.windowopened; }
 
+void onrest(std::function<void(int ms)> watcher) { state.restwatcher = std::move(watcher); }
+
 }  // namespace headless
 
 namespace platform {
@@ -111,6 +114,7 @@ void stop() { freeallpictures(); }
 
 void rest(int ms)
 {
+    if (state.restwatcher) state.restwatcher(ms);
     state.rests.push_back(ms);
     advance(ms);
 }

@@ -33,6 +33,11 @@ void setdeadline(long long t);
 // the screen or change the data folder at a given moment this way).
 void at(long long t, std::function<void()> action);
 
+// Calls `watcher` at the start of every rest() with its length, before the
+// clock moves: with the game's fixed rests, a rest of `delay` ms marks the
+// start of a stage frame. An empty function removes the watcher.
+void onrest(std::function<void(int ms)> watcher);
+
 // Whether the program has opened its window (the memory screen) since reset().
 bool windowopened();
 

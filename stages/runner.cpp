@@ -103,6 +103,19 @@ ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn)
     return ending::none;
 }
 
+framereport introframe(stage& s, BITMAP* background)
+{
+    composition c(background);
+    s.compose(c, backupstart);
+    c.show();
+    return report(s, c);
+}
+
+void enterplay(stage& s)
+{
+    if (s.survival) s.player->moved = 1;
+}
+
 void runstage(stage& s, const stagehooks& hooks)
 {
     // Set-up: the objects exist already; now their pictures and the cards.
@@ -116,16 +129,11 @@ void runstage(stage& s, const stagehooks& hooks)
     card.prompt = platform::loadpicture("data/press.bmp");
     BITMAP* background = platform::loadpicture(s.background);
     int quit = 0;
-    int distance = 200;
+    int distance = backupstart;
 
     // Intro: the first frame under the stage's cards, until Enter.
     stagewatch watch;
-    {
-        composition c(background);
-        s.compose(c, distance);
-        c.show();
-        watch.drawn = report(s, c);
-    }
+    watch.drawn = introframe(s, background);
     drawcard(card.stagetitle, 220, 230);
     drawcard(card.leveltitle, 220, 190);
     drawcard(card.prompt, 220, 270);
@@ -133,7 +141,7 @@ void runstage(stage& s, const stagehooks& hooks)
         textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, makecol(255, 255, 255), makecol(0, 0, 0));
     platform::rest(500);
     waitforenter();
-    if (s.survival) s.player->moved = 1;
+    enterplay(s);
     watch.distance = distance;
     if (hooks.watch) hooks.watch(s, watch);
 

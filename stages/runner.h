@@ -79,6 +79,9 @@ struct stage {
 
 enum class ending { none, death, completion, quit };
 
+// How far the backup has to come in the survival stage: one step per frame.
+constexpr int backupstart = 200;
+
 // What one frame drew, in the stage's creation order.
 struct framereport {
     std::vector<bool> beams, spikes;
@@ -103,6 +106,12 @@ struct stagehooks {
 // Steps 2 to 10 of one iteration: the rules, the composition (shown on the
 // screen when a background is given) and the contact and exit tests.
 ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn = nullptr);
+
+// The intro's one composition (shown on the screen when a background is given).
+framereport introframe(stage& s, BITMAP* background);
+// What happens once Enter has been pressed at the intro: the survival stage
+// takes the hero's shield away.
+void enterplay(stage& s);
 
 // Plays the stage once, from set-up to teardown.
 void runstage(stage& s, const stagehooks& hooks = {});
