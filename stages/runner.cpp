@@ -103,6 +103,16 @@ ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn)
     return ending::none;
 }
 
+void loadpictures(stage& s)
+{
+    for (auto& [field, file] : s.pictures) *field = platform::loadpicture(file);
+}
+
+void freepictures(stage& s)
+{
+    for (auto& [field, file] : s.pictures) platform::freepicture(*field);
+}
+
 framereport introframe(stage& s, BITMAP* background)
 {
     composition c(background);
@@ -119,7 +129,7 @@ void enterplay(stage& s)
 void runstage(stage& s, const stagehooks& hooks)
 {
     // Set-up: the objects exist already; now their pictures and the cards.
-    for (auto& [field, file] : s.pictures) *field = platform::loadpicture(file);
+    loadpictures(s);
     std::string n = std::to_string(s.number);
     cards card{};
     card.death = platform::loadpicture("data/aaa.bmp");
@@ -174,7 +184,7 @@ void runstage(stage& s, const stagehooks& hooks)
 
     // Teardown.
     if (s.teardownrest) platform::rest(s.teardownrest);
-    for (auto& [field, file] : s.pictures) platform::freepicture(*field);
+    freepictures(s);
     for (BITMAP* picture : {card.death, card.completion, card.stagetitle, card.leveltitle, card.prompt, background})
         platform::freepicture(picture);
 }

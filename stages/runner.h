@@ -107,6 +107,10 @@ struct stagehooks {
 // screen when a background is given) and the contact and exit tests.
 ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn = nullptr);
 
+// Loads every object's picture, and frees them again.
+void loadpictures(stage& s);
+void freepictures(stage& s);
+
 // The intro's one composition (shown on the screen when a background is given).
 framereport introframe(stage& s, BITMAP* background);
 // What happens once Enter has been pressed at the intro: the survival stage
