@@ -10,6 +10,8 @@ data="$(dirname "$game")/data"
 mkdir -p "$shots"
 source "$(dirname "$0")/xvfb.sh"
 
+helpshown() { [ "$(brightpixels "$1" 480x80+20+20)" -gt 1500 ]; }
+
 startxvfb
 elsewhere=$(mktemp -d)
 trap 'kill $gamepid 2>/dev/null || true; stopxvfb; rm -rf "$elsewhere"' EXIT
@@ -17,28 +19,19 @@ trap 'kill $gamepid 2>/dev/null || true; stopxvfb; rm -rf "$elsewhere"' EXIT
 # Started from another working directory: the game finds its data beside itself.
 (cd "$elsewhere" && exec "$game") & gamepid=$!
 
-sleep 1.5
-shoot "$shots/title.png"
-title_ink=$(brightpixels "$shots/title.png" 304x8+20+20)
+check "the title line is drawn" shootuntil "$shots/title.png" titleshown
 elsewhere_ink=$(brightpixels "$shots/title.png" 600x400+20+60)
-check "the title line is drawn" test "$title_ink" -gt 200
 check "nothing else is on the title screen" test "$elsewhere_ink" -eq 0
 
-sleep 2.5
-shoot "$shots/menu.png"
-check "the menu picture fills the window" samepicture "$shots/menu.png" "$data/menu.bmp"
+check "the menu picture fills the window" shootuntil "$shots/menu.png" samepicture "$data/menu.bmp"
 
 presskey F1
-sleep 0.8
-shoot "$shots/help.png"
-help_ink=$(brightpixels "$shots/help.png" 480x80+20+20)
-check "the help text is drawn" test "$help_ink" -gt 1500
+check "the help text is drawn" shootuntil "$shots/help.png" helpshown
 check "the menu is gone under help" notsamepicture "$shots/help.png" "$data/menu.bmp"
 
+sleep 0.6  # help ignores Enter for its first half second
 presskey Return
-sleep 0.8
-shoot "$shots/back.png"
-check "Enter leads back to the menu" samepicture "$shots/back.png" "$data/menu.bmp"
+check "Enter leads back to the menu" shootuntil "$shots/back.png" samepicture "$data/menu.bmp"
 
 presskey Escape
 check "Esc ends the program" waitfor "$gamepid" 5

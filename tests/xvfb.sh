@@ -62,3 +62,20 @@ check() {
         exit 1
     fi
 }
+
+# Takes screenshots into FILE until COMMAND FILE [ARGS...] holds, for at
+# most 15 s: a slow machine still gets the same checks, only later.
+shootuntil() {
+    local file=$1
+    shift
+    local command=$1
+    shift
+    for _ in $(seq 75); do
+        shoot "$file"
+        "$command" "$file" "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+titleshown() { [ "$(brightpixels "$1" 304x8+20+20)" -gt 200 ]; }

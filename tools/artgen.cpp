@@ -1,7 +1,7 @@
 // artgen: draws every picture of EV & NEB in code and writes them as 24-bit
 // Windows BMP files.
 //
-//   artgen [datafolder] [--icon iconfile]
+//   artgen [datafolder] [--icon iconfile.xpm]
 //
 // The data folder defaults to "data". Everything is drawn from code with a
 // fixed-seed noise, so every run writes the same bytes.
@@ -1690,6 +1690,43 @@ bool save(const std::string& path, BITMAP* b)
     return ok;
 }
 
+// The icon is written as XPM, a text format every desktop reads icons from.
+bool savexpm(const std::string& path, BITMAP* b)
+{
+    const std::string symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-";
+    std::vector<int> colours;
+    for (int y = 0; y < b->h; ++y)
+        for (int x = 0; x < b->w; ++x) {
+            int c = getpixel(b, x, y);
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+        }
+    auto code = [&](int c) {
+        int i = static_cast<int>(std::find(colours.begin(), colours.end(), c) - colours.begin());
+        return std::string{symbols[i / 64], symbols[i % 64]};
+    };
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out || colours.size() > symbols.size() * symbols.size()) {
+        if (out) std::fclose(out);
+        destroy_bitmap(b);
+        return false;
+    }
+    std::fprintf(out, "/* XPM */\nstatic char *evneb[] = {\n\"%d %d %zu 2\",\n", b->w, b->h, colours.size());
+    for (int c : colours) {
+        if (c == makecol(255, 0, 255))
+            std::fprintf(out, "\"%s c None\",\n", code(c).c_str());
+        else
+            std::fprintf(out, "\"%s c #%02X%02X%02X\",\n", code(c).c_str(), getr(c), getg(c), getb(c));
+    }
+    for (int y = 0; y < b->h; ++y) {
+        std::string row;
+        for (int x = 0; x < b->w; ++x) row += code(getpixel(b, x, y));
+        std::fprintf(out, "\"%s\"%s\n", row.c_str(), y + 1 < b->h ? "," : "};");
+    }
+    std::fclose(out);
+    destroy_bitmap(b);
+    return true;
+}
+
 struct picture {
     const char* name;
     std::function<BITMAP*()> draw;
@@ -1706,7 +1743,7 @@ int main(int argc, char** argv)
         if (arg == "--icon" && i + 1 < argc)
             iconpath = argv[++i];
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: artgen [datafolder] [--icon iconfile]\n");
+            std::fprintf(stderr, "usage: artgen [datafolder] [--icon iconfile.xpm]\n");
             return 2;
         } else
             folder = arg;
@@ -1755,7 +1792,7 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const picture& p : pictures) ok = save(folder + "/" + p.name + ".bmp", p.draw()) && ok;
-    if (!iconpath.empty()) ok = save(iconpath, drawicon()) && ok;
+    if (!iconpath.empty()) ok = savexpm(iconpath, drawicon()) && ok;
     allegro_exit();
     return ok ? 0 : 1;
 }
