@@ -1,7 +1,6 @@
 // Stage 1, the warehouse: EV takes the key past four patrollers and three
 // blinking lasers to the exit.
 #include "stages/layout.h"
-#include "stages/stages.h"
 
 namespace evneb {
 
@@ -91,12 +90,6 @@ stage makestage1()
     s.lasers = {L(1), L(2), L(3)};
     s.objects = o;
     return s;
-}
-
-void stg1()
-{
-    stage s = makestage1();
-    runstage(s);
 }
 
 }  // namespace evneb

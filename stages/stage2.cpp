@@ -1,6 +1,5 @@
 // Stage 2, the cave: EV again, with a chaser, five lasers and two fixed spikes.
 #include "stages/layout.h"
-#include "stages/stages.h"
 
 namespace evneb {
 
@@ -105,12 +104,6 @@ stage makestage2()
     s.lasers = {L(1), L(2), L(3), L(4), L(5)};
     s.objects = o;
     return s;
-}
-
-void stg2()
-{
-    stage s = makestage2();
-    runstage(s);
 }
 
 }  // namespace evneb

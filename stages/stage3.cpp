@@ -2,7 +2,6 @@
 // the exit on the top floor, past seven patrollers, a chaser, three lasers
 // and two fading spikes.
 #include "stages/layout.h"
-#include "stages/stages.h"
 
 namespace evneb {
 
@@ -117,12 +116,6 @@ stage makestage3()
     s.spikes = {S(1), S(2)};
     s.objects = o;
     return s;
-}
-
-void stg3()
-{
-    stage s = makestage3();
-    runstage(s);
 }
 
 }  // namespace evneb

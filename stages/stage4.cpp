@@ -1,7 +1,6 @@
 // Stage 4, the safe: NEB survives among patrollers, two chasers and two
 // fading spikes until the backup has come the last of its 200 steps.
 #include "stages/layout.h"
-#include "stages/stages.h"
 
 namespace evneb {
 
@@ -93,22 +92,6 @@ stage makestage4()
     s.spikes = {S(1), S(2)};
     s.objects = o;
     return s;
-}
-
-stage makestage(int number)
-{
-    switch (number) {
-    case 1: return makestage1();
-    case 2: return makestage2();
-    case 3: return makestage3();
-    default: return makestage4();
-    }
-}
-
-void stg4()
-{
-    stage s = makestage4();
-    runstage(s);
 }
 
 }  // namespace evneb
