@@ -1,0 +1,165 @@
+// Whole campaigns from the main menu, headless on the virtual clock: the
+// story screens, the four stages played by their winning routes (see
+// routes_test.cpp), the score, the game-over picture and back to the menu.
+#include "menu.h"
+#include "tests/support.h"
+#include "tools/scripted.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+using campaigntest = headlessgame;
+
+std::vector<std::string> route(int stage)
+{
+    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    return readscript(in);
+}
+
+// The first line of each story screen's dialogue, written at x 30.
+struct storyline {
+    int y;
+    const char* text;
+};
+const storyline storyopenings[] = {
+    {300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
+    {310, "NEB: Ev, let's split up! I'll go through that forest and you'll"},
+    {310, "EV:  Neb, good to see you again. We're close. I feel it!"},
+    {310, "SOLDIER:  Good work, agents! We've regained the gold."},
+};
+
+// A player at the keyboard, acting at the game's rests: the title rests
+// 3000 ms; every screen that waits for Enter (a story, a stage's intro, the
+// score, the pause prompt) first rests 500 ms; every stage frame begins with
+// rest(delay); the score screen ends with 300 ms, the game-over picture and
+// the cards of a stage's end stay 2000 ms.
+struct player {
+    // Keys for the first attempt at a stage, one line per frame, instead of its route.
+    std::map<int, std::vector<std::string>> firsttry;
+
+    // What the player saw.
+    std::vector<int> stories;                 // story screens, in the order shown
+    std::vector<std::pair<int, int>> played;  // (stage, frames) of every attempt
+    shot score, gameover, last;
+
+    void rest(int ms)
+    {
+        if (ms == 3000) {
+            headless::hold(KEY_ENTER, true);  // Enter in the menu starts the campaign
+        } else if (ms == 500) {
+            shot now = takeshot();
+            for (int n = 1; n <= 4; ++n)
+                if (showstext(now, 30, storyopenings[n - 1].y, storyopenings[n - 1].text)) stories.push_back(n);
+            headless::releaseall();
+            headless::hold(pausing ? KEY_Y : KEY_ENTER, true);
+            pausing = false;
+            frame = 0;  // the next stage frame begins an attempt
+        } else if (ms == delay) {
+            stageframe();
+        } else if (ms == 300) {
+            score = takeshot();  // as Enter closes the score screen
+        } else if (ms == 2000 && (hero::level == 0 || hero::life == 0)) {
+            // Won, lost or quit: the game-over picture (the last such rest), then Esc in the menu.
+            gameover = takeshot();
+            headless::releaseall();
+            headless::hold(KEY_ESC, true);
+        }
+    }
+
+private:
+    void stageframe()
+    {
+        const int stage = hero::level;
+        if (frame == 0) {
+            int before = 0;
+            for (const auto& attempt : played) before += attempt.first == stage;
+            lines = before == 0 && firsttry.count(stage) ? firsttry[stage] : route(stage);
+            played.emplace_back(stage, 0);
+        }
+        const std::string line = frame < static_cast<int>(lines.size()) ? lines[frame] : "";
+        ++frame;
+        ++played.back().second;
+        headless::releaseall();
+        const std::pair<char, int> keys[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP}, {'E', KEY_ESC}};
+        for (auto [letter, scancode] : keys)
+            if (line.find(letter) != std::string::npos) headless::hold(scancode, true);
+        pausing = line.find('E') != std::string::npos;
+    }
+
+    std::vector<std::string> lines;  // of the attempt being played
+    int frame = 0;                   // frames played in it
+    bool pausing = false;            // Esc was held in the last frame
+};
+
+// Runs the program with the player at the keys, then looks at the screen it left.
+int runwith(player& p)
+{
+    headless::onrest([&p](int ms) { p.rest(ms); });
+    int status = -1;
+    try {
+        status = runprogram();
+    } catch (const headless::outofscript&) {
+        ADD_FAILURE() << "the program still runs at " << headless::now()
+                      << " ms; (stage, frames) of the attempts: " << ::testing::PrintToString(p.played);
+        platform::stop();
+    }
+    headless::onrest({});
+    p.last = takeshot();
+    return status;
+}
+
+using attempts = std::vector<std::pair<int, int>>;
+
+TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
+{
+    player p;
+    EXPECT_EQ(runwith(p), 0);
+    EXPECT_EQ(p.stories, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(p.played, (attempts{{1, 47}, {2, 49}, {3, 76}, {4, 201}}));
+    // 2000 less one for every frame but the completing one of each stage.
+    EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1631", true));
+    EXPECT_TRUE(showspicture(p.gameover, "data/go.bmp", 200, 210));
+    EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
+    EXPECT_EQ(headless::rests().back(), 2000);  // the game-over picture, then the menu until Esc
+}
+
+TEST_F(campaigntest, adeathinthewarehouseshowsitsstoriesagainandcoststhelostframes)
+{
+    player p;
+    // Running right from the start falls off the end of the first floor
+    // and out of the screen in frame 11.
+    p.firsttry[1] = std::vector<std::string>(11, "R");
+    EXPECT_EQ(runwith(p), 0);
+    EXPECT_EQ(p.stories, (std::vector<int>{1, 2, 1, 2, 3, 4}));
+    EXPECT_EQ(p.played, (attempts{{1, 11}, {1, 47}, {2, 49}, {3, 76}, {4, 201}}));
+    // The lost attempt's ten frames before the death frame each cost a point.
+    EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1621", true));
+    EXPECT_TRUE(showspicture(p.gameover, "data/go.bmp", 200, 210));
+    EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
+}
+
+TEST_F(campaigntest, quittingfromthepausepromptendsthecampaignwithoutascore)
+{
+    player p;
+    p.firsttry[1] = {"R", "R", "E"};  // Esc in the third frame, then Y at the prompt
+    EXPECT_EQ(runwith(p), 0);
+    EXPECT_EQ(p.stories, (std::vector<int>{1, 2}));
+    EXPECT_EQ(p.played, (attempts{{1, 3}}));
+    EXPECT_FALSE(p.score);
+    EXPECT_TRUE(showspicture(p.gameover, "data/go.bmp", 200, 210));
+    EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
+    EXPECT_EQ(hero::level, 0);
+    EXPECT_EQ(hero::life, 0);
+}
+
+}  // namespace
+}  // namespace evneb

@@ -1,0 +1,72 @@
+// The fewest-frame winning route of each stage, found by tools/routefinder
+// and kept in tests/routes/, played through the stage runner.
+#include "stages/stages.h"
+#include "tests/support.h"
+#include "tools/scripted.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+using routestest = headlessgame;
+
+std::vector<std::string> route(int stage)
+{
+    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    return readscript(in);
+}
+
+struct winningroute {
+    int stage;
+    int frames;  // the iteration that completes the stage
+};
+
+// Stage 4 always takes 201 iterations: the countdown shown as 200 .. 0.
+const winningroute routes[] = {{1, 47}, {2, 49}, {3, 76}, {4, 201}};
+
+TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
+{
+    for (const winningroute& r : routes) {
+        std::vector<std::string> lines = route(r.stage);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
+        hero::life = 3;  // completion gives all five back
+        hero::level = r.stage;
+        hero::timebonus = 2000;
+        std::vector<snapshot> run = playscript(r.stage, lines);
+        ASSERT_EQ(run.size(), lines.size() + 1) << "stage " << r.stage;  // the intro and every line
+        for (std::size_t i = 0; i + 1 < run.size(); ++i)
+            ASSERT_EQ(run[i].end, ending::none) << "stage " << r.stage << " frame " << run[i].frame;
+        const snapshot& last = run.back();
+        EXPECT_EQ(last.frame, r.frames) << "stage " << r.stage;
+        EXPECT_EQ(last.end, ending::completion) << "stage " << r.stage;
+        EXPECT_EQ(last.level, r.stage + 1) << "stage " << r.stage;
+        EXPECT_EQ(last.life, 5) << "stage " << r.stage;
+        // Every frame but the completing one ends with Frame end.
+        EXPECT_EQ(last.timebonus, 2000 - (r.frames - 1)) << "stage " << r.stage;
+        if (r.stage < 4) {
+            EXPECT_TRUE(last.player.keypicked) << "stage " << r.stage;
+        }
+    }
+}
+
+TEST_F(routestest, theroutesinarowleavethebestscoreofacampaignwithnodeaths)
+{
+    hero::life = 5;
+    hero::timebonus = 2000;
+    for (const winningroute& r : routes) {
+        hero::level = r.stage;
+        ASSERT_EQ(playscript(r.stage, route(r.stage)).back().end, ending::completion) << "stage " << r.stage;
+    }
+    // 2000 less (47 - 1) + (49 - 1) + (76 - 1) + (201 - 1).
+    EXPECT_EQ(hero::timebonus, 1631);
+    EXPECT_EQ(hero::level, 5);
+}
+
+}  // namespace
+}  // namespace evneb
