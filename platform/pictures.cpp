@@ -69,9 +69,16 @@ std::string headerproblem(const std::string& path)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return "not a BMP picture";
     if (declaredsize > size) return "truncated";
     if (pixeloffset > size) return "truncated";
-    if (compression == 0) {
+    // load_bmp writes RLE runs without checking the row ends: a damaged one
+    // corrupts memory, so compressed pictures are refused.
+    if (compression == 1 || compression == 2) return "RLE-compressed, which the game does not read";
+    if (compression == 0 || compression == 3) {
+        // load_bmp reads the rows right after the header (and the palette,
+        // or the three bit masks), wherever the offset field points.
+        unsigned long long header = 14ULL + infosize;
+        unsigned long long start = compression == 3 ? header + 12 : std::max<unsigned long long>(pixeloffset, header);
         unsigned long long row = (static_cast<unsigned long long>(width) * bits + 31) / 32 * 4;
-        if (pixeloffset + row * height > size) return "truncated";
+        if (start + row * height > size) return "truncated";
     }
     return "";
 }

@@ -1,0 +1,17 @@
+# Robustness checks; included from the top-level CMakeLists.txt.
+
+# A short soak: the whole program on random keys for 10000 stage frames,
+# with the game state checked after every frame. Winning scripts in
+# tests/routes (stageN.txt, as `routefinder --write` leaves them), when
+# there are any, take some attempts into the later stages. Under the
+# sanitizers a frame costs several milliseconds, so this takes a minute or two.
+set(soakroutes "")
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/routes)
+  set(soakroutes ${CMAKE_SOURCE_DIR}/tests/routes)
+endif()
+add_test(NAME soak_short COMMAND soak 10000 1 ${soakroutes})
+set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
+
+# The real program with no display says so and ends with status 1.
+add_test(NAME nodisplay COMMAND bash ${CMAKE_SOURCE_DIR}/tests/nodisplay.sh $<TARGET_FILE:evneb>)
+set_tests_properties(nodisplay PROPERTIES TIMEOUT 120)
