@@ -39,16 +39,11 @@ void runcampaign(const campaigntable& table)
 
 void score()
 {
-    BITMAP* display = platform::screenbitmap();
-    BITMAP* press = platform::loadpicture("data/press.bmp");
-    clear_to_color(display, makecol(0, 0, 0));
-    masked_blit(press, display, 0, 0, 240, 400, press->w, press->h);
-    textprintf_ex(display, font, 40, 40, makecol(255, 255, 255), makecol(0, 0, 0), "YOUR SCORE: %d",
-                  hero::timebonus);
-    platform::rest(500);
-    waitforenter();
-    platform::rest(300);
-    platform::freepicture(press);
+    // The prompt card and the score never overlap, so drawing the score first changes nothing.
+    promptscreen([](BITMAP* screen) {
+        textprintf_ex(screen, font, 40, 40, makecol(255, 255, 255), makecol(0, 0, 0), "YOUR SCORE: %d",
+                      hero::timebonus);
+    });
 }
 
 void gameover()

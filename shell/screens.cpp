@@ -71,20 +71,6 @@ void drawprompt(BITMAP* press)
     masked_blit(press, platform::screenbitmap(), 0, 0, 240, 400, press->w, press->h);
 }
 
-// Help and credits: text on black, left with Enter after half a second.
-template <typename Lines>
-void textscreen(const Lines& lines)
-{
-    BITMAP* press = platform::loadpicture("data/press.bmp");
-    clear_to_color(platform::screenbitmap(), makecol(0, 0, 0));
-    drawlines(lines, 20);
-    drawprompt(press);
-    platform::rest(500);
-    waitforenter();
-    platform::rest(300);
-    platform::freepicture(press);
-}
-
 // A story screen returns while Enter is still down; the next screen's own
 // 500 ms rest keeps one press from running through several of them.
 void storyscreen(const story& s)
@@ -110,9 +96,27 @@ void waitforenter()
     }
 }
 
-void help() { textscreen(helplines); }
+void promptscreen(void (*draw)(BITMAP* screen))
+{
+    BITMAP* press = platform::loadpicture("data/press.bmp");
+    clear_to_color(platform::screenbitmap(), makecol(0, 0, 0));
+    draw(platform::screenbitmap());
+    drawprompt(press);
+    platform::rest(500);
+    waitforenter();
+    platform::rest(300);
+    platform::freepicture(press);
+}
 
-void credits() { textscreen(creditlines); }
+void help()
+{
+    promptscreen([](BITMAP*) { drawlines(helplines, 20); });
+}
+
+void credits()
+{
+    promptscreen([](BITMAP*) { drawlines(creditlines, 20); });
+}
 
 void setspeed()
 {

@@ -1,6 +1,8 @@
 // The screens outside play: help, settings, credits and the four story screens.
 #pragma once
 
+#include <allegro.h>
+
 namespace evneb {
 
 void help();
@@ -14,5 +16,9 @@ void story4();
 
 // Busy-waits until Enter is down; no rest, nothing waits for the release.
 void waitforenter();
+
+// A screen left with Enter: black, what `draw` puts on it, the prompt card;
+// Enter is read after half a second, and 300 ms pass after it.
+void promptscreen(void (*draw)(BITMAP* screen));
 
 }  // namespace evneb
