@@ -43,6 +43,32 @@ TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
     EXPECT_LT(headless::now(), 3010);
 }
 
+// Esc and Enter down in one pass: the campaign runs first (here quit from
+// stage 1's pause prompt), F1 to F3 are still tested in that pass, and the
+// program then ends without reading Esc again. A second pass would open help
+// once more for the F1 still held, and wait for an Enter that never comes.
+TEST_F(shelltest, escandenterinonepassplaythenfinishthepassandend)
+{
+    headless::press(KEY_ESC, 3000, 3003);
+    headless::press(KEY_ENTER, 3000, 3003);
+    headless::press(KEY_ENTER, 3600, 3650);  // story 1
+    headless::press(KEY_ENTER, 4200, 4250);  // story 2
+    headless::press(KEY_ENTER, 4800, 4850);  // stage 1's intro
+    headless::press(KEY_ESC, 5000, 5100);    // pause
+    headless::press(KEY_Y, 5600, 5700);      // quit
+    headless::press(KEY_F1, 9000, 20000);
+    headless::press(KEY_ENTER, 10500, 10550);  // closes help
+    shot help;
+    shootat(10400, help);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(hero::level, 0);
+    EXPECT_TRUE(showstext(help, 20, 20, "GAME: "));
+    ASSERT_GE(rests().size(), 4u);
+    // Stage 1's teardown, the game-over picture, then help once.
+    EXPECT_EQ(std::vector<int>(rests().end() - 4, rests().end()), (std::vector<int>{2000, 2000, 500, 300}));
+    EXPECT_LT(headless::now(), 11000);
+}
+
 TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
 {
     shot second;
