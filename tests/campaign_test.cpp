@@ -17,14 +17,6 @@ namespace {
 
 using campaigntest = headlessgame;
 
-std::vector<std::string> route(int stage)
-{
-    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    return readscript(in);
-}
-
 // The first line of each story screen's dialogue, written at x 30.
 struct storyline {
     int y;
@@ -82,7 +74,7 @@ private:
         if (frame == 0) {
             int before = 0;
             for (const auto& attempt : played) before += attempt.first == stage;
-            lines = before == 0 && firsttry.count(stage) ? firsttry[stage] : route(stage);
+            lines = before == 0 && firsttry.count(stage) ? firsttry[stage] : routescript(stage);
             played.emplace_back(stage, 0);
         }
         const std::string line = frame < static_cast<int>(lines.size()) ? lines[frame] : "";

@@ -14,14 +14,6 @@ namespace {
 
 using routestest = headlessgame;
 
-std::vector<std::string> route(int stage)
-{
-    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    return readscript(in);
-}
-
 struct winningroute {
     int stage;
     int frames;  // the iteration that completes the stage
@@ -33,7 +25,7 @@ const winningroute routes[] = {{1, 47}, {2, 49}, {3, 76}, {4, 201}};
 TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
 {
     for (const winningroute& r : routes) {
-        std::vector<std::string> lines = route(r.stage);
+        std::vector<std::string> lines = routescript(r.stage);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
         hero::life = 3;  // completion gives all five back
         hero::level = r.stage;
@@ -61,7 +53,7 @@ TEST_F(routestest, theroutesinarowleavethebestscoreofacampaignwithnodeaths)
     hero::timebonus = 2000;
     for (const winningroute& r : routes) {
         hero::level = r.stage;
-        ASSERT_EQ(playscript(r.stage, route(r.stage)).back().end, ending::completion) << "stage " << r.stage;
+        ASSERT_EQ(playscript(r.stage, routescript(r.stage)).back().end, ending::completion) << "stage " << r.stage;
     }
     // 2000 less (47 - 1) + (49 - 1) + (76 - 1) + (201 - 1).
     EXPECT_EQ(hero::timebonus, 1631);

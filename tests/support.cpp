@@ -1,5 +1,10 @@
 #include "tests/support.h"
 
+#include "tools/scripted.h"
+
+#include <filesystem>
+#include <fstream>
+
 namespace evneb {
 
 shot takeshot()
@@ -21,21 +26,15 @@ int blue() { return makecol(0, 0, 255); }
 
 bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque)
 {
-    if (!s) return false;
-    const int marker = makecol(255, 0, 255);
-    BITMAP* glyphs = create_bitmap_ex(16, 8 * static_cast<int>(text.size()), 8);
-    clear_to_color(glyphs, marker);
-    textout_ex(glyphs, font, text.c_str(), 0, 0, white(), -1);
-    bool same = true;
-    for (int gy = 0; gy < glyphs->h && same; ++gy)
-        for (int gx = 0; gx < glyphs->w && same; ++gx) {
-            bool ink = getpixel(glyphs, gx, gy) == white();
-            int seen = s.pixel(x + gx, y + gy);
-            if (ink) same = seen == white();
-            else if (opaque) same = seen == black();
-        }
-    destroy_bitmap(glyphs);
-    return same;
+    return s && evneb::showstext(s.bitmap.get(), x, y, text, opaque);
+}
+
+std::vector<std::string> routescript(int stage)
+{
+    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    return readscript(in);
 }
 
 bool showspicture(const shot& s, const char* path, int x, int y)

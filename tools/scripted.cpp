@@ -17,10 +17,7 @@ struct scriptended {};
 void holdline(const std::string& line)
 {
     headless::releaseall();
-    const std::pair<char, int> keys[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP},
-                                         {'E', KEY_ESC},  {'Y', KEY_Y},     {'N', KEY_N}};
-    for (auto [letter, scancode] : keys)
-        if (line.find(letter) != std::string::npos) headless::hold(scancode, true);
+    for (int scancode : keysof(line)) headless::hold(scancode, true);
 }
 
 snapshot take(const stage& s, const stagewatch& w)
@@ -128,6 +125,34 @@ std::string tojson(const snapshot& s)
     else out << "null";
     out << '}';
     return out.str();
+}
+
+std::vector<int> keysof(const std::string& line)
+{
+    const std::pair<char, int> letters[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP},
+                                            {'E', KEY_ESC},  {'Y', KEY_Y},     {'N', KEY_N}};
+    std::vector<int> keys;
+    for (auto [letter, scancode] : letters)
+        if (line.find(letter) != std::string::npos) keys.push_back(scancode);
+    return keys;
+}
+
+bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque)
+{
+    const int white = makecol(255, 255, 255);
+    const int black = makecol(0, 0, 0);
+    BITMAP* glyphs = create_bitmap_ex(16, 8 * static_cast<int>(text.size()), 8);
+    clear_to_color(glyphs, makecol(255, 0, 255));
+    textout_ex(glyphs, font, text.c_str(), 0, 0, white, -1);
+    bool same = true;
+    for (int gy = 0; gy < glyphs->h && same; ++gy)
+        for (int gx = 0; gx < glyphs->w && same; ++gx) {
+            int seen = getpixel(bitmap, x + gx, y + gy);
+            if (getpixel(glyphs, gx, gy) == white) same = seen == white;
+            else if (opaque) same = seen == black;
+        }
+    destroy_bitmap(glyphs);
+    return same;
 }
 
 std::vector<std::string> readscript(std::istream& in)

@@ -45,5 +45,11 @@ const char* endingname(ending e);
 
 // Reads a script: one line per iteration.
 std::vector<std::string> readscript(std::istream& in);
+// The keys a script line holds, as KEY_ constants.
+std::vector<int> keysof(const std::string& line);
+
+// True when every pixel that the font sets for `text` at (x, y) is white on
+// the bitmap; with `opaque`, also every other pixel of the text's box is black.
+bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque = false);
 
 }  // namespace evneb

@@ -61,20 +61,7 @@ constexpr long long stalltime = 5000;
 // virtual time, or the program is stuck.
 constexpr long long leavetime = 10 * 60 * 1000;
 
-bool shows(int x, int y, const std::string& text)
-{
-    BITMAP* screen = platform::screenbitmap();
-    const int white = makecol(255, 255, 255);
-    BITMAP* glyphs = create_bitmap_ex(16, 8 * static_cast<int>(text.size()), 8);
-    clear_to_color(glyphs, makecol(255, 0, 255));
-    textout_ex(glyphs, font, text.c_str(), 0, 0, white, -1);
-    bool same = true;
-    for (int gy = 0; gy < glyphs->h && same; ++gy)
-        for (int gx = 0; gx < glyphs->w && same; ++gx)
-            if (getpixel(glyphs, gx, gy) == white) same = getpixel(screen, x + gx, y + gy) == white;
-    destroy_bitmap(glyphs);
-    return same;
-}
+bool shows(int x, int y, const std::string& text) { return showstext(platform::screenbitmap(), x, y, text); }
 
 // A winning script: the keys held in each loop iteration from the intro on.
 using route = std::vector<std::vector<int>>;
@@ -84,13 +71,7 @@ route readroute(const std::string& file)
     std::ifstream in(file);
     route keys;
     if (!in) return keys;
-    for (const std::string& line : readscript(in)) {
-        std::vector<int> held;
-        if (line.find('L') != std::string::npos) held.push_back(KEY_LEFT);
-        if (line.find('R') != std::string::npos) held.push_back(KEY_RIGHT);
-        if (line.find('U') != std::string::npos) held.push_back(KEY_UP);
-        keys.push_back(held);
-    }
+    for (const std::string& line : readscript(in)) keys.push_back(keysof(line));
     return keys;
 }
 
