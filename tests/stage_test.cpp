@@ -146,7 +146,6 @@ struct lab {
     keyy k;
     exitstg x;
     stage s;
-    bool withpatroller = false, withlaser = false;
 
     lab()
     {
