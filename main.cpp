@@ -3,8 +3,11 @@
 
 #include <allegro.h>
 
-int main()
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    return evneb::runprogram();
+    return evneb::runprogram(std::vector<std::string>(argv + 1, argv + argc));
 }
 END_OF_MAIN()

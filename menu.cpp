@@ -1,6 +1,8 @@
 #include "menu.h"
 
+#include "options.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "shell/campaign.h"
 #include "shell/pictures.h"
 #include "shell/screens.h"
@@ -48,9 +50,29 @@ void mainmenu()
     platform::freepicture(menu);
 }
 
-int runprogram()
+int runprogram(const std::vector<std::string>& args)
 {
+    options chosen;
     std::string problem;
+    if (!parseoptions(args, chosen, problem)) {
+        std::fprintf(stderr, "evneb: %s\n%s", problem.c_str(), usage().c_str());
+        return 2;
+    }
+    if (chosen.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (chosen.version) {
+        std::puts(versionline().c_str());
+        return 0;
+    }
+    // The command line wins over the settings file, for this run only.
+    platform::loadsettings();
+    platform::windowchoice window;
+    window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
+    window.fullscreen =
+        chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : platform::settingbool("window", "fullscreen", false);
+
     if (!platform::startlibrary(problem)) {
         std::fprintf(stderr, "EV & NEB: %s\n", problem.c_str());
         return 1;
@@ -67,7 +89,7 @@ int runprogram()
         platform::stop();
         return 1;
     }
-    if (!platform::openwindow(problem)) {
+    if (!platform::openwindow(window, problem)) {
         std::fprintf(stderr, "EV & NEB: %s\n", problem.c_str());
         platform::stop();
         return 1;
@@ -75,8 +97,8 @@ int runprogram()
     int status = 0;
     try {
         mainmenu();
-    } catch (const platform::closed&) {
-        status = 0;
+    } catch (const platform::closed& end) {
+        status = end.status;
     } catch (const platform::badpicture& picture) {
         reportpictures({picture.file + ": " + picture.reason});
         status = 1;

@@ -1,10 +1,14 @@
 // The program from start-up to shutdown: checks, the window, the title and the main menu.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace evneb {
 
-// Runs the whole program; returns its exit status.
-int runprogram();
+// Runs the whole program with its command-line arguments (without the
+// program's name); returns its exit status.
+int runprogram(const std::vector<std::string>& args = {});
 // The title line and the main menu loop, until Esc.
 void mainmenu();
 

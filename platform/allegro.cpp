@@ -1,21 +1,228 @@
-// The real backend: Allegro 4 with a window, its keyboard and its timer.
-#include "platform/platform.h"
+// The real backend: Allegro 4 with a window, its keyboard and its timer. The
+// game draws on a 640x480 16-bit memory bitmap; the window shows it scaled.
 #include "platform/pictures.h"
+#include "platform/platform.h"
+#include "platform/present.h"
+#include "platform/settings.h"
+
+#include <allegro.h>
+#include <xalleg.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
+using clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A poll made this many times with no rest in between is a busy wait; a
+// stage frame makes at most four.
+constexpr int busypolls = 8;
+// No key can change until the window has an event, so a busy wait sleeps
+// until one comes, or until it is time to show the picture again (about the
+// display's refresh rate).
+constexpr milliseconds refresh{16};
+// For a while after an event, a busy wait sleeps only about 1 ms a poll, so
+// that the game reads every key soon after it changes: a key press of 50 ms
+// is always seen, even on the settings screen, which reads nine keys a pass.
+constexpr milliseconds afterevent{100};
+constexpr milliseconds busysleep{1};
+
 volatile int closerequested = 0;
+volatile std::sig_atomic_t endsignal = 0;  // the signal that asked the program to end
 
 void onclosebutton() { closerequested = 1; }
 
-void leaveifclosed()
+// Only a flag: the seam acts on it at the next rest or key poll.
+void onendsignal(int number) { endsignal = number; }
+
+// Xlib's own handler for a lost display calls exit(), whose exit handlers
+// call back into the library while it holds its lock: the program would hang
+// for good. The game's files are always complete on disk (they are renamed
+// into place whole), so ending at once loses nothing.
+int ondisplaylost(Display*)
 {
-    if (closerequested) throw closed{};
+    if (!endsignal) {
+        const char message[] = "EV & NEB: the display was lost\n";
+        ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)written;
+    }
+    _exit(endsignal ? 128 + endsignal : 1);
 }
+
+void catchendsignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onendsignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+struct windowstate {
+    bool eventspaused = false;  // the library's event thread is paused; the seam takes events in
+    clock::time_point lastevent;
+    BITMAP* canvas = nullptr;  // the game's picture
+    BITMAP* frame = nullptr;   // the window's whole contents, at the window's depth
+    presenter shower;
+    screenlayout layout;
+    bool wholeframe = true;    // the next show copies the borders too
+    int depth = 16;
+    int scale = 1;             // the windowed scale
+    bool fullscreen = false;
+    bool f11down = false;
+    int pollsinarow = 0;
+    clock::time_point lastshown;
+};
+
+windowstate window;
+
+// Asks the window manager to show the window full screen or not, without
+// changing the display's mode.
+void askfullscreen(bool on)
+{
+    Display* display = _xwin.display;
+    if (!display || !_xwin.wm_window) return;
+    XLOCK();
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = _xwin.wm_window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display);
+    XUNLOCK();
+}
+
+// The library's event thread wakes a thousand times a second, which alone
+// costs a few percent of a core. While the window is open it is paused and
+// the seam takes the window's events in itself, at every rest slice and key
+// poll; the library runs it again for its own changes of mode and its exit.
+void pauseevents(bool pause)
+{
+    if (pause == window.eventspaused) return;
+    if (pause) _unix_bg_man->disable_interrupts();
+    else _unix_bg_man->enable_interrupts();
+    window.eventspaused = pause;
+}
+
+// Events that Xlib has already read from the connection: the library takes
+// in only so many at a time, and drawing on the window may read more.
+bool eventsqueued()
+{
+    XLOCK();
+    int queued = XEventsQueued(_xwin.display, QueuedAlready);
+    XUNLOCK();
+    return queued > 0;
+}
+
+void takeevents()
+{
+    window.lastevent = clock::now();
+    do {
+        _xwin_handle_input();
+    } while (eventsqueued());
+}
+
+// Sleeps until `until`, or until the window has an event, which it takes in.
+// With the library's event thread running, it only sleeps.
+void sleepuntil(clock::time_point until)
+{
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - clock::now()).count();
+    std::timespec length{static_cast<std::time_t>(std::max<long long>(ns, 0) / 1000000000),
+                         static_cast<long>(std::max<long long>(ns, 0) % 1000000000)};
+    if (!window.eventspaused) {
+        nanosleep(&length, nullptr);
+        return;
+    }
+    // Waiting on the connection sees only what Xlib has not read yet.
+    pollfd connection{ConnectionNumber(_xwin.display), POLLIN, 0};
+    if (eventsqueued() || ppoll(&connection, 1, &length, nullptr) > 0) takeevents();
+}
+
+bool setmode(bool fullscreen, std::string& problem)
+{
+    pauseevents(false);
+    int width = 0, height = 0;
+    if (get_desktop_resolution(&width, &height) != 0) width = gamewidth, height = gameheight;
+    screenlayout layout = layoutfor(window.scale, fullscreen, width, height);
+    set_color_depth(window.depth);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, layout.width, layout.height, 0, 0) != 0) {
+        problem = std::string("the window could not be opened (is a display available?): ") + allegro_error;
+        set_color_depth(16);
+        return false;
+    }
+    // The game draws, loads and picks colours in 16 bits, whatever the window's depth.
+    set_color_depth(16);
+    set_window_title("EV & NEB");
+    set_close_button_callback(onclosebutton);
+    XSetIOErrorHandler(ondisplaylost);
+    if (window.frame) destroy_bitmap(window.frame);
+    window.frame = create_bitmap_ex(window.depth, layout.width, layout.height);
+    window.layout = layout;
+    window.fullscreen = fullscreen;
+    window.shower.invalidate();
+    window.wholeframe = true;
+    askfullscreen(fullscreen);
+    pauseevents(true);
+    return true;
+}
+
+// Copies what changed in the game's picture to the window.
+void show()
+{
+    window.lastshown = clock::now();
+    auto [from, to] = window.shower.show(window.canvas, window.frame, window.layout.where);
+    if (window.wholeframe) {
+        blit(window.frame, screen, 0, 0, 0, 0, window.layout.width, window.layout.height);
+        window.wholeframe = false;
+    } else if (from < to) {
+        const placement& at = window.layout.where;
+        int top = at.top + from * at.scale;
+        blit(window.frame, screen, at.left, top, at.left, top, gamewidth * at.scale, (to - from) * at.scale);
+    } else {
+        return;
+    }
+    // Sent now: the wait that follows may be long.
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
+void switchfullscreen()
+{
+    std::string problem;
+    if (!setmode(!window.fullscreen, problem) && !setmode(window.fullscreen, problem)) {
+        warn(problem);
+        throw closed{1};
+    }
+    savesetting("window", "fullscreen", window.fullscreen ? "yes" : "no");
+    show();
+}
+
+// What every rest and key poll does first: end when asked to, and answer F11.
+void service()
+{
+    if (endsignal) throw closed{128 + endsignal};
+    if (closerequested) throw closed{0};
+    bool f11 = key[KEY_F11] != 0;
+    if (f11 && !window.f11down) switchfullscreen();
+    window.f11down = f11;
+}
+
 
 }  // namespace
 
@@ -32,46 +239,70 @@ bool startlibrary(std::string& problem)
         allegro_exit();
         return false;
     }
+    // The library's own handlers would abort; ending by a signal is a clean end.
+    catchendsignals();
+    XSetIOErrorHandler(ondisplaylost);
     return true;
 }
 
-bool openwindow(std::string& problem)
+bool openwindow(const windowchoice& choice, std::string& problem)
 {
-    set_color_depth(16);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
-        problem = std::string("the 640x480 window could not be opened (is a display available?): ") + allegro_error;
-        return false;
+    int width = 0, height = 0;
+    if (get_desktop_resolution(&width, &height) != 0) width = gamewidth, height = gameheight;
+    window.scale = windowedscale(choice.scale, width, height);
+    // A window of the desktop's depth takes the picture without conversion.
+    int desktop = desktop_color_depth();
+    window.depth = desktop == 32 ? 32 : 16;
+    if (!setmode(choice.fullscreen, problem)) {
+        if (window.depth == 16) return false;
+        window.depth = 16;
+        if (!setmode(choice.fullscreen, problem)) return false;
     }
-    set_window_title("EV & NEB");
-    set_close_button_callback(onclosebutton);
+    window.canvas = create_bitmap_ex(16, gamewidth, gameheight);
+    clear_to_color(window.canvas, 0);
+    catchendsignals();
     return true;
 }
 
 void stop()
 {
+    pauseevents(false);
     freeallpictures();
+    for (BITMAP** bitmap : {&window.canvas, &window.frame})
+        if (*bitmap) {
+            destroy_bitmap(*bitmap);
+            *bitmap = nullptr;
+        }
     allegro_exit();
 }
 
 void rest(int ms)
 {
-    leaveifclosed();
-    // Long waits are cut into slices so the close button answers within 50 ms.
-    while (ms > 100) {
-        ::rest(50);
-        ms -= 50;
-        leaveifclosed();
+    window.pollsinarow = 0;
+    sleepuntil(clock::now());  // takes in what has come
+    service();
+    show();
+    const clock::time_point end = clock::now() + milliseconds(std::max(ms, 0));
+    while (clock::now() < end) {
+        sleepuntil(end);
+        service();
     }
-    ::rest(std::max(ms, 0));
-    leaveifclosed();
 }
 
 bool keydown(int scancode)
 {
-    leaveifclosed();
+    clock::time_point now = clock::now();
+    if (++window.pollsinarow > busypolls)
+        sleepuntil(now + (now - window.lastevent < afterevent ? busysleep : refresh));
+    else
+        sleepuntil(now);
+    service();
+    if (clock::now() - window.lastshown >= refresh) show();
     return key[scancode] != 0;
 }
 
-BITMAP* screenbitmap() { return screen; }
+BITMAP* screenbitmap() { return window.canvas; }
+
+void warn(const std::string& message) { std::fprintf(stderr, "EV & NEB: %s\n", message.c_str()); }
 
 }  // namespace platform

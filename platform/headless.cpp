@@ -4,6 +4,8 @@
 
 #include "platform/pictures.h"
 #include "platform/platform.h"
+#include "platform/present.h"
+#include "platform/settings.h"
 
 #include <cerrno>
 #include <climits>
@@ -29,6 +31,18 @@ struct machine {
     bool windowopened = false;
     BITMAP* screen = nullptr;
     bool librarystarted = false;
+    std::vector<std::string> warnings;
+
+    // The window: the picture scaled, shown at every rest and, in a busy
+    // wait, every 16 ms of virtual time.
+    int desktopwidth = platform::gamewidth, desktopheight = platform::gameheight;
+    int scale = 1;
+    bool fullscreen = false;
+    bool f11down = false;
+    platform::screenlayout layout;
+    platform::presenter shower;
+    BITMAP* window = nullptr;
+    long long lastshown = 0;
 };
 
 machine state;
@@ -46,6 +60,36 @@ void advance(long long ms)
     if (state.clock > state.deadline) throw headless::outofscript{};
 }
 
+void show()
+{
+    state.lastshown = state.clock;
+    if (state.window) state.shower.show(state.screen, state.window, state.layout.where);
+}
+
+// Makes the window for the layout: the size of the picture scaled, or of the
+// whole desktop.
+void setmode(bool fullscreen)
+{
+    state.fullscreen = fullscreen;
+    state.layout = platform::layoutfor(state.scale, fullscreen, state.desktopwidth, state.desktopheight);
+    if (state.window) destroy_bitmap(state.window);
+    state.window = create_bitmap_ex(16, state.layout.width, state.layout.height);
+    state.shower.invalidate();
+}
+
+void service()
+{
+    bool f11 = state.held[KEY_F11];
+    for (const keypress& p : state.presses)
+        if (p.scancode == KEY_F11 && p.from <= state.clock && state.clock < p.until) f11 = true;
+    if (f11 && !state.f11down) {
+        setmode(!state.fullscreen);
+        platform::savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
+        show();
+    }
+    state.f11down = f11;
+}
+
 }  // namespace
 
 namespace headless {
@@ -54,10 +98,12 @@ void reset()
 {
     bool started = state.librarystarted;
     BITMAP* screen = state.screen;
+    if (state.window) destroy_bitmap(state.window);
     state = machine{};
     state.librarystarted = started;
     state.screen = screen;
     platform::setdatafolder("");
+    platform::setsettingspath("");
 }
 
 long long now() { return state.clock; }
@@ -84,6 +130,18 @@ bool windowopened() { return state.windowopened; }
 
 void onrest(std::function<void(int ms)> watcher) { state.restwatcher = std::move(watcher); }
 
+void setdesktop(int width, int height)
+{
+    state.desktopwidth = width;
+    state.desktopheight = height;
+}
+
+BITMAP* window() { return state.window; }
+
+bool fullscreen() { return state.fullscreen; }
+
+const std::vector<std::string>& warnings() { return state.warnings; }
+
 }  // namespace headless
 
 namespace platform {
@@ -100,11 +158,13 @@ bool startlibrary(std::string& problem)
     return true;
 }
 
-bool openwindow(std::string& /*problem*/)
+bool openwindow(const windowchoice& choice, std::string& /*problem*/)
 {
     set_color_depth(16);
-    if (!state.screen) state.screen = create_bitmap_ex(16, 640, 480);
+    if (!state.screen) state.screen = create_bitmap_ex(16, gamewidth, gameheight);
     clear_to_color(state.screen, 0);
+    state.scale = windowedscale(choice.scale, state.desktopwidth, state.desktopheight);
+    setmode(choice.fullscreen);
     state.windowopened = true;
     return true;
 }
@@ -116,12 +176,16 @@ void rest(int ms)
 {
     if (state.restwatcher) state.restwatcher(ms);
     state.rests.push_back(ms);
+    service();
+    show();
     advance(ms);
 }
 
 bool keydown(int scancode)
 {
     advance(headless::pollstep);
+    service();
+    if (state.clock - state.lastshown >= 16) show();
     if (state.held[scancode]) return true;
     for (const keypress& p : state.presses)
         if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
@@ -129,5 +193,7 @@ bool keydown(int scancode)
 }
 
 BITMAP* screenbitmap() { return state.screen; }
+
+void warn(const std::string& message) { state.warnings.push_back(message); }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // a 640x480 16-bit memory screen. Nothing here waits for real time.
 #pragma once
 
+#include <allegro.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +17,8 @@ constexpr long long pollstep = 1;
 // Thrown by rest() and keydown() once the clock passes the deadline.
 struct outofscript {};
 
-// Back to time 0 with no keys, no deadline, no close and the default data folder.
+// Back to time 0 with no keys, no deadline, no close, no warnings, the
+// default data folder, a 640x480 desktop and the usual settings file.
 void reset();
 long long now();
 
@@ -40,6 +43,16 @@ void onrest(std::function<void(int ms)> watcher);
 
 // Whether the program has opened its window (the memory screen) since reset().
 bool windowopened();
+
+// The size of the desktop the window is opened on (640x480 after reset()).
+void setdesktop(int width, int height);
+// What the player sees in the window: the game's picture scaled, as last
+// shown; the size of the window, or of the desktop in full screen.
+BITMAP* window();
+bool fullscreen();
+
+// Every warning given to the player since reset(), in order.
+const std::vector<std::string>& warnings();
 
 // Every rest() so far, in milliseconds, in order.
 const std::vector<int>& rests();

@@ -11,8 +11,11 @@
 
 namespace platform {
 
-// Thrown out of rest() or keydown() when the player closes the window.
-struct closed {};
+// Thrown out of rest() or keydown() when the program must end: the window's
+// close button (status 0), or a signal to end (status 128 + the signal).
+struct closed {
+    int status = 0;
+};
 
 // Thrown by loadpicture() when a picture file is missing or unreadable.
 struct badpicture {
@@ -21,19 +24,35 @@ struct badpicture {
     std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...
 };
 
+// How the player wants the window: scale 1 to 8, or 0 for the largest that
+// fits the desktop; in a window or full screen.
+struct windowchoice {
+    int scale = 0;
+    bool fullscreen = false;
+};
+
 // Starts the library and the keyboard; opens no window. False with a reason on failure.
 bool startlibrary(std::string& problem);
-// Opens the 640x480 16-bit window (or the memory screen). False with a reason on failure.
-bool openwindow(std::string& problem);
+// Opens the window (or the memory screen) that shows the game's 640x480
+// 16-bit picture at an integer scale. A scale that does not fit is brought
+// down, with a warning. F11 switches full screen at any moment and remembers
+// it in the settings file. False with a reason on failure.
+bool openwindow(const windowchoice& choice, std::string& problem);
+inline bool openwindow(std::string& problem) { return openwindow(windowchoice{}, problem); }
 // Frees every picture still loaded and shuts the library down.
 void stop();
 
-// Waits ms milliseconds.
+// Waits ms milliseconds; what the game drew is shown as the wait begins.
 void rest(int ms);
-// True while the key (a KEY_ constant) is down at this moment.
+// True while the key (a KEY_ constant) is down at this moment. What the game
+// drew is shown within about 16 ms; a poll called again and again with no
+// rest in between (a busy wait) sleeps about 1 ms, so waits do not spin.
 bool keydown(int scancode);
-// The bitmap the player sees.
+// The 640x480 16-bit bitmap the game draws on; the window shows it scaled.
 BITMAP* screenbitmap();
+
+// One line for the player on stderr (the headless backend records it).
+void warn(const std::string& message);
 
 // The folder the pictures are read from: "data" beside the program.
 std::string datafolder();

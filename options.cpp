@@ -1,0 +1,102 @@
+#include "options.h"
+
+#include <cstdlib>
+
+namespace evneb {
+
+namespace {
+
+// One row per option: its name, the name of its value (null when it takes
+// none), its help line, and what it does to the options.
+struct optionrow {
+    const char* name;
+    const char* value;
+    const char* help;
+    // Applies the option; false with a reason when its value is bad.
+    bool (*apply)(options& o, const std::string& value, std::string& problem);
+};
+
+bool wholenumber(const std::string& text, int low, int high, int& into)
+{
+    if (text.empty() || text.size() > 3) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    into = std::atoi(text.c_str());
+    return into >= low && into <= high;
+}
+
+const optionrow table[] = {
+    {"--help", nullptr, "print this help and exit",
+     [](options& o, const std::string&, std::string&) { return o.help = true; }},
+    {"--version", nullptr, "print the program's name and version and exit",
+     [](options& o, const std::string&, std::string&) { return o.version = true; }},
+    {"--scale", "N", "show the picture N times its size, 1 to 8 (default: the largest that fits)",
+     [](options& o, const std::string& value, std::string& problem) {
+         if (wholenumber(value, 1, 8, o.scale)) return true;
+         problem = "--scale needs a whole number from 1 to 8, not '" + value + "'";
+         return false;
+     }},
+    {"--fullscreen", nullptr, "start in full screen (F11 switches at any moment)",
+     [](options& o, const std::string&, std::string&) {
+         o.fullscreen = 1;
+         return true;
+     }},
+    {"--windowed", nullptr, "start in a window",
+     [](options& o, const std::string&, std::string&) {
+         o.fullscreen = 0;
+         return true;
+     }},
+};
+
+}  // namespace
+
+bool parseoptions(const std::vector<std::string>& args, options& into, std::string& problem)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool inlinevalue = false;
+        // --scale=2 is read as --scale 2.
+        std::size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            inlinevalue = true;
+        }
+        const optionrow* row = nullptr;
+        for (const optionrow& r : table)
+            if (name == r.name) row = &r;
+        if (!row) {
+            problem = "unknown option '" + args[i] + "'";
+            return false;
+        }
+        if (row->value && !inlinevalue) {
+            if (i + 1 >= args.size()) {
+                problem = name + " needs a value (" + row->value + ")";
+                return false;
+            }
+            value = args[++i];
+        } else if (!row->value && inlinevalue) {
+            problem = name + " takes no value";
+            return false;
+        }
+        if (!row->apply(into, value, problem)) return false;
+    }
+    return true;
+}
+
+std::string usage()
+{
+    std::string text = "Usage: evneb [OPTION]...\nThe EV & NEB platform game.\n\nOptions:\n";
+    for (const optionrow& r : table) {
+        std::string left = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
+        if (left.size() < 20) left.resize(20, ' ');
+        else left += "  ";
+        text += left + r.help + "\n";
+    }
+    text += "\nThe settings file is $XDG_CONFIG_HOME/evneb/settings.cfg (~/.config/evneb/settings.cfg).\n";
+    return text;
+}
+
+std::string versionline() { return "EV & NEB 1.1"; }
+
+}  // namespace evneb

@@ -1,0 +1,25 @@
+// The command line: one table of options, parsed in one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace evneb {
+
+struct options {
+    bool help = false;
+    bool version = false;
+    int scale = 0;       // 0: not given
+    int fullscreen = -1; // -1: not given; 0: --windowed; 1: --fullscreen
+};
+
+// Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.
+bool parseoptions(const std::vector<std::string>& args, options& into, std::string& problem);
+
+// The usage text, ending with a newline.
+std::string usage();
+
+// "EV & NEB 1.1"
+std::string versionline();
+
+}  // namespace evneb

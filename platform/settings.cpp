@@ -1,0 +1,319 @@
+#include "platform/settings.h"
+
+#include "platform/platform.h"
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Far more than any settings file needs; anything bigger is not one.
+constexpr std::uintmax_t largestfile = 64 * 1024;
+
+struct entry {
+    std::string value;
+    int line = 0;
+};
+
+struct settingsstate {
+    bool overridden = false;
+    std::string pathoverride;
+    bool damaged = false;       // could not be read: never written
+    bool warnedwrite = false;   // one warning about writing is enough
+    std::map<std::pair<std::string, std::string>, entry> entries;  // (section, key)
+};
+
+settingsstate state;
+
+std::string trim(const std::string& text)
+{
+    std::size_t from = text.find_first_not_of(" \t\r");
+    if (from == std::string::npos) return "";
+    std::size_t to = text.find_last_not_of(" \t\r");
+    return text.substr(from, to - from + 1);
+}
+
+std::vector<std::string> splitlines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// What one line of the file is.
+enum class linekind { blank, comment, section, setting, other };
+
+linekind kindof(const std::string& raw, std::string& section, std::string& key)
+{
+    std::string line = trim(raw);
+    if (line.empty()) return linekind::blank;
+    if (line[0] == '#' || line[0] == ';') return linekind::comment;
+    if (line.front() == '[') {
+        if (line.back() != ']' || line.size() < 3) return linekind::other;
+        section = trim(line.substr(1, line.size() - 2));
+        return linekind::section;
+    }
+    std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) return linekind::other;
+    key = trim(line.substr(0, equals));
+    return key.empty() ? linekind::other : linekind::setting;
+}
+
+// Why the text is not a settings file ("" when it is one).
+std::string textproblem(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return "it is not a text file";
+    std::vector<std::string> lines = splitlines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string section, key;
+        if (kindof(lines[i], section, key) == linekind::other)
+            return "line " + std::to_string(i + 1) + " is not a setting, a [section] or a comment";
+    }
+    return "";
+}
+
+bool readwhole(const std::string& path, std::string& text, std::string& problem)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        text.clear();
+        return true;  // no file yet: every value is its default
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        problem = "it is not a file";
+        return false;
+    }
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        problem = "it cannot be read";
+        return false;
+    }
+    if (size > largestfile) {
+        problem = "it is too large to be a settings file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf()) || in.bad()) {
+        // An empty file also fails the stream copy; that is not an error.
+        if (size == 0 && in) {
+            text.clear();
+            return true;
+        }
+        problem = "it cannot be read";
+        return false;
+    }
+    text = bytes.str();
+    return true;
+}
+
+// A trailing " # comment" is not part of a value.
+std::string withoutcomment(const std::string& value)
+{
+    std::size_t hash = value.find(" #");
+    std::size_t tab = value.find("\t#");
+    std::size_t at = std::min(hash, tab);
+    return trim(at == std::string::npos ? value : value.substr(0, at));
+}
+
+// The values, as Allegro's configuration routines read them, with the line
+// each one stands on.
+void readentries(const std::string& text)
+{
+    std::map<std::pair<std::string, std::string>, int> lines;
+    std::vector<std::string> all = splitlines(text);
+    std::string section;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::string key;
+        linekind kind = kindof(all[i], section, key);
+        if (kind == linekind::setting) lines.emplace(std::make_pair(section, key), static_cast<int>(i + 1));
+    }
+    push_config_state();
+    set_config_data(text.data(), static_cast<int>(text.size()));
+    for (const auto& [where, line] : lines) {
+        const char* value = get_config_string(where.first.c_str(), where.second.c_str(), nullptr);
+        state.entries[where] = entry{withoutcomment(value ? value : ""), line};
+    }
+    pop_config_state();
+}
+
+void warnbadvalue(const char* section, const char* key, const entry& e, const std::string& expected)
+{
+    warn("settings file " + settingspath() + ", line " + std::to_string(e.line) + ": [" + section + "] " + key +
+         " = '" + e.value + "' is not " + expected + "; using the default");
+}
+
+// The file's lines with `key` in `section` set to `value`: its own line is
+// replaced, or a line is added at the end of the section, or the section is
+// added at the end.
+std::string withsetting(const std::string& text, const char* section, const char* key, const std::string& value)
+{
+    std::vector<std::string> lines = splitlines(text);
+    const std::string setting = std::string(key) + " = " + value;
+    std::string current;
+    long sectionend = -1;  // the line after the last line of the wanted section
+    bool insection = std::string(section).empty();
+    if (insection) sectionend = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string name, k;
+        linekind kind = kindof(lines[i], name, k);
+        if (kind == linekind::section) insection = name == section;
+        if (!insection) continue;
+        if (kind == linekind::setting && k == key) {
+            lines[i] = setting;
+            sectionend = -2;
+            break;
+        }
+        if (kind != linekind::blank) sectionend = static_cast<long>(i) + 1;
+    }
+    if (sectionend >= 0) {
+        lines.insert(lines.begin() + sectionend, setting);
+    } else if (sectionend == -1) {
+        if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
+        lines.push_back(std::string("[") + section + "]");
+        lines.push_back(setting);
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+// Writes the whole text beside the file, then renames it over the file, so
+// the file is always either the old one or the new one.
+bool writewhole(const std::string& path, const std::string& text, std::string& problem)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) {
+        problem = "its folder cannot be made: " + error.message();
+        return false;
+    }
+    std::string temporary = path + ".new-" + std::to_string(getpid());
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    written = std::fflush(out) == 0 && written;
+    written = fsync(fileno(out)) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        problem = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string settingspath()
+{
+    if (state.overridden) return state.pathoverride;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/evneb/settings.cfg";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.config/evneb/settings.cfg";
+    return "";
+}
+
+void setsettingspath(const std::string& path)
+{
+    state.overridden = true;
+    state.pathoverride = path;
+}
+
+void loadsettings()
+{
+    settingsstate fresh;
+    fresh.overridden = state.overridden;
+    fresh.pathoverride = state.pathoverride;
+    state = fresh;
+    if (settingspath().empty()) return;
+    std::string text, problem;
+    if (readwhole(settingspath(), text, problem)) problem = textproblem(text);
+    if (!problem.empty()) {
+        state.damaged = true;
+        warn("settings file " + settingspath() + " is not used (" + problem +
+             "); the defaults are used and the file is left as it is");
+        return;
+    }
+    readentries(text);
+}
+
+std::string settingtext(const char* section, const char* key, int* line)
+{
+    auto found = state.entries.find({section, key});
+    if (line) *line = found == state.entries.end() ? 0 : found->second.line;
+    return found == state.entries.end() ? "" : found->second.value;
+}
+
+int settingint(const char* section, const char* key, int fallback, int low, int high)
+{
+    auto found = state.entries.find({section, key});
+    if (found == state.entries.end()) return fallback;
+    const std::string& text = found->second.value;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
+        warnbadvalue(section, key, found->second,
+                     "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+bool settingbool(const char* section, const char* key, bool fallback)
+{
+    auto found = state.entries.find({section, key});
+    if (found == state.entries.end()) return fallback;
+    std::string text = found->second.value;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "yes" || text == "true" || text == "1" || text == "on") return true;
+    if (text == "no" || text == "false" || text == "0" || text == "off") return false;
+    warnbadvalue(section, key, found->second, "yes or no");
+    return fallback;
+}
+
+void savesetting(const char* section, const char* key, const std::string& value)
+{
+    std::string path = settingspath();
+    if (path.empty()) return;
+    std::string text, problem;
+    if (state.damaged) {
+        problem = "it could not be read when the game started";
+    } else if (readwhole(path, text, problem)) {
+        // The player may have edited it since; a file gone bad is left alone.
+        problem = textproblem(text);
+        if (!problem.empty()) problem = "it cannot be read any more: " + problem;
+    }
+    if (problem.empty() && writewhole(path, withsetting(text, section, key, value), problem)) {
+        state.entries[{section, key}].value = value;
+        return;
+    }
+    if (!state.warnedwrite)
+        warn("settings file " + path + " was not changed (" + problem + "); the game plays on");
+    state.warnedwrite = true;
+}
+
+}  // namespace platform
