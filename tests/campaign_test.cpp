@@ -17,16 +17,18 @@ namespace {
 
 using campaigntest = headlessgame;
 
-// The first line of each story screen's dialogue, written at x 30.
-struct storyline {
+// Each story screen's picture, at (10, 10), and the first line of its
+// dialogue, written at x 30.
+struct storyscreen {
+    const char* picture;
     int y;
     const char* text;
 };
-const storyline storyopenings[] = {
-    {300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
-    {310, "NEB: Ev, let's split up! I'll go through that forest and you'll"},
-    {310, "EV:  Neb, good to see you again. We're close. I feel it!"},
-    {310, "SOLDIER:  Good work, agents! We've regained the gold."},
+const storyscreen storyscreens[] = {
+    {"data/beginning.bmp", 300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
+    {"data/atwarehouse.bmp", 310, "NEB: Ev, let's split up! I'll go through that forest and you'll"},
+    {"data/incave.bmp", 310, "EV:  Neb, good to see you again. We're close. I feel it!"},
+    {"data/ending.bmp", 310, "SOLDIER:  Good work, agents! We've regained the gold."},
 };
 
 // A player at the keyboard, acting at the game's rests: the title rests
@@ -41,6 +43,7 @@ struct player {
     // What the player saw.
     std::vector<int> stories;                 // story screens, in the order shown
     std::vector<std::pair<int, int>> played;  // (stage, frames) of every attempt
+    std::vector<std::string> timeline;        // "story N" and "stage N" (an attempt), in order
     shot score, gameover, last;
 
     void rest(int ms)
@@ -49,8 +52,13 @@ struct player {
             headless::hold(KEY_ENTER, true);  // Enter in the menu starts the campaign
         } else if (ms == 500) {
             shot now = takeshot();
-            for (int n = 1; n <= 4; ++n)
-                if (showstext(now, 30, storyopenings[n - 1].y, storyopenings[n - 1].text)) stories.push_back(n);
+            for (int n = 1; n <= 4; ++n) {
+                const storyscreen& story = storyscreens[n - 1];
+                if (showstext(now, 30, story.y, story.text) && showspicture(now, story.picture, 10, 10)) {
+                    stories.push_back(n);
+                    timeline.push_back("story " + std::to_string(n));
+                }
+            }
             headless::releaseall();
             headless::hold(pausing ? KEY_Y : KEY_ENTER, true);
             pausing = false;
@@ -76,6 +84,7 @@ private:
             for (const auto& attempt : played) before += attempt.first == stage;
             lines = before == 0 && firsttry.count(stage) ? firsttry[stage] : routescript(stage);
             played.emplace_back(stage, 0);
+            timeline.push_back("stage " + std::to_string(stage));
         }
         const std::string line = frame < static_cast<int>(lines.size()) ? lines[frame] : "";
         ++frame;
@@ -124,17 +133,24 @@ TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
     EXPECT_EQ(headless::rests().back(), 2000);  // the game-over picture, then the menu until Esc
 }
 
-TEST_F(campaigntest, adeathinthewarehouseshowsitsstoriesagainandcoststhelostframes)
+// The game's own campaign table: after a death the stage's row runs again
+// from its start, so stories 1 and 2 come again before stage 1, story 3
+// before stage 3, and stages 2 and 4 start again at once.
+TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
 {
     player p;
-    // Running right from the start falls off the end of the first floor
-    // and out of the screen in frame 11.
-    p.firsttry[1] = std::vector<std::string>(11, "R");
+    p.firsttry[1] = std::vector<std::string>(11, "R");  // off the end of the first floor in frame 11
+    p.firsttry[2] = std::vector<std::string>(14, "");   // then into the leftmost beam, lit from frame 15,
+    p.firsttry[2].insert(p.firsttry[2].end(), {"R", "R"});  // in frame 16
+    p.firsttry[3] = std::vector<std::string>(7, "R");   // down the gap after the first floor in frame 7
+    p.firsttry[4] = {"R"};                              // onto the lit spike beside the start in frame 1
     EXPECT_EQ(runwith(p), 0);
-    EXPECT_EQ(p.stories, (std::vector<int>{1, 2, 1, 2, 3, 4}));
-    EXPECT_EQ(p.played, (attempts{{1, 11}, {1, 47}, {2, 49}, {3, 76}, {4, 201}}));
-    // The lost attempt's ten frames before the death frame each cost a point.
-    EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1621", true));
+    EXPECT_EQ(p.timeline, (std::vector<std::string>{"story 1", "story 2", "stage 1", "story 1", "story 2", "stage 1",
+                                                    "stage 2", "stage 2", "story 3", "stage 3", "story 3", "stage 3",
+                                                    "stage 4", "stage 4", "story 4"}));
+    EXPECT_EQ(p.played, (attempts{{1, 11}, {1, 47}, {2, 16}, {2, 49}, {3, 7}, {3, 76}, {4, 1}, {4, 201}}));
+    // Each lost attempt's frames before its death frame cost a point: 10 + 15 + 6 + 0.
+    EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1600", true));
     EXPECT_TRUE(showspicture(p.gameover, "data/go.bmp", 200, 210));
     EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
 }

@@ -54,8 +54,10 @@ TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)
     struct start {
         int stage;
         int x, y0, y1;  // start, and the height at the end of frame 1
+        bool shielded;  // the survival stage has no shield: the hero can die from the first frame
     };
-    const start starts[] = {{1, 10, 350, 370}, {2, 20, 45, 45}, {3, 30, 390, 400}, {4, 230, 170, 200}};
+    const start starts[] = {
+        {1, 10, 350, 370, true}, {2, 20, 45, 45, true}, {3, 30, 390, 400, true}, {4, 230, 170, 200, false}};
     for (const start& s : starts) {
         newcampaign(s.stage);
         std::vector<snapshot> run = playscript(s.stage, idle(3));
@@ -65,6 +67,8 @@ TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)
         EXPECT_EQ(run[3].player.x, s.x) << s.stage;
         EXPECT_EQ(run[3].player.jump, 0) << s.stage;  // standing
         EXPECT_EQ(run[3].end, ending::none) << s.stage;
+        EXPECT_EQ(run[0].drawn.shield, s.shielded) << s.stage;
+        EXPECT_EQ(run[0].player.moved, s.shielded ? 0 : 1) << s.stage;
     }
     // Stage 1 needs a second frame to land: 350, 370, then F1's 400.
     newcampaign(1);
@@ -99,29 +103,125 @@ TEST_F(stagetest, ashieldedherosurvivesapatrollerpassingthroughit)
     EXPECT_EQ(run.back().timebonus, 2000 - 60);
 }
 
-TEST_F(stagetest, lowercavehazardsblinkontheirscheduleswhentheheroneverreachesthem)
+// Every laser and fading spike of the four stages, in creation order, while
+// the hero stands at its start and never comes near one: each advances once
+// in the update step and once in the composer's query per frame, and once in
+// the intro. In the survival stage the idle hero dies in time; the schedule
+// holds up to its death.
+TEST_F(stagetest, everyhazardblinksonitsschedulewhentheheroneverreachesit)
 {
-    newcampaign(3);
-    std::vector<snapshot> run = playscript(3, idle(80));
-    ASSERT_EQ(run.size(), 81u);
-    std::vector<int> beams = spans({{0, 14}, {30, 44}, {59, 73}});
-    std::vector<int> spikes = spans({{0, 9}, {25, 39}, {54, 68}});
-    for (std::size_t l = 0; l < 3; ++l) EXPECT_EQ(framesdrawn(run, true, l), beams) << "L" << l + 1;
-    for (std::size_t s = 0; s < 2; ++s) EXPECT_EQ(framesdrawn(run, false, s), spikes) << "S" << s + 1;
+    using spanlist = std::initializer_list<std::pair<int, int>>;
+    struct schedule {
+        int stage;
+        std::vector<std::vector<int>> beams, spikes;  // drawn frames of each, in creation order
+        int alivethrough;                             // the hero lives at least this many frames
+    };
+    const std::vector<int> lit35 = spans(spanlist{{0, 12}, {27, 41}, {57, 71}});       // phase 35 at set-up
+    const std::vector<int> lit15 = spans(spanlist{{8, 22}, {37, 51}, {67, 80}});       // phase 15
+    const std::vector<int> lit0 = spans(spanlist{{15, 29}, {45, 59}, {74, 80}});       // phase 0
+    const std::vector<int> lit50 = spans(spanlist{{0, 4}, {20, 34}, {49, 63}, {79, 80}});  // phase 50
+    const std::vector<int> lit30 = spans(spanlist{{0, 14}, {30, 44}, {59, 73}});       // phase 30
+    const std::vector<int> lit40 = spans(spanlist{{0, 9}, {25, 39}, {54, 68}});        // phase 40
+    const schedule schedules[] = {
+        {1, {lit35, lit15, lit35}, {}, 80},
+        {2, {lit0, lit0, lit0, lit50, lit50}, {}, 80},
+        {3, {lit30, lit30, lit30}, {lit40, lit40}, 80},
+        {4, {}, {lit30, lit30}, 29},
+    };
+    for (const schedule& want : schedules) {
+        newcampaign(want.stage);
+        std::vector<snapshot> run = playscript(want.stage, idle(80));
+        const int last = run.back().frame;
+        EXPECT_GE(last, want.alivethrough) << "stage " << want.stage;
+        auto upto = [last](std::vector<int> frames) {
+            auto after = std::remove_if(frames.begin(), frames.end(), [last](int f) { return f > last; });
+            frames.erase(after, frames.end());
+            return frames;
+        };
+        ASSERT_EQ(run[0].drawn.beams.size(), want.beams.size()) << "stage " << want.stage;
+        ASSERT_EQ(run[0].drawn.spikes.size(), want.spikes.size()) << "stage " << want.stage;
+        for (std::size_t l = 0; l < want.beams.size(); ++l)
+            EXPECT_EQ(framesdrawn(run, true, l), upto(want.beams[l])) << "stage " << want.stage << " L" << l + 1;
+        for (std::size_t f = 0; f < want.spikes.size(); ++f)
+            EXPECT_EQ(framesdrawn(run, false, f), upto(want.spikes[f])) << "stage " << want.stage << " S" << f + 1;
+    }
 }
 
-TEST_F(stagetest, safespikesblinkontheirschedulewhiletheherolives)
+// Every object of each stage that can kill, found through the stage's own
+// creation lists (the fixed spikes, which no list names, by their places),
+// and the bottom edge. One frame is played with nothing moving but the
+// hero's 20-pixel fall, every other object far away, and the hero, once
+// moved, on the object while it is lit, or just out of its reach.
+TEST_F(stagetest, everylethalobjectkillsaherothatmeetsitandnotonebesideit)
 {
-    newcampaign(4);
-    std::vector<snapshot> run = playscript(4, idle(80));
-    std::vector<int> expected = spans({{0, 14}, {30, 44}, {59, 73}});
-    int last = run.back().frame;
-    expected.erase(std::remove_if(expected.begin(), expected.end(), [last](int f) { return f > last; }),
-                   expected.end());
-    for (std::size_t s = 0; s < 2; ++s) EXPECT_EQ(framesdrawn(run, false, s), expected) << "S" << s + 1;
-    EXPECT_GE(last, 29);  // alive through the first hidden stretch at least
-    EXPECT_FALSE(run[0].drawn.shield);
-    EXPECT_EQ(run[0].player.moved, 1);  // vulnerable from the first frame
+    struct lethalobjects {
+        int stage;
+        std::size_t enemies, lasers, spikes;
+        std::vector<std::pair<int, int>> fixedspikes;
+    };
+    const lethalobjects stages[] = {
+        {1, 4, 3, 0, {}},
+        {2, 5, 5, 0, {{355, 200}, {150, 200}}},
+        {3, 8, 3, 2, {}},
+        {4, 7, 0, 2, {}},
+    };
+    enum class kind { enemy, laser, spike, fixedspike, bottom };
+    struct target {
+        kind what;
+        std::size_t index;  // in its creation list, or in the fixed spikes
+    };
+    const char* const names[] = {"enemy", "laser", "fading spike", "fixed spike", "bottom edge"};
+    const int far = -5000;
+    const int hx = 300, hy = 300;  // where the hero is when the contact tests run
+    for (const lethalobjects& l : stages) {
+        std::vector<target> targets{{kind::bottom, 0}};
+        for (std::size_t i = 0; i < l.enemies; ++i) targets.push_back({kind::enemy, i});
+        for (std::size_t i = 0; i < l.lasers; ++i) targets.push_back({kind::laser, i});
+        for (std::size_t i = 0; i < l.spikes; ++i) targets.push_back({kind::spike, i});
+        for (std::size_t i = 0; i < l.fixedspikes.size(); ++i) targets.push_back({kind::fixedspike, i});
+        for (const target& t : targets)
+            for (bool beside : {false, true}) {
+                newcampaign(l.stage);
+                stage s = makestage(l.stage);
+                ASSERT_EQ(s.enemyorder.size(), l.enemies) << "stage " << l.stage;
+                ASSERT_EQ(s.lasers.size(), l.lasers) << "stage " << l.stage;
+                ASSERT_EQ(s.spikes.size(), l.spikes) << "stage " << l.stage;
+                s.enemies.clear();
+                s.holdlist.clear();
+                s.holdchain.clear();
+                for (figure* e : s.enemyorder) e->setloc(far, far);
+                for (laser* b : s.lasers) b->setloc(far, far, far, far, b->lasertype, b->phase);
+                for (spike* f : s.spikes) f->setloc(far, far);
+                const int off = beside ? 25 : 0;  // contact reaches 24 pixels from a box, 19 from a beam
+                int x = hx, y = hy;
+                switch (t.what) {
+                case kind::enemy: s.enemyorder[t.index]->setloc(hx + off, hy); break;
+                case kind::spike:
+                    s.spikes[t.index]->setloc(hx + off, hy);
+                    s.spikes[t.index]->setphase(40);  // lit through the whole frame
+                    break;
+                case kind::laser: {
+                    laser& b = *s.lasers[t.index];
+                    const int cx = hx + 55, cy = hy + 35;  // the hero's centre
+                    if (b.lasertype == 1) b.setloc(cx + off, cx + off, hy - 100, hy + 200, 1, 40);
+                    else b.setloc(hx - 100, hx + 200, cy + off, cy + off, 2, 40);
+                    break;
+                }
+                case kind::fixedspike:
+                    x = l.fixedspikes[t.index].first + off;
+                    y = l.fixedspikes[t.index].second;
+                    break;
+                case kind::bottom: y = beside ? 480 : 481; break;
+                }
+                s.player->setloc(x, y - 20);
+                s.player->moved = 1;
+                const char* end = endingname(playframe(s, backupstart, nullptr));
+                ASSERT_EQ(s.player->y, y);
+                EXPECT_STREQ(end ? end : "none", beside ? "none" : "death")
+                    << "stage " << l.stage << ", " << names[static_cast<int>(t.what)] << " " << t.index + 1
+                    << (beside ? ": the hero beside it dies" : ": the hero on it lives");
+            }
+    }
 }
 
 TEST_F(stagetest, abeamisdrawnwhenthecomposerseesitonandonlythen)

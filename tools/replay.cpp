@@ -1,20 +1,118 @@
-// replay STAGE < script
+// replay [--pictures] STAGE [--shot LINE FILE] < script
+// replay --screens [--shot LINE FILE] < session
+//
 // Plays stage STAGE (1 to 4) headless from its intro on a script of one line
 // per loop iteration (the keys held: L R U E Y N) and prints the state after
-// the intro and after every iteration as one JSON object per line.
+// the intro and after every iteration as one JSON object per line. After a
+// death, while lives and lines are left, the stage starts again from its
+// intro on the lines that follow, as the campaign would start it again.
+//
+// --pictures prints instead one line per frame: the frame number and a hash
+// of the whole screen as the player sees it after that frame.
+//
+// --screens runs the whole program from its title on a session script (one
+// line per rest: the keys held from its start, by name, and an optional
+// note after #) and prints one line per rest: its number, its length in ms,
+// the hash of the screen at its start and the note; then "end" and the hash
+// of the screen the program leaves.
+//
+// --shot also writes the screen of output line LINE (from 1) as a PNG file.
 #include "platform/platform.h"
 #include "tools/scripted.h"
+#ifdef EVNEB_PNG
+#include "tools/png.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+
+namespace {
+
+struct options {
+    int stage = 0;
+    bool pictures = false, screens = false;
+    long shotline = 0;
+    std::string shotfile;
+};
+
+bool readoptions(int argc, char** argv, options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--pictures") o.pictures = true;
+        else if (word == "--screens") o.screens = true;
+        else if (word == "--shot" && i + 2 < argc) {
+            o.shotline = std::atol(argv[++i]);
+            o.shotfile = argv[++i];
+            if (o.shotline < 1) return false;
+        } else if (o.stage == 0) {
+            o.stage = std::atoi(word.c_str());
+            if (o.stage < 1 || o.stage > 4) return false;
+        } else {
+            return false;
+        }
+    }
+    return o.screens ? o.stage == 0 && !o.pictures : o.stage != 0;
+}
+
+// Prints the output lines and takes the one shot asked for.
+struct printer {
+    const options& o;
+    long printed = 0;
+    bool shotfailed = false;
+
+    void print(const std::string& line)
+    {
+        std::cout << line << '\n';
+        if (++printed != o.shotline) return;
+#ifdef EVNEB_PNG
+        shotfailed = !evneb::savepng(platform::screenbitmap(), o.shotfile);
+#else
+        shotfailed = true;
+#endif
+        if (shotfailed) std::fprintf(stderr, "replay: could not write %s\n", o.shotfile.c_str());
+    }
+};
+
+int run(const options& o)
+{
+    printer out{o};
+    std::vector<std::string> lines = evneb::readscript(std::cin);
+    auto hash = [] { return evneb::hexhash(evneb::picturehash(platform::screenbitmap())); };
+    if (o.screens) {
+        int status = evneb::playsession(lines, [&](int line, int ms) {
+            std::string note = line <= static_cast<int>(lines.size()) ? evneb::sessionnote(lines[line - 1]) : "";
+            if (!note.empty()) note = "  # " + note;
+            out.print(std::to_string(line) + ' ' + std::to_string(ms) + ' ' + hash() + note);
+        });
+        out.print("end " + hash());
+        if (status != 0) {
+            std::fprintf(stderr, "replay: the program ended with status %d\n", status);
+            return status;
+        }
+    } else {
+        evneb::hero::life = 5;
+        evneb::hero::level = o.stage;
+        evneb::hero::timebonus = 2000;
+        evneb::playattempts(o.stage, lines, [&](const evneb::snapshot& s) {
+            out.print(o.pictures ? std::to_string(s.frame) + ' ' + hash() : evneb::tojson(s));
+        });
+    }
+    return out.shotfailed ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    int number = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (number < 1 || number > 4) {
-        std::fprintf(stderr, "usage: replay STAGE < script   (STAGE is 1 to 4)\n");
+    options o;
+    if (!readoptions(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: replay [--pictures] STAGE [--shot LINE FILE] < script   (STAGE is 1 to 4)\n"
+                     "       replay --screens [--shot LINE FILE] < session\n");
         return 2;
     }
     std::string problem;
@@ -22,18 +120,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "replay: %s\n", problem.c_str());
         return 1;
     }
-    evneb::hero::life = 5;
-    evneb::hero::level = number;
-    evneb::hero::timebonus = 2000;
+    int status = 0;
     try {
-        evneb::playscript(number, evneb::readscript(std::cin),
-                          [](const evneb::snapshot& s) { std::cout << evneb::tojson(s) << '\n'; });
+        status = run(o);
     } catch (const platform::badpicture& bad) {
         std::fprintf(stderr, "replay: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
-        platform::stop();
-        return 1;
+        status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "replay: %s\n", e.what());
+        status = 1;
     }
     platform::stop();
-    return 0;
+    return status;
 }
 END_OF_MAIN()

@@ -1,12 +1,15 @@
 #include "tools/scripted.h"
 
+#include "menu.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "stages/stages.h"
 
+#include <cstdio>
 #include <istream>
 #include <sstream>
+#include <stdexcept>
 
 namespace evneb {
 
@@ -53,6 +56,46 @@ void jsonnumbers(std::ostringstream& out, const std::vector<int>& items)
     out << ']';
 }
 
+// Plays one attempt on the lines from `next` on, adding its snapshots to
+// `shots`, and leaves `next` at the first line not read. False when the
+// script ran out before the stage ended.
+bool playattempt(stage& s, const std::vector<std::string>& lines, std::size_t& next,
+                 const std::function<void(const snapshot&)>& each, std::vector<snapshot>& shots)
+{
+    stagehooks hooks;
+    hooks.watch = [&](const stage& s, const stagewatch& w) {
+        shots.push_back(take(s, w));
+        if (each) each(shots.back());
+    };
+    hooks.beforeframe = [&](int) {
+        if (next >= lines.size()) throw scriptended{};
+        holdline(lines[next++]);
+    };
+    hooks.pausepoll = [&] {
+        if (next >= lines.size()) throw scriptended{};
+        holdline(lines[next++]);
+    };
+    headless::releaseall();
+    headless::hold(KEY_ENTER, true);
+    bool ended = true;
+    try {
+        runstage(s, hooks);
+    } catch (const scriptended&) {
+        platform::freeallpictures();
+        ended = false;
+    }
+    headless::releaseall();
+    return ended;
+}
+
+// Removes the rest watcher however the session ends.
+struct restwatch {
+    explicit restwatch(std::function<void(int)> watcher) { headless::onrest(std::move(watcher)); }
+    ~restwatch() { headless::onrest({}); }
+    restwatch(const restwatch&) = delete;
+    restwatch& operator=(const restwatch&) = delete;
+};
+
 }  // namespace
 
 const char* endingname(ending e)
@@ -76,28 +119,21 @@ std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines
                                  const std::function<void(const snapshot&)>& each)
 {
     std::vector<snapshot> shots;
-    std::size_t next = 0;  // the next line to read
-    stagehooks hooks;
-    hooks.watch = [&](const stage& s, const stagewatch& w) {
-        shots.push_back(take(s, w));
-        if (each) each(shots.back());
-    };
-    hooks.beforeframe = [&](int) {
-        if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++]);
-    };
-    hooks.pausepoll = [&] {
-        if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++]);
-    };
-    headless::releaseall();
-    headless::hold(KEY_ENTER, true);
-    try {
-        runstage(s, hooks);
-    } catch (const scriptended&) {
-        platform::freeallpictures();
+    std::size_t next = 0;
+    playattempt(s, lines, next, each, shots);
+    return shots;
+}
+
+std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
+                                   const std::function<void(const snapshot&)>& each)
+{
+    std::vector<snapshot> shots;
+    std::size_t next = 0;
+    for (;;) {
+        stage s = makestage(number);
+        if (!playattempt(s, lines, next, each, shots)) break;
+        if (shots.back().end != ending::death || hero::life <= 0 || next >= lines.size()) break;
     }
-    headless::releaseall();
     return shots;
 }
 
@@ -125,6 +161,83 @@ std::string tojson(const snapshot& s)
     else out << "null";
     out << '}';
     return out.str();
+}
+
+int playsession(const std::vector<std::string>& lines, const std::function<void(int line, int ms)>& each)
+{
+    // Every line is read before the program starts, so a bad name stops nothing half-way.
+    std::vector<std::vector<int>> held;
+    for (const std::string& line : lines) held.push_back(sessionkeys(line));
+    std::size_t count = 0;
+    restwatch watch([&](int ms) {
+        ++count;
+        if (each) each(static_cast<int>(count), ms);
+        headless::releaseall();
+        if (count > held.size()) {
+            headless::closeat(headless::now());
+            return;
+        }
+        for (int scancode : held[count - 1]) headless::hold(scancode, true);
+        // A wait for a key the script never presses fails instead of spinning on.
+        headless::setdeadline(headless::now() + ms + 10 * 60 * 1000);
+    });
+    try {
+        return runprogram();
+    } catch (const headless::outofscript&) {
+        platform::stop();
+        throw std::runtime_error("after rest " + std::to_string(count) +
+                                 " the program waits for a key the session script does not hold");
+    }
+}
+
+std::vector<int> sessionkeys(const std::string& line)
+{
+    static const std::pair<const char*, int> names[] = {
+        {"left", KEY_LEFT}, {"right", KEY_RIGHT}, {"up", KEY_UP}, {"esc", KEY_ESC}, {"enter", KEY_ENTER},
+        {"y", KEY_Y},       {"n", KEY_N},         {"f1", KEY_F1}, {"f2", KEY_F2},   {"f3", KEY_F3},
+        {"1", KEY_1},       {"2", KEY_2},         {"3", KEY_3},   {"4", KEY_4},     {"5", KEY_5},
+        {"6", KEY_6},       {"7", KEY_7},         {"8", KEY_8},   {"9", KEY_9}};
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::vector<int> keys;
+    std::string word;
+    while (words >> word) {
+        int scancode = 0;
+        for (auto [name, code] : names)
+            if (word == name) scancode = code;
+        if (!scancode) throw std::invalid_argument("no key is called \"" + word + "\"");
+        keys.push_back(scancode);
+    }
+    return keys;
+}
+
+std::string sessionnote(const std::string& line)
+{
+    std::size_t mark = line.find('#');
+    if (mark == std::string::npos) return "";
+    std::size_t from = line.find_first_not_of(" \t", mark + 1);
+    std::size_t to = line.find_last_not_of(" \t\r");
+    return from == std::string::npos || to < from ? "" : line.substr(from, to - from + 1);
+}
+
+std::uint64_t picturehash(BITMAP* bitmap)
+{
+    const std::uint64_t prime = 1099511628211ull;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < bitmap->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(bitmap->line[y]);
+        for (int x = 0; x < bitmap->w; ++x) {
+            hash = (hash ^ (row[x] & 0xffu)) * prime;
+            hash = (hash ^ (row[x] >> 8)) * prime;
+        }
+    }
+    return hash;
+}
+
+std::string hexhash(std::uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::vector<int> keysof(const std::string& line)

@@ -6,6 +6,7 @@
 
 #include "stages/runner.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,33 @@ std::vector<snapshot> playscript(int number, const std::vector<std::string>& lin
 // The same on a stage made by the caller.
 std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each = {});
+
+// Stage `number` as the campaign plays it: from its intro on the script, and
+// after a death, while lives and script lines are left, again from a fresh
+// intro on the lines that follow. Frames count from 0 again in each attempt.
+std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
+                                   const std::function<void(const snapshot&)>& each = {});
+
+// The whole program, from its title, on a session script: line k names the
+// keys held from the start of the k-th rest on (see sessionkeys). `each` is
+// called with k and the rest's length at the start of every rest, before the
+// keys change, so the screen is what the player sees while the game rests.
+// When the script runs out at a rest the player closes the window there.
+// Returns the program's exit status; the program starts the headless
+// platform itself.
+int playsession(const std::vector<std::string>& lines, const std::function<void(int line, int ms)>& each);
+// The keys a session line names, separated by spaces: left right up esc
+// enter y n f1 f2 f3 and the digits 1 to 9; text after # is a note. Throws
+// std::invalid_argument for any other name.
+std::vector<int> sessionkeys(const std::string& line);
+// The note after # on a session line, trimmed ("" when none).
+std::string sessionnote(const std::string& line);
+
+// A short fingerprint of a 16-bit memory bitmap's pixels: 64-bit FNV-1a over each
+// pixel's two bytes, row by row, low byte first.
+std::uint64_t picturehash(BITMAP* bitmap);
+// The fingerprint as 16 hexadecimal digits.
+std::string hexhash(std::uint64_t hash);
 
 std::string tojson(const snapshot& s);
 const char* endingname(ending e);
