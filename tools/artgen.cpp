@@ -1,7 +1,10 @@
 // artgen: draws every picture of EV & NEB in code and writes them as 24-bit
 // Windows BMP files.
 //
-//   artgen [datafolder] [--icon iconfile.xpm]
+//   artgen [datafolder] [--icon iconfile.xpm] [--pngicons folder]
+//
+// --pngicons writes the icon as folder/NxN/apps/evneb.png at the usual
+// desktop sizes, laid out like the hicolor icon theme.
 //
 // The data folder defaults to "data". Everything is drawn from code with a
 // fixed-seed noise, so every run writes the same bytes.
@@ -13,6 +16,8 @@
 //   centred on column 55; floor tiles are 50x25 and tile horizontally.
 // - Backgrounds stay mid-dark and never blue, so white text, blue beams and
 //   black laser emitters read on them.
+#include "tools/png.h"
+
 #include <allegro.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1727,6 +1733,53 @@ bool savexpm(const std::string& path, BITMAP* b)
     return true;
 }
 
+// The picture at size x size, each new pixel the average of the area it
+// covers: whole multiples keep the pixel art sharp, smaller sizes stay smooth.
+BITMAP* resized(BITMAP* b, int size)
+{
+    BITMAP* out = canvas(size, size, black);
+    const double step = double(b->w) / size;
+    // How much of source cell `cell` the span [from, from + step) covers.
+    auto overlap = [step](int cell, double from) {
+        return std::max(0.0, std::min(cell + 1.0, from + step) - std::max(double(cell), from));
+    };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double r = 0, g = 0, bl = 0;
+            for (int sy = static_cast<int>(y * step); sy < b->h && sy < (y + 1) * step; ++sy)
+                for (int sx = static_cast<int>(x * step); sx < b->w && sx < (x + 1) * step; ++sx) {
+                    double w = overlap(sx, x * step) * overlap(sy, y * step);
+                    rgb c = at(b, sx, sy);
+                    r += w * c.r;
+                    g += w * c.g;
+                    bl += w * c.b;
+                }
+            const double area = step * step;
+            dot(out, x, y, {static_cast<int>(std::lround(r / area)), static_cast<int>(std::lround(g / area)),
+                            static_cast<int>(std::lround(bl / area))});
+        }
+    return out;
+}
+
+// Desktops pick the icon of the size they show from the hicolor theme.
+bool savepngicons(const std::string& folder)
+{
+    BITMAP* icon = drawicon();
+    bool ok = true;
+    for (int size : {48, 64, 128, 256}) {
+        const std::string dir = folder + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        BITMAP* b = resized(icon, size);
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        bool written = !error && evneb::savepng(b, dir + "/evneb.png");
+        if (!written) std::fprintf(stderr, "artgen: could not write %s/evneb.png\n", dir.c_str());
+        ok = written && ok;
+        destroy_bitmap(b);
+    }
+    destroy_bitmap(icon);
+    return ok;
+}
+
 struct picture {
     const char* name;
     std::function<BITMAP*()> draw;
@@ -1737,13 +1790,15 @@ struct picture {
 int main(int argc, char** argv)
 {
     std::string folder = "data";
-    std::string iconpath;
+    std::string iconpath, pngfolder;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--icon" && i + 1 < argc)
             iconpath = argv[++i];
+        else if (arg == "--pngicons" && i + 1 < argc)
+            pngfolder = argv[++i];
         else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "usage: artgen [datafolder] [--icon iconfile.xpm]\n");
+            std::fprintf(stderr, "usage: artgen [datafolder] [--icon iconfile.xpm] [--pngicons folder]\n");
             return 2;
         } else
             folder = arg;
@@ -1793,6 +1848,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const picture& p : pictures) ok = save(folder + "/" + p.name + ".bmp", p.draw()) && ok;
     if (!iconpath.empty()) ok = savexpm(iconpath, drawicon()) && ok;
+    if (!pngfolder.empty()) ok = savepngicons(pngfolder) && ok;
     allegro_exit();
     return ok ? 0 : 1;
 }
