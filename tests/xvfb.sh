@@ -4,7 +4,7 @@
 startxvfb() {
     for n in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${xvfbscreen:-640x480x24}" -nolisten tcp >/dev/null 2>&1 &
         xvfbpid=$!
         export DISPLAY=":$n"
         for _ in $(seq 50); do

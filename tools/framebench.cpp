@@ -1,8 +1,9 @@
-// framebench [ITERATIONS]
+// framebench [ITERATIONS] [SCALE]
 // The cost of one frame's work (the rules, the composition and showing it)
 // for each stage, as a median over ITERATIONS frames; built against the
-// window backend it also measures the real frame period, rest included, at
-// the fastest and the default game speed.
+// window backend it shows the picture at SCALE (default 1) and also measures
+// the real frame period, rest included, at the fastest and the default game
+// speed.
 #include "platform/platform.h"
 #include "shell/gamestate.h"
 #include "stages/stages.h"
@@ -41,6 +42,7 @@ std::vector<double> frames(int n, int iterations, bool resting)
         clock_type::time_point start = clock_type::now();
         if (resting) platform::rest(evneb::delay);
         evneb::playframe(s, distance, background);
+        platform::rest(0);  // shows the frame, as the next frame's rest would, and waits no more
         times.push_back(milliseconds(clock_type::now() - start));
         distance = distance > 0 ? distance - 1 : evneb::backupstart;
     }
@@ -54,13 +56,16 @@ std::vector<double> frames(int n, int iterations, bool resting)
 int main(int argc, char** argv)
 {
     int iterations = argc > 1 ? std::atoi(argv[1]) : 300;
+    platform::windowchoice window;
+    window.scale = argc > 2 ? std::atoi(argv[2]) : 1;
     std::string problem;
-    if (!platform::startlibrary(problem) || !platform::openwindow(problem)) {
+    if (!platform::startlibrary(problem) || !platform::openwindow(window, problem)) {
         std::fprintf(stderr, "framebench: %s\n", problem.c_str());
         return 1;
     }
 #ifdef EVNEB_WINDOW
-    const char* where = "window";
+    std::string shown = "window x" + std::to_string(window.scale);
+    const char* where = shown.c_str();
 #else
     const char* where = "memory";
 #endif
@@ -72,7 +77,7 @@ int main(int argc, char** argv)
         evneb::delay = setting;
         std::vector<double> periods = frames(2, std::max(50, iterations / 3), true);
         double med = median(periods);
-        std::printf("window  delay %2d  frame period median %.2f ms (%+.1f %% of the setting)\n", setting, med,
+        std::printf("%s  delay %2d  frame period median %.2f ms (%+.1f %% of the setting)\n", where, setting, med,
                     100.0 * (med - setting) / setting);
     }
 #endif
