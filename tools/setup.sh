@@ -14,4 +14,5 @@ installmissing() {
 }
 
 buildpackages=(g++ make cmake pkg-config liballegro4-dev)
-testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils)
+testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
+              clang-14 libclang-rt-14-dev valgrind)
