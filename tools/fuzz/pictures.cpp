@@ -25,10 +25,12 @@ fs::path folder;
 // The library is not instrumented, so coverage alone cannot tell its readers
 // apart: every BMP flavour takes the same path through the check. These
 // counters, which libFuzzer treats as coverage, mark which of the library's
-// readers an input reaches (header, depth, compression, bit masks), with
-// which outcome, and at which row padding.
+// readers an input reaches (header, depth, compression, bit masks) with which
+// outcome and, for pictures that load, the row padding and the length of the
+// palette the library reads.
 __attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t flavours[3][7][5][4][3];
 __attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t paddings[7][32];
+__attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t palettes[7][13];
 
 std::uint32_t little(const std::uint8_t* bytes, int count)
 {
@@ -49,9 +51,10 @@ int indexof(std::uint32_t value, std::initializer_list<std::uint32_t> known)
 
 void mark(const std::uint8_t* data, std::size_t size, const std::string& problem)
 {
-    if (size < 54) return;
+    if (size < 26) return;
     std::uint32_t info = little(data + 14, 4);
     bool os2 = info == 12;
+    if (!os2 && size < 54) return;
     int header = indexof(info, {12, 40});
     std::uint32_t width = os2 ? little(data + 18, 2) : little(data + 18, 4);
     std::uint32_t bits = os2 ? little(data + 24, 2) : little(data + 28, 2);
@@ -60,7 +63,16 @@ void mark(const std::uint8_t* data, std::size_t size, const std::string& problem
     int outcome = problem.empty() ? 0 : problem == "unreadable" ? 1 : 2;
     int depth = indexof(bits, {1, 4, 8, 16, 24, 32});
     flavours[header][depth][indexof(compression, {0, 1, 2, 3})][masks][outcome]++;
+    if (outcome != 0) return;
     paddings[depth][width % 32]++;
+    // Between the headers and the offset field: bytes the library reads as colours.
+    long long between = static_cast<long long>(little(data + 10, 4)) - 14 - info;
+    int magnitude = 0;
+    while (between > 0 && magnitude < 12) {
+        between >>= 1;
+        ++magnitude;
+    }
+    palettes[depth][magnitude]++;
 }
 
 void removefolder()
