@@ -93,10 +93,15 @@ fuzzone() {
     [ -f "$dict" ] && options+=(-dict="$dict")
 
     echo "== $name: fuzzing (${limit[*]}) into $corpus"
-    local log="$out/$name-fuzz.log" start end status=0
+    local log="$out/$name-fuzz.log" start end status=0 scratch
+    # Targets write their inputs to files there: in memory where the machine
+    # has it, and gone afterwards even when a fuzzer dies on a finding.
+    if [ -d /dev/shm ]; then scratch=$(mktemp -d -p /dev/shm); else scratch=$(mktemp -d); fi
     start=$(date +%s)
-    UBSAN_OPTIONS=print_stacktrace=1 "$out/fuzz-$name" "${options[@]}" "$corpus" "$seeds" > "$log" 2>&1 || status=$?
+    TMPDIR=$scratch UBSAN_OPTIONS=print_stacktrace=1 \
+        "$out/fuzz-$name" "${options[@]}" "$corpus" "$seeds" > "$log" 2>&1 || status=$?
     end=$(date +%s)
+    rm -rf "$scratch"
     local executions kept
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     kept=$(find "$corpus" -type f | wc -l)

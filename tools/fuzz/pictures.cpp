@@ -81,12 +81,8 @@ void removefolder()
     fs::remove_all(folder, error);
 }
 
-// Memory-backed when the machine has it: every input is written once.
-fs::path scratchfolder()
-{
-    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return base / ("evneb-fuzz-pictures-" + std::to_string(::getpid()));
-}
+// In TMPDIR, which fuzz.sh points at memory: every input is written once.
+fs::path scratchfolder() { return fs::temp_directory_path() / ("evneb-fuzz-pictures-" + std::to_string(::getpid())); }
 
 }  // namespace
 
