@@ -42,7 +42,7 @@ std::string headerproblem(const std::string& path)
     if (size == 0) return "empty";
     std::ifstream in(path, std::ios::binary);
     if (!in) return "unreadable";
-    unsigned char head[54] = {};
+    unsigned char head[66] = {};  // the headers, and the bit masks that may follow
     in.read(reinterpret_cast<char*>(head), sizeof head);
     std::streamsize got = in.gcount();
     if (got < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP picture";
@@ -64,7 +64,9 @@ std::string headerproblem(const std::string& path)
     } else {
         return "not a BMP picture";
     }
-    if (height < 0) height = -height;
+    // A negative height means rows stored top-down: load_bmp then asks for a
+    // bitmap of negative height, and with it for an absurd amount of memory.
+    if (height < 0) return "stored top-down, which the game does not read";
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return "not a BMP picture";
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return "not a BMP picture";
     if (declaredsize > size) return "truncated";
@@ -72,6 +74,14 @@ std::string headerproblem(const std::string& path)
     // load_bmp writes RLE runs without checking the row ends: a damaged one
     // corrupts memory, so compressed pictures are refused.
     if (compression == 1 || compression == 2) return "RLE-compressed, which the game does not read";
+    if (compression == 3 && infosize == 40 && got >= 66) {
+        // load_bmp sizes bit-field pixels by the red and blue masks, not by
+        // the header: 16 bits for 5-5-5 and 5-6-5, 32 for 8-8-8 (others it
+        // refuses). Where the two disagree it reads rows the file lacks.
+        std::uint32_t red = little(head + 54, 4), blue = little(head + 62, 4);
+        long long maskbits = blue == 0x1f && (red == 0x7c00 || red == 0xf800) ? 16 : blue == 0xff && red == 0xff0000 ? 32 : bits;
+        if (maskbits != bits) return "bit masks that do not fit its depth";
+    }
     if (compression == 0 || compression == 3) {
         // load_bmp reads the rows right after the header (and the palette,
         // or the three bit masks), wherever the offset field points.
@@ -111,7 +121,10 @@ std::string pictureproblem(const std::string& path)
     std::string full = resolve(path);
     std::string problem = headerproblem(full);
     if (!problem.empty()) return problem;
+    // load_bmp fills in only the colours the file lists, and converts with
+    // the whole palette: start from the one the game loads with, left unchanged.
     PALETTE palette;
+    std::copy(default_palette, default_palette + PAL_SIZE, palette);
     BITMAP* picture = load_bmp(full.c_str(), palette);
     if (!picture) return "unreadable";
     destroy_bitmap(picture);

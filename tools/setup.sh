@@ -14,4 +14,7 @@ installmissing() {
 }
 
 buildpackages=(g++ make cmake pkg-config liballegro4-dev)
-testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils dpkg-dev file lintian appstream man-db)
+testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
+              dpkg-dev file lintian appstream man-db
+              clang-14 libclang-rt-14-dev valgrind
+              openbox)

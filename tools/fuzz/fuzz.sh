@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside input, then replays all that the fuzzers kept
+# under valgrind.
+#
+# Each target is built twice: with clang's libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer to fuzz, and with g++ and no sanitizer beside a
+# small replay driver (replay.cpp), because the libraries are not instrumented:
+# only valgrind sees a bad read or write, or a use of uninitialised memory,
+# inside them. Either finding fails the run.
+#
+# Usage: tools/fuzz/fuzz.sh [--runs N | --seconds S] [--out DIR] [--fresh] [TARGET...]
+#   --runs N     executions per target (default 1000000)
+#   --seconds S  fuzz each target for S seconds instead
+#   --out DIR    build folder (default build/fuzz); corpora are kept in DIR/corpus
+#                from run to run, findings land in DIR/findings
+#   --fresh      start from the seeds alone, in a scratch corpus (the quick test)
+# The fuzzers run one after another, each on one core.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+
+# One line per reader of outside input: its name (tools/fuzz/NAME.cpp holds
+# the target, tools/fuzz/NAME.dict its dictionary if there is one), the game
+# sources it runs, and the program that writes its seeds into the folder it is given.
+targets=(
+    "pictures | platform/pictures.cpp | tools/fuzz/bmpseeds.sh"
+)
+
+runs=1000000
+seconds=""
+out="$root/build/fuzz"
+fresh=no
+chosen=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --fresh) fresh=yes; shift ;;
+    -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) chosen+=("$1"); shift ;;
+    esac
+done
+
+for tool in clang++-14 g++ valgrind pkg-config; do
+    command -v "$tool" > /dev/null || { echo "fuzz.sh needs $tool (tools/setup.sh lists the packages)" >&2; exit 2; }
+done
+
+# Readable stacks in the sanitizers' reports, where LLVM's symbolizer is installed.
+symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
+[ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
+
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+allegro=$(pkg-config --cflags --libs allegro)
+failed=0
+report=()
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
+
+fuzzone() {
+    local name=$1 sources=$2 seedmaker=$3
+    local target="$root/tools/fuzz/$name.cpp" dict="$root/tools/fuzz/$name.dict"
+    local sourcepaths=() source
+    for source in $sources; do sourcepaths+=("$root/$source"); done
+
+    echo "== $name: building"
+    # $allegro holds several words.
+    # shellcheck disable=SC2086
+    clang++-14 -std=c++17 -g -O1 -Wall -Wextra -fno-omit-frame-pointer \
+        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+        -I"$root" "$target" "${sourcepaths[@]}" $allegro -o "$out/fuzz-$name"
+    # shellcheck disable=SC2086
+    g++ -std=c++17 -g -O1 -Wall -Wextra -I"$root" \
+        "$root/tools/fuzz/replay.cpp" "$target" "${sourcepaths[@]}" $allegro -o "$out/replay-$name"
+
+    echo "== $name: seeds"
+    local seeds="$out/seeds/$name"
+    rm -rf "$seeds"
+    "$root/$seedmaker" "$seeds"
+
+    local corpus="$out/corpus/$name" findings="$out/findings"
+    if [ $fresh = yes ]; then
+        corpus=$(mktemp -d)
+        trap 'rm -rf "$corpus"' RETURN
+    fi
+    mkdir -p "$corpus" "$findings"
+    local limit=(-runs="$runs")
+    [ -n "$seconds" ] && limit=(-max_total_time="$seconds")
+    local options=("${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$findings/$name-")
+    [ -f "$dict" ] && options+=(-dict="$dict")
+
+    echo "== $name: fuzzing (${limit[*]}) into $corpus"
+    local log="$out/$name-fuzz.log" start end status=0 scratch
+    # Targets write their inputs to files there: in memory where the machine
+    # has it, and gone afterwards even when a fuzzer dies on a finding.
+    if [ -d /dev/shm ]; then scratch=$(mktemp -d -p /dev/shm); else scratch=$(mktemp -d); fi
+    start=$(date +%s)
+    TMPDIR=$scratch UBSAN_OPTIONS=print_stacktrace=1 \
+        "$out/fuzz-$name" "${options[@]}" "$corpus" "$seeds" > "$log" 2>&1 || status=$?
+    end=$(date +%s)
+    rm -rf "$scratch"
+    local executions kept
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    kept=$(find "$corpus" -type f | wc -l)
+    if [ $status -ne 0 ]; then
+        grep -E "ERROR|runtime error|SUMMARY|Test unit written|check says" "$log" >&2 || tail -30 "$log" >&2
+        echo "== $name: the fuzzer found a fault (log: $log)" >&2
+        failed=1
+    fi
+
+    echo "== $name: valgrind over the seeds and the $kept inputs kept"
+    local vglog="$out/$name-valgrind.log" vgstatus=0
+    valgrind -q --error-exitcode=99 --track-origins=yes --leak-check=full --errors-for-leak-kinds=definite \
+        "$out/replay-$name" "$seeds" "$corpus" > "$vglog" 2>&1 || vgstatus=$?
+    local replayed
+    replayed=$(sed -n 's/^replayed \([0-9]*\) inputs$/\1/p' "$vglog")
+    if [ $vgstatus -ne 0 ]; then
+        head -60 "$vglog" >&2
+        echo "== $name: valgrind reports errors (log: $vglog)" >&2
+        failed=1
+    fi
+    local result="clean"
+    [ $status -ne 0 ] && result="FUZZER FOUND A FAULT"
+    [ $vgstatus -ne 0 ] && result="$result; VALGRIND ERRORS"
+    report+=("$name: ${executions:-?} executions in $((end - start)) s, $kept inputs kept; valgrind replayed ${replayed:-?} inputs; $result")
+}
+
+for line in "${targets[@]}"; do
+    IFS='|' read -r name sources seedmaker <<< "$line"
+    name=$(trim "$name")
+    if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$name"; then continue; fi
+    fuzzone "$name" "$(trim "$sources")" "$(trim "$seedmaker")"
+done
+
+printf '%s\n' "${report[@]}"
+exit $failed
