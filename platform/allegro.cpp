@@ -65,6 +65,9 @@ void catchendsignals()
     action.sa_handler = onendsignal;
     sigemptyset(&action.sa_mask);
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    // A write to a display that has gone away fails and is reported as a
+    // lost display, instead of killing the program.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 struct windowstate {

@@ -24,7 +24,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 startxvfb
-(cd "$elsewhere" && exec "$prefix/bin/evneb") & gamepid=$!
+(cd "$elsewhere" && exec "$prefix/bin/evneb" --scale 1) & gamepid=$!
 check "the installed program shows the menu" shootuntil "$shots/menu.png" samepicture "$prefix/lib/evneb/data/menu.bmp"
 presskey Escape
 check "Esc ends it" waitfor "$gamepid" 5

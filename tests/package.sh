@@ -96,7 +96,7 @@ check "the manual page names the settings file" grep -q 'evneb/settings.cfg' <<<
 
 game="$root/usr/games/evneb"
 startxvfb
-(cd "$elsewhere" && exec "$game") & gamepid=$!
+(cd "$elsewhere" && exec "$game" --scale 1) & gamepid=$!
 check "the unpacked program shows the menu" shootuntil "$shots/menu.png" samepicture "$root/usr/lib/evneb/data/menu.bmp"
 presskey Escape
 check "Esc ends it" waitfor "$gamepid" 5

@@ -45,7 +45,7 @@ startstageone() {
     presskey Return   # play
 }
 
-"$game" & gamepid=$!
+"$game" --scale 1 & gamepid=$!
 startstageone
 check "the hero wears the shield ring in stage 1" shootuntil "$shots/shield.png" ringshown
 presskey Right
@@ -69,7 +69,7 @@ wait "$gamepid" && status=0 || status=$?
 check "with status 0" test "$status" -eq 0
 
 # The close button in the middle of a stage.
-"$game" & gamepid=$!
+"$game" --scale 1 & gamepid=$!
 startstageone
 check "stage 1 is being played" shootuntil "$shots/before-close.png" ringshown
 window=$(xdotool search --name "EV & NEB" | head -1)

@@ -17,7 +17,7 @@ elsewhere=$(mktemp -d)
 trap 'kill $gamepid 2>/dev/null || true; stopxvfb; rm -rf "$elsewhere"' EXIT
 
 # Started from another working directory: the game finds its data beside itself.
-(cd "$elsewhere" && exec "$game") & gamepid=$!
+(cd "$elsewhere" && exec "$game" --scale 1) & gamepid=$!
 
 check "the title line is drawn" shootuntil "$shots/title.png" titleshown
 elsewhere_ink=$(brightpixels "$shots/title.png" 600x400+20+60)

@@ -2,6 +2,11 @@
 # Sourced by the test scripts.
 
 startxvfb() {
+    # The player's own settings file is never read or written by a test.
+    if [ -z "${XDG_CONFIG_HOME:-}" ] || [ -n "${madeconfig:-}" ]; then
+        madeconfig=$(mktemp -d)
+        export XDG_CONFIG_HOME="$madeconfig"
+    fi
     for n in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
         Xvfb ":$n" -screen 0 "${xvfbscreen:-640x480x24}" -nolisten tcp >/dev/null 2>&1 &
@@ -17,7 +22,11 @@ startxvfb() {
     return 1
 }
 
-stopxvfb() { kill "${xvfbpid:-}" 2>/dev/null || true; }
+stopxvfb() {
+    kill "${xvfbpid:-}" 2>/dev/null || true
+    [ -n "${madeconfig:-}" ] && rm -rf "$madeconfig"
+    return 0
+}
 
 # The game polls the key state, so a key is held for about 100 ms. Without a
 # window manager the keyboard focus follows the pointer.

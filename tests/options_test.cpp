@@ -1,0 +1,107 @@
+// The command line: what each option asks for, and every way to get one wrong.
+#include "menu.h"
+#include "options.h"
+#include "tests/support.h"
+
+#include <string>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+TEST(options, goodcommandlinessaywhattheyaskfor)
+{
+    struct good {
+        std::vector<std::string> args;
+        int scale, fullscreen;
+        bool help, version;
+    };
+    const good cases[] = {
+        {{}, 0, -1, false, false},
+        {{"--scale", "3"}, 3, -1, false, false},
+        {{"--scale=8"}, 8, -1, false, false},
+        {{"--scale", "1", "--fullscreen"}, 1, 1, false, false},
+        {{"--fullscreen", "--windowed"}, 0, 0, false, false},  // the last one wins
+        {{"--help"}, 0, -1, true, false},
+        {{"--version", "--scale", "2"}, 2, -1, false, true},
+    };
+    for (const good& c : cases) {
+        options o;
+        std::string problem;
+        ASSERT_TRUE(parseoptions(c.args, o, problem)) << problem;
+        EXPECT_EQ(o.scale, c.scale);
+        EXPECT_EQ(o.fullscreen, c.fullscreen);
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(o.version, c.version);
+    }
+}
+
+TEST(options, badcommandlinessaywhatwaswrong)
+{
+    struct bad {
+        std::vector<std::string> args;
+        const char* named;  // the problem names this
+    };
+    const bad cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-h"}, "-h"},
+        {{"play"}, "play"},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--scale", "0"}, "'0'"},
+        {{"--scale", "9"}, "'9'"},
+        {{"--scale", "-1"}, "'-1'"},
+        {{"--scale", "2x"}, "'2x'"},
+        {{"--scale", ""}, "''"},
+        {{"--scale", "0002"}, "'0002'"},
+        {{"--scale=99999999999"}, "'99999999999'"},
+        {{"--fullscreen=yes"}, "takes no value"},
+    };
+    for (const bad& c : cases) {
+        options o;
+        std::string problem;
+        EXPECT_FALSE(parseoptions(c.args, o, problem)) << c.named;
+        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos) << "one line: " << problem;
+    }
+}
+
+TEST(options, theusagenameseveryoption)
+{
+    for (const char* name : {"--help", "--version", "--scale N", "--fullscreen", "--windowed"})
+        EXPECT_NE(usage().find(name), std::string::npos) << name;
+    EXPECT_EQ(versionline(), "EV & NEB 1.1");
+}
+
+using programtest = headlessgame;
+
+// Help, version and a bad command line end before any window opens.
+TEST_F(programtest, helpversionandbadoptionsendwithoutawindow)
+{
+    struct run {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // the start of what it prints on stdout
+        const char* err;  // ... and on stderr
+    };
+    const run runs[] = {
+        {{"--help"}, 0, "Usage: evneb", ""},
+        {{"--version"}, 0, "EV & NEB 1.1\n", ""},
+        {{"--scale", "12"}, 2, "", "evneb: --scale needs a whole number from 1 to 8, not '12'\nUsage: evneb"},
+        {{"--what"}, 2, "", "evneb: unknown option '--what'\nUsage: evneb"},
+    };
+    for (const run& r : runs) {
+        headless::reset();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = runprogram(r.args);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, r.status) << r.args[0];
+        EXPECT_EQ(out.rfind(r.out, 0), 0u) << out;
+        EXPECT_EQ(err.rfind(r.err, 0), 0u) << err;
+        EXPECT_FALSE(headless::windowopened()) << r.args[0];
+    }
+}
+
+}  // namespace
+}  // namespace evneb

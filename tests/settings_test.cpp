@@ -1,0 +1,201 @@
+// The settings file: what is read from it, what is warned about, and that a
+// change never loses what the player wrote.
+#include "menu.h"
+#include "platform/settings.h"
+#include "tests/support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace evneb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class settingstest : public headlessgame {
+protected:
+    fs::path folder;
+    fs::path file;
+
+    void SetUp() override
+    {
+        headlessgame::SetUp();
+        folder = fs::temp_directory_path() / ("evneb-settings-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        file = folder / "evneb" / "settings.cfg";
+        platform::setsettingspath(file.string());
+    }
+    void TearDown() override
+    {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+        headlessgame::TearDown();
+    }
+    void write(const std::string& text)
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::string read() const
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The one warning given, or "" when there was none; more than one fails.
+    std::string warning() const
+    {
+        const auto& all = headless::warnings();
+        EXPECT_LE(all.size(), 1u);
+        return all.empty() ? "" : all.front();
+    }
+};
+
+TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults)
+{
+    struct row {
+        const char* file;
+        int scale;        // settingint("window", "scale", 0, 1, 8)
+        bool fullscreen;  // settingbool("window", "fullscreen", false)
+        const char* warned;  // the warning names this ("" for none)
+    };
+    const row rows[] = {
+        {"", 0, false, ""},
+        {"[window]\nscale = 3\nfullscreen = yes\n", 3, true, ""},
+        {"# mine\n[window]\n  scale=2   # my comment\nfullscreen = TRUE\n", 2, true, ""},
+        {"[window]\r\nscale = 4\r\nfullscreen = off\r\n", 4, false, ""},
+        {"[other]\nscale = 5\n", 0, false, ""},
+        {"[window]\nscale = 9\n", 0, false, "line 2: [window] scale = '9'"},
+        {"[window]\nscale = two\n", 0, false, "[window] scale = 'two'"},
+        {"[window]\nscale =\n", 0, false, "[window] scale = ''"},
+        {"[window]\nscale = 99999999999999999999\n", 0, false, "[window] scale"},
+        {"[window]\nfullscreen = maybe\n", 0, false, "line 2: [window] fullscreen = 'maybe'"},
+    };
+    for (const row& r : rows) {
+        headless::reset();
+        platform::setsettingspath(file.string());
+        write(r.file);
+        platform::loadsettings();
+        EXPECT_EQ(platform::settingint("window", "scale", 0, 1, 8), r.scale) << r.file;
+        EXPECT_EQ(platform::settingbool("window", "fullscreen", false), r.fullscreen) << r.file;
+        std::string said = warning();
+        if (*r.warned) {
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_NE(said.find(r.warned), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "") << r.file;
+        }
+    }
+}
+
+TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
+{
+    struct row {
+        std::string text;
+        const char* why;
+    };
+    const row rows[] = {
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a text file"},
+        {"[window]\nscale = 2\nthis line is not a setting\n", "line 3"},
+        {"[window\nscale = 2\n", "line 1"},
+        {"= 2\n", "line 1"},
+        {std::string(70000, '#'), "too large"},
+    };
+    for (const row& r : rows) {
+        headless::reset();
+        platform::setsettingspath(file.string());
+        write(r.text);
+        platform::loadsettings();
+        std::string said = warning();
+        EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(r.why), std::string::npos) << said;
+        EXPECT_EQ(platform::settingint("window", "scale", 0, 1, 8), 0);
+        platform::savesetting("window", "fullscreen", "yes");
+        EXPECT_EQ(read(), r.text) << "a file that could not be read was written";
+    }
+}
+
+TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
+{
+    struct row {
+        const char* before;
+        const char* after;
+    };
+    const row rows[] = {
+        // No file yet: the folder is made too.
+        {nullptr, "[window]\nfullscreen = yes\n"},
+        {"# my settings\n[window]\nscale = 2\nfullscreen = no  # for now\n; old\n\n[keys]\njump = UP SPACE\n",
+         "# my settings\n[window]\nscale = 2\nfullscreen = yes\n; old\n\n[keys]\njump = UP SPACE\n"},
+        // The key goes at the end of its section, before the blank lines that close it.
+        {"[window]\nscale = 3\n\n[sound]\nmute = no\n", "[window]\nscale = 3\nfullscreen = yes\n\n[sound]\nmute = no\n"},
+        {"# only a comment", "# only a comment\n\n[window]\nfullscreen = yes\n"},
+    };
+    for (const row& r : rows) {
+        headless::reset();
+        fs::remove_all(folder);
+        platform::setsettingspath(file.string());
+        if (r.before) write(r.before);
+        platform::loadsettings();
+        platform::savesetting("window", "fullscreen", "yes");
+        EXPECT_EQ(read(), r.after);
+        EXPECT_EQ(warning(), "");
+        // Nothing is left beside it.
+        int entries = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) entries += entry.exists();
+        EXPECT_EQ(entries, 1);
+    }
+}
+
+TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplayson)
+{
+    if (geteuid() == 0) {
+        // root writes anywhere; a file in the way of the folder stops even root.
+        fs::create_directories(folder);
+        std::ofstream(folder / "evneb") << "a file, not a folder";
+    } else {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    platform::loadsettings();
+    platform::savesetting("window", "fullscreen", "yes");
+    platform::savesetting("window", "fullscreen", "no");
+    ASSERT_EQ(headless::warnings().size(), 1u);
+    EXPECT_NE(headless::warnings()[0].find("was not changed"), std::string::npos) << headless::warnings()[0];
+}
+
+// The settings file decides the window unless the command line says otherwise.
+TEST_F(settingstest, thecommandlinewinsoverthefileforthatrunonly)
+{
+    struct row {
+        std::vector<std::string> args;
+        int width, height;
+        bool fullscreen;
+    };
+    const row rows[] = {
+        {{}, 1920, 1080, true},
+        {{"--windowed"}, 1280, 960, false},
+        {{"--windowed", "--scale", "1"}, 640, 480, false},
+    };
+    for (const row& r : rows) {
+        headless::reset();
+        platform::setsettingspath(file.string());
+        headless::setdesktop(1920, 1080);
+        write("[window]\nscale = 2\nfullscreen = yes\n");
+        headless::press(KEY_ESC, 3000, 3002);
+        EXPECT_EQ(runprogram(r.args), 0);
+        ASSERT_TRUE(headless::window());
+        EXPECT_EQ(headless::window()->w, r.width);
+        EXPECT_EQ(headless::window()->h, r.height);
+        EXPECT_EQ(headless::fullscreen(), r.fullscreen);
+        EXPECT_EQ(read(), "[window]\nscale = 2\nfullscreen = yes\n");
+    }
+}
+
+}  // namespace
+}  // namespace evneb
