@@ -1,6 +1,7 @@
 // The real backend: Allegro 4 with a window, its keyboard and its timer.
 #include "platform/platform.h"
 #include "platform/pictures.h"
+#include "platform/sound.h"
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ bool openwindow(std::string& problem)
 
 void stop()
 {
+    stopsound();
     freeallpictures();
     allegro_exit();
 }

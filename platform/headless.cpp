@@ -2,8 +2,10 @@
 // clock and a scripted keyboard.
 #include "platform/headless.h"
 
+#include "platform/headlesssound.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
+#include "platform/sound.h"
 
 #include <cerrno>
 #include <climits>
@@ -58,6 +60,7 @@ void reset()
     state.librarystarted = started;
     state.screen = screen;
     platform::setdatafolder("");
+    resetsound();
 }
 
 long long now() { return state.clock; }
@@ -109,8 +112,12 @@ bool openwindow(std::string& /*problem*/)
     return true;
 }
 
-// The library stays up between tests; only the pictures go.
-void stop() { freeallpictures(); }
+// The library stays up between tests; only the pictures and the sounds go.
+void stop()
+{
+    stopsound();
+    freeallpictures();
+}
 
 void rest(int ms)
 {
