@@ -14,4 +14,5 @@ installmissing() {
 }
 
 buildpackages=(g++ make cmake pkg-config liballegro4-dev)
-testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils)
+# libasound2 carries the ALSA file plugin the real-sound test plays into.
+testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils libasound2)
