@@ -19,7 +19,7 @@ const char* const titleline = " EV & NEB version 1.1 by Dovan Kestrov";
 void showmenu(BITMAP* menu) { blit(menu, platform::screenbitmap(), 0, 0, 0, 0, 640, 480); }
 
 // One message for every bad picture or sound, so a player can mend them all at once.
-void reportpictures(const std::vector<std::string>& bad)
+void reportfiles(const std::vector<std::string>& bad)
 {
     std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n",
                  platform::datafolder().c_str());
@@ -85,7 +85,7 @@ int runprogram()
         if (!why.empty()) bad.push_back(std::string(sound).substr(5) + ": " + why);
     }
     if (!bad.empty()) {
-        reportpictures(bad);
+        reportfiles(bad);
         platform::stop();
         return 1;
     }
@@ -103,10 +103,10 @@ int runprogram()
     } catch (const platform::closed&) {
         status = 0;
     } catch (const platform::badpicture& picture) {
-        reportpictures({picture.file + ": " + picture.reason});
+        reportfiles({picture.file + ": " + picture.reason});
         status = 1;
     } catch (const platform::badsound& sound) {
-        reportpictures({sound.file + ": " + sound.reason});
+        reportfiles({sound.file + ": " + sound.reason});
         status = 1;
     }
     platform::stop();

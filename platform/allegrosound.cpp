@@ -3,6 +3,10 @@
 #include "platform/sounddevice.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <vector>
 
 namespace platform::device {
 
@@ -24,10 +28,32 @@ void silencealsa()
     if (sethandler) sethandler(quietalsa);
 }
 
+// ALSA keeps the configuration it read in a cache of its own until told to
+// free it; the library may be unloaded with Allegro, so it is freed here.
 void releasealsa()
 {
-    if (alsa) dlclose(alsa);
+    if (!alsa) return;
+    auto freeconfig = reinterpret_cast<int (*)()>(dlsym(alsa, "snd_config_update_free_global"));
+    if (freeconfig) freeconfig();
+    dlclose(alsa);
     alsa = nullptr;
+}
+
+// Allegro loads its ALSA driver as a module and unmaps it in allegro_exit,
+// while memory the driver never frees still hangs from the driver's own
+// variables. Kept in memory to the end, that memory stays reachable instead
+// of lost (as a leak checker would see it).
+void keepalsadriver()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "alleg-alsadigi"))
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -36,7 +62,9 @@ bool open(std::string& problem)
 {
     silencealsa();
     // The autodetection settles for the silent driver when no device answers.
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) != 0 || digi_card == DIGI_NONE) {
+    int status = install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
+    keepalsadriver();
+    if (status != 0 || digi_card == DIGI_NONE) {
         problem = allegro_error[0] ? allegro_error : "no sound device was found";
         remove_sound();
         releasealsa();

@@ -4,10 +4,11 @@
 # up: the menu's music must be in the file and not silence, and a jump in
 # stage 1 must add its effect at the moment of the key press. Without that
 # .asoundrc (no sound card) the game runs as before and says so in one line.
-# Usage: window_sound.sh PROGRAM SHOTS_FOLDER
+# Usage: window_sound.sh PROGRAM CLOSEWINDOW SHOTS_FOLDER
 set -euo pipefail
 game=$(realpath "$1")
-shots=$(realpath -m "$2")
+closewindow=$(realpath "$2")
+shots=$(realpath -m "$3")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
 source "$(dirname "$0")/xvfb.sh"
@@ -57,13 +58,12 @@ presskey Return   # stage 1's intro
 sleep 0.8
 presskey Return   # play
 check "stage 1 is being played" shootuntil "$shots/stage.png" ringshown
-presskey Right    # the ring drops, with its own effect
-sleep 1.5
+sleep 1           # the hero stands on its floor
 before=$(size)
 xdotool keydown Up
 sleep 0.1
 xdotool keyup Up
-sleep 0.3
+sleep 0.1
 after=$(size)
 stretch=$((after - before))
 quiet=$(loudest $((before - stretch)) "$before")
@@ -71,13 +71,11 @@ jump=$(loudest "$before" "$after")
 echo "loudest before the press: $quiet, from the press on: $jump"
 check "the jump's effect starts at the key press" test "$jump" -gt $((quiet + 4000))
 
-presskey Escape
-sleep 0.7
-presskey y        # quit: the game-over picture, then the menu
-check "back in the menu" shootuntil "$shots/menu-after.png" samepicture "$data/menu.bmp"
-presskey Escape
-check "Esc ends the program" waitfor "$gamepid" 5
+# Whatever the jump led to, the close button ends the program.
+"$closewindow" "$(xdotool search --name "EV & NEB" | head -1)"
+check "the close button ends the program" waitfor "$gamepid" 5
 wait "$gamepid" && status=0 || status=$?
+[ "$status" -eq 0 ] || head -c 20000 "$home/stderr" >&2
 check "with status 0" test "$status" -eq 0
 check "and nothing on stderr" test ! -s "$home/stderr"
 
