@@ -6,9 +6,9 @@
 //
 // The data folder defaults to "data". Everything is synthesised here:
 // oscillators, envelopes, noise, simple filters, and a small step sequencer
-// for the music. Only + - * / and floor on doubles are used, with our own
-// sine, exponential and noise, so every run and every build writes the same
-// bytes.
+// for the music. Only exact arithmetic on doubles is used (+ - * /, floor,
+// ldexp), with our own sine, exponential and noise instead of the maths
+// library's, so every run and every build writes the same bytes.
 //
 // Conventions the game relies on:
 // - An effect starts and ends at silence and lasts at most 3.5 s.
