@@ -3,6 +3,7 @@
 #include "options.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/sound.h"
 #include "shell/campaign.h"
 #include "shell/pictures.h"
 #include "shell/screens.h"
@@ -19,10 +20,10 @@ const char* const titleline = " EV & NEB version 1.1 by Dovan Kestrov";
 
 void showmenu(BITMAP* menu) { blit(menu, platform::screenbitmap(), 0, 0, 0, 0, 640, 480); }
 
-// One message for every bad picture, so a player can mend them all at once.
-void reportpictures(const std::vector<std::string>& bad)
+// One message for every bad picture or sound, so a player can mend them all at once.
+void reportfiles(const std::vector<std::string>& bad)
 {
-    std::fprintf(stderr, "EV & NEB: these pictures in %s are missing or unreadable:\n",
+    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n",
                  platform::datafolder().c_str());
     for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
 }
@@ -31,21 +32,38 @@ void reportpictures(const std::vector<std::string>& bad)
 
 void mainmenu()
 {
+    platform::playmusic(platform::music::menu);
     textprintf_ex(platform::screenbitmap(), font, 20, 20, makecol(255, 255, 255), makecol(0, 0, 0), "%s", titleline);
     platform::rest(3000);
 
     BITMAP* menu = platform::loadpicture("data/menu.bmp");
     showmenu(menu);
     int exitflag = 0;
+    // The menu's loop goes on under help, settings and credits; a campaign
+    // changes it, and the menu's next pass takes it back.
+    auto choose = [] { platform::play(platform::effect::choose); };
     while (exitflag != 1) {
         showmenu(menu);
+        platform::playmusic(platform::music::menu);
         // Each key is read when its test comes up, so a screen opened earlier
         // in this pass decides what the later tests see.
         if (platform::keydown(KEY_ESC)) exitflag = 1;
-        if (platform::keydown(KEY_ENTER)) play();
-        if (platform::keydown(KEY_F1)) help();
-        if (platform::keydown(KEY_F2)) setspeed();
-        if (platform::keydown(KEY_F3)) credits();
+        if (platform::keydown(KEY_ENTER)) {
+            choose();
+            play();
+        }
+        if (platform::keydown(KEY_F1)) {
+            choose();
+            help();
+        }
+        if (platform::keydown(KEY_F2)) {
+            choose();
+            setspeed();
+        }
+        if (platform::keydown(KEY_F3)) {
+            choose();
+            credits();
+        }
     }
     platform::freepicture(menu);
 }
@@ -84,8 +102,12 @@ int runprogram(const std::vector<std::string>& args)
         std::string why = platform::pictureproblem(picture);
         if (!why.empty()) bad.push_back(std::string(picture).substr(5) + ": " + why);
     }
+    for (const char* sound : platform::gamesounds) {
+        std::string why = platform::soundproblem(sound);
+        if (!why.empty()) bad.push_back(std::string(sound).substr(5) + ": " + why);
+    }
     if (!bad.empty()) {
-        reportpictures(bad);
+        reportfiles(bad);
         platform::stop();
         return 1;
     }
@@ -96,11 +118,17 @@ int runprogram(const std::vector<std::string>& args)
     }
     int status = 0;
     try {
+        // No sound device is no fault: the game says so once and plays silently.
+        if (!platform::startsound(problem))
+            std::fprintf(stderr, "EV & NEB: no sound (%s); playing silently\n", problem.c_str());
         mainmenu();
     } catch (const platform::closed& end) {
         status = end.status;
     } catch (const platform::badpicture& picture) {
-        reportpictures({picture.file + ": " + picture.reason});
+        reportfiles({picture.file + ": " + picture.reason});
+        status = 1;
+    } catch (const platform::badsound& sound) {
+        reportfiles({sound.file + ": " + sound.reason});
         status = 1;
     }
     platform::stop();

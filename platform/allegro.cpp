@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/present.h"
 #include "platform/settings.h"
+#include "platform/sound.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -270,6 +271,7 @@ bool openwindow(const windowchoice& choice, std::string& problem)
 void stop()
 {
     pauseevents(false);
+    stopsound();
     freeallpictures();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
         if (*bitmap) {

@@ -2,10 +2,12 @@
 // clock and a scripted keyboard.
 #include "platform/headless.h"
 
+#include "platform/headlesssound.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/present.h"
 #include "platform/settings.h"
+#include "platform/sound.h"
 
 #include <cerrno>
 #include <climits>
@@ -104,6 +106,7 @@ void reset()
     state.screen = screen;
     platform::setdatafolder("");
     platform::setsettingspath("");
+    resetsound();
 }
 
 long long now() { return state.clock; }
@@ -169,8 +172,12 @@ bool openwindow(const windowchoice& choice, std::string& /*problem*/)
     return true;
 }
 
-// The library stays up between tests; only the pictures go.
-void stop() { freeallpictures(); }
+// The library stays up between tests; only the pictures and the sounds go.
+void stop()
+{
+    stopsound();
+    freeallpictures();
+}
 
 void rest(int ms)
 {

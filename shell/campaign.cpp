@@ -1,6 +1,7 @@
 #include "shell/campaign.h"
 
 #include "platform/platform.h"
+#include "platform/sound.h"
 #include "shell/gamestate.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
@@ -37,8 +38,11 @@ void runcampaign(const campaigntable& table)
     gameover();
 }
 
+// The score closes the ending story: its loop goes on under the fanfare.
 void score()
 {
+    platform::playmusic(platform::music::story);
+    platform::play(platform::effect::fanfare);
     // The prompt card and the score never overlap, so drawing the score first changes nothing.
     promptscreen([](BITMAP* screen) {
         textprintf_ex(screen, font, 40, 40, makecol(255, 255, 255), makecol(0, 0, 0), "YOUR SCORE: %d",
@@ -46,10 +50,13 @@ void score()
     });
 }
 
+// The game-over tune is heard alone; the menu's loop starts afresh after it.
 void gameover()
 {
     BITMAP* display = platform::screenbitmap();
     BITMAP* go = platform::loadpicture("data/go.bmp");
+    platform::playmusic(platform::music::none);
+    platform::play(platform::effect::gameover);
     clear_to_color(display, makecol(0, 0, 0));
     masked_blit(go, display, 0, 0, 200, 210, go->w, go->h);
     platform::freepicture(go);

@@ -1,6 +1,7 @@
 #include "shell/screens.h"
 
 #include "platform/platform.h"
+#include "platform/sound.h"
 #include "shell/gamestate.h"
 
 #include <cstdlib>
@@ -77,6 +78,7 @@ void storyscreen(const story& s)
 {
     BITMAP* picture = platform::loadpicture(s.picture);
     BITMAP* press = platform::loadpicture("data/press.bmp");
+    platform::playmusic(platform::music::story);
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, makecol(0, 0, 0));
     blit(picture, display, 0, 0, 10, 10, picture->w, picture->h);
@@ -84,6 +86,7 @@ void storyscreen(const story& s)
     drawprompt(press);
     platform::rest(500);
     waitforenter();
+    platform::play(platform::effect::leave);
     platform::freepicture(picture);
     platform::freepicture(press);
 }
@@ -104,22 +107,26 @@ void promptscreen(void (*draw)(BITMAP* screen))
     drawprompt(press);
     platform::rest(500);
     waitforenter();
+    platform::play(platform::effect::leave);
     platform::rest(300);
     platform::freepicture(press);
 }
 
 void help()
 {
+    platform::playmusic(platform::music::menu);
     promptscreen([](BITMAP*) { drawlines(helplines, 20); });
 }
 
 void credits()
 {
+    platform::playmusic(platform::music::menu);
     promptscreen([](BITMAP*) { drawlines(creditlines, 20); });
 }
 
 void setspeed()
 {
+    platform::playmusic(platform::music::menu);
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, makecol(0, 0, 0));
     textout_ex(display, font, "SETTINGS", 20, 20, white(), -1);
@@ -132,6 +139,7 @@ void setspeed()
         while (digit <= 9 && !platform::keydown(KEY_1 + digit - 1)) ++digit;
         if (digit <= 9) {
             delay = 100 - 10 * digit;
+            platform::play(platform::effect::speed);
             break;
         }
     }

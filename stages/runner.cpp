@@ -49,6 +49,7 @@ void drawcard(BITMAP* card, int x, int y)
 void pauseprompt(int& quit, const stagehooks& hooks)
 {
     int paused = 1;
+    platform::play(platform::effect::pause);
     platform::rest(500);
     for (;;) {
         textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220,
@@ -60,12 +61,33 @@ void pauseprompt(int& quit, const stagehooks& hooks)
             paused = 0;
         }
         if (platform::keydown(KEY_N)) paused = 0;
-        if (paused == 0) return;
+        if (paused == 0) {
+            platform::play(quit == 1 ? platform::effect::quit : platform::effect::resume);
+            return;
+        }
         if (hooks.pausepoll) hooks.pausepoll();
     }
 }
 
 }  // namespace
+
+heroflags flagsof(const hero& h) { return {h.jumping, h.jump, h.moved, h.keypicked}; }
+
+std::vector<platform::effect> frameeffects(const stage& s, const heroflags& before, const heroflags& after,
+                                           bool firstframe, ending end, int distance)
+{
+    using platform::effect;
+    if (end == ending::death) return {effect::death};
+    if (end == ending::completion) return {effect::complete};
+    std::vector<effect> heard;
+    if (!s.survival && before.moved == 0 && after.moved == 1) heard.push_back(effect::shield);
+    if (before.jumping == 0 && after.jumping == 1) heard.push_back(effect::jump);
+    if (!before.keypicked && after.keypicked) heard.push_back(effect::key);
+    if (!firstframe && before.jump == 1 && after.jump == 0) heard.push_back(effect::land);
+    if (s.survival && distance < backupstart && distance % 20 == 0)
+        heard.push_back(distance == 20 ? effect::alarm : effect::tick);
+    return heard;
+}
 
 ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn)
 {
@@ -140,6 +162,7 @@ void runstage(stage& s, const stagehooks& hooks)
     BITMAP* background = platform::loadpicture(s.background);
     int quit = 0;
     int distance = backupstart;
+    platform::playmusic(s.music);
 
     // Intro: the first frame under the stage's cards, until Enter.
     stagewatch watch;
@@ -160,7 +183,10 @@ void runstage(stage& s, const stagehooks& hooks)
         if (hooks.beforeframe) hooks.beforeframe(watch.frame);
         platform::rest(delay);
         watch.distance = distance;
+        heroflags before = flagsof(*s.player);
         watch.end = playframe(s, distance, background, &watch.drawn);
+        for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
+            platform::play(e);
         if (watch.end == ending::death) {
             drawcard(card.death, 180, 200);
             hero::life -= 1;

@@ -3,6 +3,7 @@
 // supplies only its objects, its lists and orders, and its composer.
 #pragma once
 
+#include "platform/sound.h"
 #include "stages/composition.h"
 #include "world/objects.h"
 
@@ -67,6 +68,7 @@ struct stage {
     // The survival stage: no shield from the start, a countdown instead of the exit.
     bool survival = false;
     const char* introline = nullptr;
+    platform::music music = platform::music::none;  // the loop from the intro to the teardown
     int teardownrest = 0;  // ms rested before teardown, on every way out
 
     // Creation order, for tools that report every object.
@@ -102,6 +104,22 @@ struct stagehooks {
     std::function<void(int frame)> beforeframe;                  // at the top of iteration `frame`
     std::function<void()> pausepoll;                             // before each further poll of the prompt
 };
+
+// The hero's flags that mark the events a player hears.
+struct heroflags {
+    int jumping = 0, jump = 0, moved = 0;
+    bool keypicked = false;
+};
+heroflags flagsof(const hero& h);
+
+// The effects of one iteration, in order, from the hero's flags before and
+// after it, how it ended and the backup distance it showed: a death or a
+// completion is heard alone; otherwise the shield ring dropping, a jump
+// starting, the key taken, a landing (airborne at the end of the frame before,
+// standing now; never in the first frame), and in the survival stage a tick
+// at every 20 steps of the distance below the start and an alarm at the last 20.
+std::vector<platform::effect> frameeffects(const stage& s, const heroflags& before, const heroflags& after,
+                                           bool firstframe, ending end, int distance);
 
 // Steps 2 to 10 of one iteration: the rules, the composition (shown on the
 // screen when a background is given) and the contact and exit tests.

@@ -59,6 +59,7 @@ stage makestage1()
 
     stage s;
     s.number = 1;
+    s.music = platform::music::warehouse;
     s.background = "data/warehouse.bmp";
     s.player = &o->h;
     s.key = &o->k;

@@ -75,6 +75,7 @@ stage makestage2()
 
     stage s;
     s.number = 2;
+    s.music = platform::music::cave;
     s.background = "data/cave.bmp";
     s.player = &o->h;
     s.key = &o->k;

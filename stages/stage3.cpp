@@ -82,6 +82,7 @@ stage makestage3()
 
     stage s;
     s.number = 3;
+    s.music = platform::music::lowercave;
     s.background = "data/lowercave.bmp";
     s.player = &o->h;
     s.key = &o->k;

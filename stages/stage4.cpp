@@ -62,6 +62,7 @@ stage makestage4()
 
     stage s;
     s.number = 4;
+    s.music = platform::music::safe;
     s.background = "data/safe.bmp";
     s.player = &o->h;
     s.holdlist = {F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9)};

@@ -15,6 +15,7 @@ trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; rm -rf "$prefix" "$elsewh
 cmake --install "$build" --prefix "$prefix" >/dev/null
 check "the program is installed" test -x "$prefix/lib/evneb/evneb"
 check "its pictures are installed beside it" test -f "$prefix/lib/evneb/data/menu.bmp"
+check "and its sounds" test -f "$prefix/lib/evneb/data/music-menu.wav"
 check "bin/evneb starts it" test -x "$prefix/bin/evneb"
 check "a desktop entry is installed" grep -q "^Exec=.*/bin/evneb$" "$prefix/share/applications/evneb.desktop"
 check "the desktop entry names its icon" grep -q "^Icon=evneb$" "$prefix/share/applications/evneb.desktop"

@@ -1,0 +1,146 @@
+// The generated sound files as the game reads them: the WAV format, their
+// lengths, silence at an effect's ends, loops that join without a click,
+// effects above the music, and the size of the whole set.
+#include "platform/pictures.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct wavfile {
+    std::string name;
+    std::vector<unsigned char> bytes;
+    std::vector<int> samples;
+    bool loop;
+};
+
+std::uint32_t little(const unsigned char* bytes, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// The game's data folder beside the test program, as the game finds it.
+fs::path datafolder()
+{
+    platform::setdatafolder("");
+    return platform::datafolder();
+}
+
+std::vector<wavfile> readall()
+{
+    std::vector<wavfile> files;
+    for (const char* path : platform::gamesounds) {
+        wavfile f;
+        f.name = fs::path(path).filename().string();
+        f.loop = f.name.rfind("music-", 0) == 0;
+        std::ifstream in(datafolder() / f.name, std::ios::binary);
+        f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        for (std::size_t at = 44; at + 1 < f.bytes.size(); at += 2)
+            f.samples.push_back(static_cast<std::int16_t>(little(&f.bytes[at], 2)));
+        files.push_back(f);
+    }
+    return files;
+}
+
+int peak(const std::vector<int>& samples)
+{
+    int p = 0;
+    for (int s : samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
+{
+    for (const wavfile& f : readall()) {
+        SCOPED_TRACE(f.name);
+        ASSERT_GE(f.bytes.size(), 46u);
+        const unsigned char* b = f.bytes.data();
+        EXPECT_EQ(std::memcmp(b, "RIFF", 4), 0);
+        EXPECT_EQ(little(b + 4, 4), f.bytes.size() - 8);
+        EXPECT_EQ(std::memcmp(b + 8, "WAVEfmt ", 8), 0);
+        EXPECT_EQ(little(b + 16, 4), 16u);
+        EXPECT_EQ(little(b + 20, 2), 1u);       // PCM
+        EXPECT_EQ(little(b + 22, 2), 1u);       // mono
+        EXPECT_EQ(little(b + 24, 4), 22050u);
+        EXPECT_EQ(little(b + 28, 4), 44100u);   // bytes a second
+        EXPECT_EQ(little(b + 32, 2), 2u);       // bytes a frame
+        EXPECT_EQ(little(b + 34, 2), 16u);
+        EXPECT_EQ(std::memcmp(b + 36, "data", 4), 0);
+        EXPECT_EQ(little(b + 40, 4), f.bytes.size() - 44);
+        EXPECT_EQ(platform::soundproblem("data/" + f.name), "");
+    }
+}
+
+TEST(soundfiles, effectsareshortandloopslast20to24seconds)
+{
+    for (const wavfile& f : readall()) {
+        double seconds = f.samples.size() / 22050.0;
+        if (f.loop) {
+            EXPECT_GE(seconds, 20.0) << f.name;
+            EXPECT_LE(seconds, 24.0) << f.name;
+        } else {
+            EXPECT_GE(seconds, 0.05) << f.name;
+            EXPECT_LE(seconds, 3.5) << f.name;
+        }
+    }
+}
+
+// An effect starts and ends at silence; a loop's last sample leads into its
+// first no more steeply than the loop's own steepest steps do.
+TEST(soundfiles, effectsstartandendsilentandloopsjoinwithoutaclick)
+{
+    for (const wavfile& f : readall()) {
+        SCOPED_TRACE(f.name);
+        const std::vector<int>& s = f.samples;
+        ASSERT_GT(s.size(), 2u);
+        if (!f.loop) {
+            EXPECT_LE(std::abs(s.front()), 64);
+            EXPECT_LE(std::abs(s.back()), 64);
+            continue;
+        }
+        std::vector<int> steps;
+        for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+        std::sort(steps.begin(), steps.end());
+        int steep = steps[steps.size() * 999 / 1000];
+        EXPECT_LE(std::abs(s.front() - s.back()), steep) << "first " << s.front() << ", last " << s.back();
+    }
+}
+
+TEST(soundfiles, effectsareheardoverthemusic)
+{
+    int loudestloop = 0, quietesteffect = 32767;
+    for (const wavfile& f : readall()) {
+        int p = peak(f.samples);
+        EXPECT_GT(p, 3000) << f.name << " is nearly silent";
+        if (f.loop) loudestloop = std::max(loudestloop, p);
+        else quietesteffect = std::min(quietesteffect, p);
+    }
+    EXPECT_GT(quietesteffect, loudestloop);
+}
+
+TEST(soundfiles, thewholesetstaysunder8mb)
+{
+    std::uintmax_t total = 0;
+    for (const wavfile& f : readall()) total += f.bytes.size();
+    EXPECT_LE(total, 8u * 1000 * 1000);
+}
+
+}  // namespace
+}  // namespace evneb
