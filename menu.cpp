@@ -118,9 +118,11 @@ int runprogram(const std::vector<std::string>& args)
     }
     int status = 0;
     try {
+        platform::setmuted(chosen.mute || platform::settingbool("sound", "mute", false));
+        platform::setvolumes(platform::settingint("sound", "effects", platform::defaultvolume, 0, 10),
+                             platform::settingint("sound", "music", platform::defaultvolume, 0, 10));
         // No sound device is no fault: the game says so once and plays silently.
-        if (!platform::startsound(problem))
-            std::fprintf(stderr, "EV & NEB: no sound (%s); playing silently\n", problem.c_str());
+        if (!platform::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
         mainmenu();
     } catch (const platform::closed& end) {
         status = end.status;

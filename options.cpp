@@ -46,6 +46,8 @@ const optionrow table[] = {
          o.fullscreen = 0;
          return true;
      }},
+    {"--mute", nullptr, "start with all sound off (M switches it at any moment)",
+     [](options& o, const std::string&, std::string&) { return o.mute = true; }},
 };
 
 }  // namespace

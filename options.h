@@ -11,6 +11,7 @@ struct options {
     bool version = false;
     int scale = 0;       // 0: not given
     int fullscreen = -1; // -1: not given; 0: --windowed; 1: --fullscreen
+    bool mute = false;
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

@@ -83,6 +83,7 @@ struct windowstate {
     int scale = 1;             // the windowed scale
     bool fullscreen = false;
     bool f11down = false;
+    bool mdown = false;
     int pollsinarow = 0;
     clock::time_point lastshown;
 };
@@ -112,9 +113,10 @@ void askfullscreen(bool on)
 }
 
 // The library's event thread wakes a thousand times a second, which alone
-// costs a few percent of a core. While the window is open it is paused and
-// the seam takes the window's events in itself, at every rest slice and key
-// poll; the library runs it again for its own changes of mode and its exit.
+// costs a few percent of a core. It also feeds the sound device, so it runs
+// while sound can be heard; otherwise it is paused and the seam takes the
+// window's events in itself, at every rest and key poll. The library runs it
+// again for its own changes of mode and its exit.
 void pauseevents(bool pause)
 {
     if (pause == window.eventspaused) return;
@@ -132,6 +134,8 @@ bool eventsqueued()
     XUNLOCK();
     return queued > 0;
 }
+
+void settleevents() { pauseevents(!soundstarted() || muted()); }
 
 void takeevents()
 {
@@ -181,7 +185,7 @@ bool setmode(bool fullscreen, std::string& problem)
     window.shower.invalidate();
     window.wholeframe = true;
     askfullscreen(fullscreen);
-    pauseevents(true);
+    settleevents();
     return true;
 }
 
@@ -217,14 +221,21 @@ void switchfullscreen()
     show();
 }
 
-// What every rest and key poll does first: end when asked to, and answer F11.
+void switchmute()
+{
+    setmuted(!muted());
+    savesetting("sound", "mute", muted() ? "yes" : "no");
+}
+
+// What every rest and key poll does first: end when asked to, and answer F11
+// and M, which the game itself never reads.
 void service()
 {
     if (endsignal) throw closed{128 + endsignal};
     if (closerequested) throw closed{0};
-    bool f11 = key[KEY_F11] != 0;
-    if (f11 && !window.f11down) switchfullscreen();
-    window.f11down = f11;
+    if (pressednow(key[KEY_F11] != 0, window.f11down)) switchfullscreen();
+    if (pressednow(key[KEY_M] != 0, window.mdown)) switchmute();
+    settleevents();
 }
 
 

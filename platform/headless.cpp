@@ -41,6 +41,7 @@ struct machine {
     int scale = 1;
     bool fullscreen = false;
     bool f11down = false;
+    bool mdown = false;
     platform::screenlayout layout;
     platform::presenter shower;
     BITMAP* window = nullptr;
@@ -79,17 +80,26 @@ void setmode(bool fullscreen)
     state.shower.invalidate();
 }
 
+bool isdown(int scancode)
+{
+    if (state.held[scancode]) return true;
+    for (const keypress& p : state.presses)
+        if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
+    return false;
+}
+
+// F11 and M, which the game itself never reads.
 void service()
 {
-    bool f11 = state.held[KEY_F11];
-    for (const keypress& p : state.presses)
-        if (p.scancode == KEY_F11 && p.from <= state.clock && state.clock < p.until) f11 = true;
-    if (f11 && !state.f11down) {
+    if (platform::pressednow(isdown(KEY_F11), state.f11down)) {
         setmode(!state.fullscreen);
         platform::savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
         show();
     }
-    state.f11down = f11;
+    if (platform::pressednow(isdown(KEY_M), state.mdown)) {
+        platform::setmuted(!platform::muted());
+        platform::savesetting("sound", "mute", platform::muted() ? "yes" : "no");
+    }
 }
 
 }  // namespace
@@ -193,10 +203,7 @@ bool keydown(int scancode)
     advance(headless::pollstep);
     service();
     if (state.clock - state.lastshown >= 16) show();
-    if (state.held[scancode]) return true;
-    for (const keypress& p : state.presses)
-        if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
-    return false;
+    return isdown(scancode);
 }
 
 BITMAP* screenbitmap() { return state.screen; }

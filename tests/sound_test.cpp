@@ -3,6 +3,7 @@
 // sound files. The headless device records every sound with its virtual time.
 #include "menu.h"
 #include "platform/headlesssound.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -333,7 +335,6 @@ TEST_F(soundtest, mutedinnothingisheardandunmutingstartstheloopagain)
 
 TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
 {
-    platform::setmuted(true);
     headless::press(KEY_F1, 3000, 3050);
     headless::press(KEY_ENTER, 3600, 3650);
     headless::press(KEY_ENTER, 4000, 4050);  // a campaign
@@ -344,7 +345,7 @@ TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
     headless::press(KEY_ESC, 6500, 6600);
     headless::press(KEY_Y, 7100, 7200);
     headless::press(KEY_ESC, 13000, 13100);
-    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(runprogram({"--mute"}), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{});
     std::vector<int> mutedrests = headless::rests();
     long long mutedend = headless::now();
@@ -365,6 +366,47 @@ TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
     EXPECT_NE(std::count(sounds.begin(), sounds.end(), "effect jump"), 0);
     EXPECT_EQ(headless::rests(), mutedrests);
     EXPECT_EQ(headless::now(), mutedend);
+}
+
+// M switches all sound at any moment, and the settings file remembers it;
+// the file's [sound] section gives the mute state and the volumes at start.
+TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
+{
+    fs::path folder = fs::temp_directory_path() / ("evneb-mute-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path file = folder / "settings.cfg";
+    std::ofstream(file) << "[sound]\neffects = 4\nmusic = 2\n";
+    platform::setsettingspath(file.string());
+    headless::press(KEY_M, 3500, 3600);   // on the menu: silence
+    headless::press(KEY_F1, 4000, 4050);  // help, unheard
+    headless::press(KEY_ENTER, 4600, 4650);
+    headless::press(KEY_M, 5500, 5600);   // sound again: the loop starts over
+    headless::press(KEY_F3, 6000, 6050);  // credits, heard
+    headless::press(KEY_ENTER, 6600, 6650);
+    headless::press(KEY_ESC, 7500, 7600);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"music menu", "music off", "music menu", "effect choose",
+                                                 "effect leave", "music off"}));
+    const std::vector<headless::soundcall>& calls = headless::soundcalls();
+    EXPECT_EQ(calls[1].time, 3500);
+    EXPECT_EQ(calls[2].time, 5500);
+    EXPECT_EQ(calls[0].volume, 51);  // music 2 of 10
+    EXPECT_EQ(calls[3].volume, 102);  // effects 4 of 10
+    std::ostringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "[sound]\neffects = 4\nmusic = 2\nmute = no\n");
+
+    // Started again, muted by the file: nothing at all.
+    headless::reset();
+    platform::setsettingspath(file.string());
+    std::ofstream(file) << "[sound]\nmute = yes\n";
+    headless::press(KEY_F1, 3500, 3600);
+    headless::press(KEY_ENTER, 4100, 4200);
+    headless::press(KEY_ESC, 5000, 5100);
+    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(heard(), std::vector<std::string>{});
+    fs::remove_all(folder);
 }
 
 TEST_F(soundtest, volumesscaletheeffectsandtheloop)
@@ -395,11 +437,9 @@ TEST_F(soundtest, withoutasounddevicethegameplayssilentlyandsayssoonce)
     headless::press(KEY_F1, 3000, 3050);
     headless::press(KEY_ENTER, 3600, 3650);
     headless::press(KEY_ESC, 4000, 4100);
-    testing::internal::CaptureStderr();
     int status = runprogram();
-    std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(message, "EV & NEB: no sound (no sound card); playing silently\n");
+    EXPECT_EQ(headless::warnings(), std::vector<std::string>{"no sound (no sound card); playing silently"});
     EXPECT_EQ(heard(), std::vector<std::string>{});
     EXPECT_EQ(headless::rests(), (std::vector<int>{3000, 500, 300}));
     EXPECT_FALSE(platform::soundstarted());

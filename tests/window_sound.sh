@@ -2,8 +2,9 @@
 # Real sound from the real program in a real window under Xvfb. Allegro's ALSA
 # driver plays into ALSA's file plugin, which a temporary HOME's .asoundrc sets
 # up: the menu's music must be in the file and not silence, and a jump in
-# stage 1 must add its effect at the moment of the key press. Without that
-# .asoundrc (no sound card) the game runs as before and says so in one line.
+# stage 1 must add its effect at the moment of the key press; --mute gives
+# silence until M. Without that .asoundrc (no sound card) the game runs as
+# before and says so in one line.
 # Usage: window_sound.sh PROGRAM CLOSEWINDOW SHOTS_FOLDER
 set -euo pipefail
 game=$(realpath "$1")
@@ -42,7 +43,7 @@ ringshown() {
 startxvfb
 
 # With a sound device.
-HOME="$home/sound" "$game" 2>"$home/stderr" & gamepid=$!
+HOME="$home/sound" "$game" --scale 1 2>"$home/stderr" & gamepid=$!
 check "the menu is up" shootuntil "$shots/menu.png" samepicture "$data/menu.bmp"
 sleep 1
 now=$(size)
@@ -79,8 +80,23 @@ wait "$gamepid" && status=0 || status=$?
 check "with status 0" test "$status" -eq 0
 check "and nothing on stderr" test ! -s "$home/stderr"
 
+# --mute: the device is open, and all it is given is silence; M brings the
+# music back.
+rm -f "$out"
+HOME="$home/sound" "$game" --scale 1 --mute 2>"$home/stderr" & gamepid=$!
+check "the menu is up, muted" shootuntil "$shots/menu-muted.png" samepicture "$data/menu.bmp"
+sleep 1
+check "--mute gives silence (loudest $(loudest 0 "$(size)"))" test "$(loudest 0 "$(size)")" -lt 50
+before=$(size)
+presskey m
+sleep 1
+check "M brings the music back" test "$(loudest "$before" "$(size)")" -gt 1500
+presskey Escape
+check "Esc ends the program" waitfor "$gamepid" 5
+check "M is remembered in the settings file" grep -qx "mute = no" "$XDG_CONFIG_HOME/evneb/settings.cfg"
+
 # Without a sound device: as before, with one line saying so.
-HOME="$home/silent" "$game" 2>"$home/stderr" & gamepid=$!
+HOME="$home/silent" "$game" --scale 1 2>"$home/stderr" & gamepid=$!
 check "the menu is up without sound" shootuntil "$shots/menu-silent.png" samepicture "$data/menu.bmp"
 presskey Escape
 check "Esc ends the program" waitfor "$gamepid" 5
