@@ -1,10 +1,12 @@
 #include "menu.h"
 
 #include "options.h"
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
 #include "shell/campaign.h"
+#include "shell/gamestate.h"
 #include "shell/pictures.h"
 #include "shell/screens.h"
 
@@ -47,56 +49,71 @@ void mainmenu()
         platform::playmusic(platform::music::menu);
         // Each key is read when its test comes up, so a screen opened earlier
         // in this pass decides what the later tests see.
-        if (platform::keydown(KEY_ESC)) exitflag = 1;
-        if (platform::keydown(KEY_ENTER)) {
-            choose();
-            play();
-        }
-        if (platform::keydown(KEY_F1)) {
-            choose();
-            help();
-        }
-        if (platform::keydown(KEY_F2)) {
-            choose();
-            setspeed();
-        }
-        if (platform::keydown(KEY_F3)) {
-            choose();
-            credits();
+        try {
+            if (platform::menukey(KEY_ESC)) exitflag = 1;
+            if (platform::menukey(KEY_ENTER)) {
+                choose();
+                play();
+            }
+            if (platform::menukey(KEY_F1)) {
+                choose();
+                help();
+            }
+            if (platform::menukey(KEY_F2)) {
+                choose();
+                setspeed();
+            }
+            if (platform::menukey(KEY_F3)) {
+                choose();
+                credits();
+            }
+        } catch (const platform::replayended&) {
+            // A replay in the window is over: the player plays on from the menu.
         }
     }
     platform::freepicture(menu);
 }
 
-int runprogram(const std::vector<std::string>& args)
+namespace {
+
+void reportrecording(const platform::badrecording& bad)
 {
-    options chosen;
+    std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+    std::fprintf(stderr, "EV & NEB: recording %s%s: %s\n", bad.file.c_str(), where.c_str(), bad.what.c_str());
+}
+
+// Where the keys come from: the player (recorded with --record) or a
+// recording. Returns the status to end with at once, or -1 to go on.
+int startjournal(const options& chosen)
+{
     std::string problem;
-    if (!parseoptions(args, chosen, problem)) {
-        std::fprintf(stderr, "evneb: %s\n%s", problem.c_str(), usage().c_str());
+    if (!chosen.record.empty() && !platform::startrecording(chosen.record, chosen.force, problem)) {
+        std::fprintf(stderr, "evneb: %s\n", problem.c_str());
         return 2;
     }
-    if (chosen.help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
+    std::string recording = chosen.demo ? platform::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
+    if (recording.empty()) return -1;
+    try {
+        // Played at the speed it was recorded at.
+        delay = 100 - 10 * platform::startreplay(recording, !chosen.verify.empty());
+    } catch (const platform::badrecording& bad) {
+        reportrecording(bad);
+        return 1;
     }
-    if (chosen.version) {
-        std::puts(versionline().c_str());
-        return 0;
-    }
-    // The command line wins over the settings file, for this run only.
-    platform::loadsettings();
-    platform::windowchoice window;
-    window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
-    window.fullscreen =
-        chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : platform::settingbool("window", "fullscreen", false);
+    return -1;
+}
 
+// The game itself, from the library's start to its end.
+int rungame(const options& chosen, const platform::windowchoice& window)
+{
+    const bool verifying = !chosen.verify.empty();
+    std::string problem;
     if (!platform::startlibrary(problem)) {
         std::fprintf(stderr, "EV & NEB: %s\n", problem.c_str());
         return 1;
     }
-    // Every picture is checked before a window opens: a broken install says
-    // so at once instead of failing in the middle of a stage.
+    // Every picture and sound is checked before a window opens: a broken
+    // install says so at once instead of failing in the middle of a stage.
     std::vector<std::string> bad;
     for (const char* picture : gamepictures) {
         std::string why = platform::pictureproblem(picture);
@@ -118,11 +135,13 @@ int runprogram(const std::vector<std::string>& args)
     }
     int status = 0;
     try {
-        platform::setmuted(chosen.mute || platform::settingbool("sound", "mute", false));
-        platform::setvolumes(platform::settingint("sound", "effects", platform::defaultvolume, 0, 10),
-                             platform::settingint("sound", "music", platform::defaultvolume, 0, 10));
-        // No sound device is no fault: the game says so once and plays silently.
-        if (!platform::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
+        if (!verifying) {
+            platform::setmuted(chosen.mute || platform::settingbool("sound", "mute", false));
+            platform::setvolumes(platform::settingint("sound", "effects", platform::defaultvolume, 0, 10),
+                                 platform::settingint("sound", "music", platform::defaultvolume, 0, 10));
+            // No sound device is no fault: the game says so once and plays silently.
+            if (!platform::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
+        }
         mainmenu();
     } catch (const platform::closed& end) {
         status = end.status;
@@ -132,8 +151,54 @@ int runprogram(const std::vector<std::string>& args)
     } catch (const platform::badsound& sound) {
         reportfiles({sound.file + ": " + sound.reason});
         status = 1;
+    } catch (const platform::recordingranout&) {
+        status = 0;  // a verified recording cut short: that is what it shows
+    } catch (const platform::badrecording& recording) {
+        reportrecording(recording);
+        status = 1;
     }
     platform::stop();
+    return status;
+}
+
+}  // namespace
+
+int runprogram(const std::vector<std::string>& args)
+{
+    options chosen;
+    std::string problem;
+    if (!parseoptions(args, chosen, problem)) {
+        std::fprintf(stderr, "evneb: %s\n%s", problem.c_str(), usage().c_str());
+        return 2;
+    }
+    if (chosen.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (chosen.version) {
+        std::puts(versionline().c_str());
+        return 0;
+    }
+    platform::windowchoice window;
+    if (!chosen.verify.empty()) {
+        // Nothing of the player's: no window, no settings, no sound.
+        platform::runwithoutwindow();
+    } else {
+        // The command line wins over the settings file, for this run only.
+        platform::loadsettings();
+        window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
+        window.fullscreen =
+            chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : platform::settingbool("window", "fullscreen", false);
+    }
+    int status = startjournal(chosen);
+    if (status >= 0) return status;
+    status = rungame(chosen, window);
+    try {
+        platform::finishjournal();
+    } catch (const platform::badrecording& bad) {
+        if (status == 0) reportrecording(bad);
+        status = status == 0 ? 1 : status;
+    }
     return status;
 }
 

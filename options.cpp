@@ -25,6 +25,17 @@ bool wholenumber(const std::string& text, int low, int high, int& into)
     return into >= low && into <= high;
 }
 
+bool filename(std::string& into, const std::string& value, std::string& problem)
+{
+    // "--record --force" is a forgotten name, not a file called --force.
+    if (value.empty() || value[0] == '-') {
+        problem = "a file name is needed, not '" + value + "'";
+        return false;
+    }
+    into = value;
+    return true;
+}
+
 const optionrow table[] = {
     {"--help", nullptr, "print this help and exit",
      [](options& o, const std::string&, std::string&) { return o.help = true; }},
@@ -48,7 +59,32 @@ const optionrow table[] = {
      }},
     {"--mute", nullptr, "start with all sound off (M switches it at any moment)",
      [](options& o, const std::string&, std::string&) { return o.mute = true; }},
+    {"--record", "FILE", "record the game as it is played into FILE",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.record, value, problem); }},
+    {"--force", nullptr, "let --record overwrite FILE",
+     [](options& o, const std::string&, std::string&) { return o.force = true; }},
+    {"--replay", "FILE", "show a recording in the window (Esc ends it)",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.replay, value, problem); }},
+    {"--verify", "FILE", "play a recording through without a window and print what happened",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.verify, value, problem); }},
+    {"--demo", nullptr, "show the fastest possible run of the whole campaign",
+     [](options& o, const std::string&, std::string&) { return o.demo = true; }},
 };
+
+// Options that make no sense together.
+bool fittogether(const options& o, std::string& problem)
+{
+    int sources = !o.record.empty() + !o.replay.empty() + !o.verify.empty() + o.demo;
+    if (sources > 1) {
+        problem = "only one of --record, --replay, --verify and --demo can be given";
+        return false;
+    }
+    if (o.force && o.record.empty()) {
+        problem = "--force goes with --record";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -83,7 +119,7 @@ bool parseoptions(const std::vector<std::string>& args, options& into, std::stri
         }
         if (!row->apply(into, value, problem)) return false;
     }
-    return true;
+    return fittogether(into, problem);
 }
 
 std::string usage()

@@ -12,6 +12,11 @@ struct options {
     int scale = 0;       // 0: not given
     int fullscreen = -1; // -1: not given; 0: --windowed; 1: --fullscreen
     bool mute = false;
+    std::string record;  // --record FILE
+    bool force = false;
+    std::string replay;  // --replay FILE
+    std::string verify;  // --verify FILE
+    bool demo = false;
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

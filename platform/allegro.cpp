@@ -1,5 +1,6 @@
 // The real backend: Allegro 4 with a window, its keyboard and its timer. The
 // game draws on a 640x480 16-bit memory bitmap; the window shows it scaled.
+#include "platform/journal.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/present.h"
@@ -23,7 +24,7 @@ namespace platform {
 namespace {
 
 using clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+using millis = std::chrono::milliseconds;
 
 // A poll made this many times with no rest in between is a busy wait; a
 // stage frame makes at most four.
@@ -31,12 +32,12 @@ constexpr int busypolls = 8;
 // No key can change until the window has an event, so a busy wait sleeps
 // until one comes, or until it is time to show the picture again (about the
 // display's refresh rate).
-constexpr milliseconds refresh{16};
+constexpr millis refresh{16};
 // For a while after an event, a busy wait sleeps only about 1 ms a poll, so
 // that the game reads every key soon after it changes: a key press of 50 ms
 // is always seen, even on the settings screen, which reads nine keys a pass.
-constexpr milliseconds afterevent{100};
-constexpr milliseconds busysleep{1};
+constexpr millis afterevent{100};
+constexpr millis busysleep{1};
 
 volatile int closerequested = 0;
 volatile std::sig_atomic_t endsignal = 0;  // the signal that asked the program to end
@@ -48,8 +49,8 @@ void onendsignal(int number) { endsignal = number; }
 
 // Xlib's own handler for a lost display calls exit(), whose exit handlers
 // call back into the library while it holds its lock: the program would hang
-// for good. The game's files are always complete on disk (they are renamed
-// into place whole), so ending at once loses nothing.
+// for good. The settings file is always complete on disk (it is renamed into
+// place whole), and a recording keeps every stage played to its end.
 int ondisplaylost(Display*)
 {
     if (!endsignal) {
@@ -57,6 +58,7 @@ int ondisplaylost(Display*)
         ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
         (void)written;
     }
+    finishjournalnow();
     _exit(endsignal ? 128 + endsignal : 1);
 }
 
@@ -72,6 +74,9 @@ void catchendsignals()
 }
 
 struct windowstate {
+    bool nowindow = false;     // no display, no real time: a recording played through
+    long long virtualclock = 0;
+    clock::time_point started = clock::now();
     bool eventspaused = false;  // the library's event thread is paused; the seam takes events in
     clock::time_point lastevent;
     BITMAP* canvas = nullptr;  // the game's picture
@@ -241,8 +246,18 @@ void service()
 
 }  // namespace
 
+void runwithoutwindow() { window.nowindow = true; }
+
 bool startlibrary(std::string& problem)
 {
+    if (window.nowindow) {
+        if (install_allegro(SYSTEM_NONE, &errno, nullptr) != 0) {
+            problem = std::string("the Allegro library could not start: ") + allegro_error;
+            return false;
+        }
+        catchendsignals();
+        return true;
+    }
     if (allegro_init() != 0) {
         problem = std::string("the Allegro library could not start (is a display available?)");
         if (allegro_error[0]) problem += std::string(": ") + allegro_error;
@@ -262,6 +277,12 @@ bool startlibrary(std::string& problem)
 
 bool openwindow(const windowchoice& choice, std::string& problem)
 {
+    if (window.nowindow) {
+        set_color_depth(16);
+        window.canvas = create_bitmap_ex(16, gamewidth, gameheight);
+        clear_to_color(window.canvas, 0);
+        return true;
+    }
     int width = 0, height = 0;
     if (get_desktop_resolution(&width, &height) != 0) width = gamewidth, height = gameheight;
     window.scale = windowedscale(choice.scale, width, height);
@@ -294,11 +315,16 @@ void stop()
 
 void rest(int ms)
 {
+    if (window.nowindow) {
+        if (endsignal) throw closed{128 + endsignal};
+        window.virtualclock += std::max(ms, 0);
+        return;
+    }
     window.pollsinarow = 0;
     sleepuntil(clock::now());  // takes in what has come
     service();
     show();
-    const clock::time_point end = clock::now() + milliseconds(std::max(ms, 0));
+    const clock::time_point end = clock::now() + millis(std::max(ms, 0));
     while (clock::now() < end) {
         sleepuntil(end);
         service();
@@ -307,6 +333,11 @@ void rest(int ms)
 
 bool keydown(int scancode)
 {
+    if (window.nowindow) {
+        if (endsignal) throw closed{128 + endsignal};
+        window.virtualclock += 1;
+        return false;
+    }
     clock::time_point now = clock::now();
     if (++window.pollsinarow > busypolls)
         sleepuntil(now + (now - window.lastevent < afterevent ? busysleep : refresh));
@@ -318,6 +349,12 @@ bool keydown(int scancode)
 }
 
 BITMAP* screenbitmap() { return window.canvas; }
+
+long long milliseconds()
+{
+    if (window.nowindow) return window.virtualclock;
+    return std::chrono::duration_cast<millis>(clock::now() - window.started).count();
+}
 
 void warn(const std::string& message) { std::fprintf(stderr, "EV & NEB: %s\n", message.c_str()); }
 

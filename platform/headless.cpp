@@ -208,6 +208,11 @@ bool keydown(int scancode)
 
 BITMAP* screenbitmap() { return state.screen; }
 
+long long milliseconds() { return state.clock; }
+
+// Already so: nothing here waits for real time.
+void runwithoutwindow() {}
+
 void warn(const std::string& message) { state.warnings.push_back(message); }
 
 }  // namespace platform

@@ -31,6 +31,10 @@ struct windowchoice {
     bool fullscreen = false;
 };
 
+// Before startlibrary(): the program runs with no window, no display and no
+// real time (rests return at once, no key is ever down), to play a recording
+// through at full speed.
+void runwithoutwindow();
 // Starts the library and the keyboard; opens no window. False with a reason on failure.
 bool startlibrary(std::string& problem);
 // Opens the window (or the memory screen) that shows the game's 640x480
@@ -63,6 +67,28 @@ BITMAP* loadpicture(const char* path);
 void freepicture(BITMAP* picture);
 // How many pictures from loadpicture() are not yet freed.
 int livepictures();
+
+// A picture from loadpicture() that is freed by free(), or at the latest
+// when it goes out of scope, so that no way out of a screen leaves it loaded.
+class ownedpicture {
+public:
+    explicit ownedpicture(const char* path) : bitmap(loadpicture(path)) {}
+    ~ownedpicture() { free(); }
+    ownedpicture(const ownedpicture&) = delete;
+    ownedpicture& operator=(const ownedpicture&) = delete;
+    BITMAP* get() const { return bitmap; }
+    void free()
+    {
+        if (bitmap) freepicture(bitmap);
+        bitmap = nullptr;
+    }
+
+private:
+    BITMAP* bitmap;
+};
+
+// Milliseconds since the program started, on the backend's clock.
+long long milliseconds();
 
 // Why a picture file cannot be used ("" when it can); checks the file itself
 // and that the library can read it.

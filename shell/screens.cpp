@@ -1,5 +1,6 @@
 #include "shell/screens.h"
 
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
 #include "shell/gamestate.h"
@@ -32,26 +33,27 @@ const textline creditlines[] = {
 };
 
 struct story {
+    const char* name;
     const char* picture;
     std::initializer_list<textline> lines;
 };
 
 const story stories[] = {
-    {"data/beginning.bmp",
+    {"story1", "data/beginning.bmp",
      {{300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
       {312, "           stolen a lot of gold from the city bank. I want you to  bring"},
       {324, "           it back to us and catch the thief. The trace leads to an  old"},
       {336, "           warehouse near Piwin Forest. Go there. Good luck!"},
       {354, "EV:        Don't worry, mr president. We'll get the gold!"}}},
-    {"data/atwarehouse.bmp",
+    {"story2", "data/atwarehouse.bmp",
      {{310, "NEB: Ev, let's split up! I'll go through that forest and you'll"},
       {322, "     go through the warehouse! Ok?"},
       {340, "EV:  Fine."}}},
-    {"data/incave.bmp",
+    {"story3", "data/incave.bmp",
      {{310, "EV:  Neb, good to see you again. We're close. I feel it!"},
       {328, "NEB: Apparently. I'll go in. You have to call the backup!"},
       {346, "EV:  Good. Be careful!"}}},
-    {"data/ending.bmp",
+    {"story4", "data/ending.bmp",
      {{310, "SOLDIER:  Good work, agents! We've regained the gold."},
       {328, "NEB:      But we haven't caught the thief!"},
       {348, "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
@@ -76,52 +78,45 @@ void drawprompt(BITMAP* press)
 // 500 ms rest keeps one press from running through several of them.
 void storyscreen(const story& s)
 {
-    BITMAP* picture = platform::loadpicture(s.picture);
-    BITMAP* press = platform::loadpicture("data/press.bmp");
+    platform::ownedpicture picture(s.picture);
+    platform::ownedpicture press("data/press.bmp");
     platform::playmusic(platform::music::story);
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, makecol(0, 0, 0));
-    blit(picture, display, 0, 0, 10, 10, picture->w, picture->h);
+    blit(picture.get(), display, 0, 0, 10, 10, picture.get()->w, picture.get()->h);
     drawlines(s.lines, 30);
-    drawprompt(press);
+    drawprompt(press.get());
     platform::rest(500);
-    waitforenter();
+    platform::waitforenter(s.name);
     platform::play(platform::effect::leave);
-    platform::freepicture(picture);
-    platform::freepicture(press);
+    picture.free();
+    press.free();
 }
 
 }  // namespace
 
-void waitforenter()
+void promptscreen(const char* name, void (*draw)(BITMAP* screen))
 {
-    while (!platform::keydown(KEY_ENTER)) {
-    }
-}
-
-void promptscreen(void (*draw)(BITMAP* screen))
-{
-    BITMAP* press = platform::loadpicture("data/press.bmp");
+    platform::ownedpicture press("data/press.bmp");
     clear_to_color(platform::screenbitmap(), makecol(0, 0, 0));
     draw(platform::screenbitmap());
-    drawprompt(press);
+    drawprompt(press.get());
     platform::rest(500);
-    waitforenter();
+    platform::waitforenter(name);
     platform::play(platform::effect::leave);
     platform::rest(300);
-    platform::freepicture(press);
 }
 
 void help()
 {
     platform::playmusic(platform::music::menu);
-    promptscreen([](BITMAP*) { drawlines(helplines, 20); });
+    promptscreen("help", [](BITMAP*) { drawlines(helplines, 20); });
 }
 
 void credits()
 {
     platform::playmusic(platform::music::menu);
-    promptscreen([](BITMAP*) { drawlines(creditlines, 20); });
+    promptscreen("credits", [](BITMAP*) { drawlines(creditlines, 20); });
 }
 
 void setspeed()
@@ -136,7 +131,7 @@ void setspeed()
     // Digit d sets 100 - 10d ms; the lowest digit down wins.
     for (;;) {
         int digit = 1;
-        while (digit <= 9 && !platform::keydown(KEY_1 + digit - 1)) ++digit;
+        while (digit <= 9 && !platform::speedkey(digit)) ++digit;
         if (digit <= 9) {
             delay = 100 - 10 * digit;
             platform::play(platform::effect::speed);

@@ -1,10 +1,11 @@
 #include "stages/runner.h"
 
+#include "platform/journal.h"
 #include "platform/platform.h"
 #include "shell/gamestate.h"
-#include "shell/screens.h"
 
 #include <string>
+#include <vector>
 
 namespace evneb {
 
@@ -36,8 +37,38 @@ framereport report(const stage& s, const composition& c)
     return r;
 }
 
-struct cards {
-    BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt;
+// Every picture an attempt at a stage loads, freed in the order it was
+// loaded (the objects', then the cards and the background) however the
+// attempt ends: by its own teardown, or unwound by the close button, a
+// broken picture or the end of a replay.
+class stagepictures {
+public:
+    explicit stagepictures(stage& s)
+    {
+        for (auto& [field, file] : s.pictures) *field = load(file);
+        std::string n = std::to_string(s.number);
+        death = load("data/aaa.bmp");
+        completion = load("data/com.bmp");
+        stagetitle = load(("data/stg" + n + ".bmp").c_str());
+        leveltitle = load(("data/lvl" + n + ".bmp").c_str());
+        prompt = load("data/press.bmp");
+        background = load(s.background);
+    }
+    stagepictures(const stagepictures&) = delete;
+    stagepictures& operator=(const stagepictures&) = delete;
+
+    BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt, *background;
+
+private:
+    struct owned {
+        std::vector<BITMAP*> pictures;
+        ~owned()
+        {
+            for (BITMAP* picture : pictures) platform::freepicture(picture);
+        }
+    } loaded;
+
+    BITMAP* load(const char* file) { return loaded.pictures.emplace_back(platform::loadpicture(file)); }
 };
 
 void drawcard(BITMAP* card, int x, int y)
@@ -54,13 +85,13 @@ void pauseprompt(int& quit, const stagehooks& hooks)
     for (;;) {
         textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220,
                    makecol(255, 255, 255), makecol(0, 0, 0));
-        if (platform::keydown(KEY_Y)) {
+        if (platform::promptkey(KEY_Y)) {
             quit = 1;
             hero::life = 0;
             hero::level = 0;
             paused = 0;
         }
-        if (platform::keydown(KEY_N)) paused = 0;
+        if (platform::promptkey(KEY_N)) paused = 0;
         if (paused == 0) {
             platform::play(quit == 1 ? platform::effect::quit : platform::effect::resume);
             return;
@@ -89,10 +120,19 @@ std::vector<platform::effect> frameeffects(const stage& s, const heroflags& befo
     return heard;
 }
 
-ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn)
+heroinput readarrows(const hero& h)
+{
+    heroinput keys;
+    keys.left = platform::framekey(KEY_LEFT);
+    keys.right = platform::framekey(KEY_RIGHT);
+    if (h.canstartjump()) keys.up = platform::framekey(KEY_UP);
+    return keys;
+}
+
+ending playframe(stage& s, const heroinput& keys, int distance, BITMAP* background, framereport* drawn)
 {
     hero& h = *s.player;
-    h.move();
+    h.move(keys);
     if (s.key) h.pickkey(*s.key);
     fall(h);
     for (floor* f : s.holdlist) holdh(*f, h);
@@ -151,15 +191,8 @@ void enterplay(stage& s)
 void runstage(stage& s, const stagehooks& hooks)
 {
     // Set-up: the objects exist already; now their pictures and the cards.
-    loadpictures(s);
-    std::string n = std::to_string(s.number);
-    cards card{};
-    card.death = platform::loadpicture("data/aaa.bmp");
-    card.completion = platform::loadpicture("data/com.bmp");
-    card.stagetitle = platform::loadpicture(("data/stg" + n + ".bmp").c_str());
-    card.leveltitle = platform::loadpicture(("data/lvl" + n + ".bmp").c_str());
-    card.prompt = platform::loadpicture("data/press.bmp");
-    BITMAP* background = platform::loadpicture(s.background);
+    stagepictures card(s);
+    BITMAP* background = card.background;
     int quit = 0;
     int distance = backupstart;
     platform::playmusic(s.music);
@@ -173,7 +206,7 @@ void runstage(stage& s, const stagehooks& hooks)
     if (s.introline)
         textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, makecol(255, 255, 255), makecol(0, 0, 0));
     platform::rest(500);
-    waitforenter();
+    platform::waitforenter(("intro" + std::to_string(s.number)).c_str());
     enterplay(s);
     watch.distance = distance;
     if (hooks.watch) hooks.watch(s, watch);
@@ -184,7 +217,8 @@ void runstage(stage& s, const stagehooks& hooks)
         platform::rest(delay);
         watch.distance = distance;
         heroflags before = flagsof(*s.player);
-        watch.end = playframe(s, distance, background, &watch.drawn);
+        platform::beginframe();
+        watch.end = playframe(s, readarrows(*s.player), distance, background, &watch.drawn);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
         if (watch.end == ending::death) {
@@ -201,18 +235,27 @@ void runstage(stage& s, const stagehooks& hooks)
             platform::rest(2000);
             break;
         }
-        if (platform::keydown(KEY_ESC)) pauseprompt(quit, hooks);
+        if (platform::framekey(KEY_ESC)) pauseprompt(quit, hooks);
         hero::timebonus -= 1;
         if (s.survival) distance -= 1;
         if (quit == 1) watch.end = ending::quit;
         if (hooks.watch) hooks.watch(s, watch);
     }
 
-    // Teardown.
+    platform::stageended(s.number, endingname(watch.end), watch.frame);
+
+    // Teardown: the pictures go with `card`.
     if (s.teardownrest) platform::rest(s.teardownrest);
-    freepictures(s);
-    for (BITMAP* picture : {card.death, card.completion, card.stagetitle, card.leveltitle, card.prompt, background})
-        platform::freepicture(picture);
+}
+
+const char* endingname(ending e)
+{
+    switch (e) {
+    case ending::death: return "death";
+    case ending::completion: return "completion";
+    case ending::quit: return "quit";
+    default: return nullptr;
+    }
 }
 
 }  // namespace evneb

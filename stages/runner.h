@@ -80,6 +80,8 @@ struct stage {
 };
 
 enum class ending { none, death, completion, quit };
+// "death", "completion", "quit"; null for none.
+const char* endingname(ending e);
 
 // How far the backup has to come in the survival stage: one step per frame.
 constexpr int backupstart = 200;
@@ -121,9 +123,13 @@ heroflags flagsof(const hero& h);
 std::vector<platform::effect> frameeffects(const stage& s, const heroflags& before, const heroflags& after,
                                            bool firstframe, ending end, int distance);
 
-// Steps 2 to 10 of one iteration: the rules, the composition (shown on the
-// screen when a background is given) and the contact and exit tests.
-ending playframe(stage& s, int distance, BITMAP* background, framereport* drawn = nullptr);
+// Step 2's reads: Left, Right, and Up only when a jump could start.
+heroinput readarrows(const hero& h);
+
+// Steps 2 to 10 of one iteration, on the frame's arrow keys: the rules, the
+// composition (shown on the screen when a background is given) and the
+// contact and exit tests.
+ending playframe(stage& s, const heroinput& keys, int distance, BITMAP* background, framereport* drawn = nullptr);
 
 // Loads every object's picture, and frees them again.
 void loadpictures(stage& s);

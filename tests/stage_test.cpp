@@ -215,7 +215,7 @@ TEST_F(stagetest, everylethalobjectkillsaherothatmeetsitandnotonebesideit)
                 }
                 s.player->setloc(x, y - 20);
                 s.player->moved = 1;
-                const char* end = endingname(playframe(s, backupstart, nullptr));
+                const char* end = endingname(playframe(s, {}, backupstart, nullptr));
                 ASSERT_EQ(s.player->y, y);
                 EXPECT_STREQ(end ? end : "none", beside ? "none" : "death")
                     << "stage " << l.stage << ", " << names[static_cast<int>(t.what)] << " " << t.index + 1

@@ -1,8 +1,6 @@
 // The hero's steering, jumping, floors, key and exit.
 #include "world/objects.h"
 
-#include "platform/headless.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,10 +17,10 @@ struct frameresult {
 
 // One frame of the hero's part of the stage loop: steer, fall, test the
 // floors in order, and stand the hero if any of them held it.
-frameresult runframe(hero& h, const std::vector<floor*>& floors)
+frameresult runframe(hero& h, const std::vector<floor*>& floors, heroinput keys = {})
 {
     frameresult r{};
-    h.move();
+    h.move(keys);
     r.yaftermove = h.y;
     r.jumping = h.jumping;
     r.jumpcount = h.jumpcount;
@@ -42,6 +40,8 @@ void placefloor(floor& f, int tiles, int x, int y)
     f.setloc(x, y);
 }
 
+const heroinput up{false, false, true};
+
 // A hero standing on its floor, as the loop leaves it after a frame on the ground.
 void stand(hero& h, int x, int y)
 {
@@ -53,7 +53,6 @@ void stand(hero& h, int x, int y)
 
 TEST(WorldHeroJump, TenFrameJumpFromAFloor)
 {
-    headless::reset();
     floor ground;
     placefloor(ground, 3, 20, 400);
     hero h;
@@ -73,8 +72,7 @@ TEST(WorldHeroJump, TenFrameJumpFromAFloor)
     };
     int frame = 1;
     for (const frameresult& want : expected) {
-        headless::hold(KEY_UP, frame == 1);
-        frameresult got = runframe(h, {&ground});
+        frameresult got = runframe(h, {&ground}, {false, false, frame == 1});
         EXPECT_EQ(got.yaftermove, want.yaftermove) << "frame " << frame;
         EXPECT_EQ(got.jumping, want.jumping) << "frame " << frame;
         EXPECT_EQ(got.jumpcount, want.jumpcount) << "frame " << frame;
@@ -90,22 +88,19 @@ TEST(WorldHeroJump, TenFrameJumpFromAFloor)
 
 TEST(WorldHeroJump, HeldUpRepeatsTheSameTenFrameJump)
 {
-    headless::reset();
     floor ground;
     placefloor(ground, 3, 20, 400);
     hero h;
     stand(h, 50, 400);
-    headless::hold(KEY_UP, true);
 
     const int ends[] = {350, 340, 330, 320, 310, 300, 320, 340, 360, 400};
     for (int jump = 1; jump <= 3; ++jump)
         for (int frame = 0; frame < 10; ++frame)
-            EXPECT_EQ(runframe(h, {&ground}).yatend, ends[frame]) << "jump " << jump << " frame " << frame + 1;
+            EXPECT_EQ(runframe(h, {&ground}, up).yatend, ends[frame]) << "jump " << jump << " frame " << frame + 1;
 }
 
 TEST(WorldHeroJump, OntoAFloorEightyPixelsHigher)
 {
-    headless::reset();
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
     placefloor(upper, 2, 40, 320);
@@ -129,8 +124,7 @@ TEST(WorldHeroJump, OntoAFloorEightyPixelsHigher)
     };
     int frame = 1;
     for (const row& want : rows) {
-        headless::hold(KEY_UP, frame == 1);
-        frameresult got = runframe(h, {&lower, &upper});
+        frameresult got = runframe(h, {&lower, &upper}, {false, false, frame == 1});
         EXPECT_EQ(got.yaftermove, want.yaftermove) << "frame " << frame;
         EXPECT_EQ(got.jumping, want.jumping) << "frame " << frame;
         EXPECT_EQ(got.yafterfall, want.yafterfall) << "frame " << frame;
@@ -143,27 +137,23 @@ TEST(WorldHeroJump, OntoAFloorEightyPixelsHigher)
 
 TEST(WorldHeroJump, HeldUpStartsNoJumpBeforeTheRiseEnds)
 {
-    headless::reset();
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
     placefloor(upper, 2, 40, 320);
     hero h;
     stand(h, 60, 400);
-    headless::hold(KEY_UP, true);
 
     // Standing on the upper floor from frame 2 does not let Up restart the rise.
     const int aftermove[] = {330, 320, 290, 290, 290, 290, 250};
     for (int frame = 1; frame <= 7; ++frame)
-        EXPECT_EQ(runframe(h, {&lower, &upper}).yaftermove, aftermove[frame - 1]) << "frame " << frame;
+        EXPECT_EQ(runframe(h, {&lower, &upper}, up).yaftermove, aftermove[frame - 1]) << "frame " << frame;
 }
 
 TEST(WorldHeroJump, UpWhileAirborneChangesNothing)
 {
-    headless::reset();
     hero h;  // fresh: airborne until a floor holds it
     h.setloc(100, 200);
-    headless::hold(KEY_UP, true);
-    h.move();
+    h.move(up);
     EXPECT_EQ(h.y, 200);
     EXPECT_EQ(h.jumping, 0);
     EXPECT_EQ(h.jumpcount, 0);
@@ -172,7 +162,6 @@ TEST(WorldHeroJump, UpWhileAirborneChangesNothing)
 
 TEST(WorldHeroJump, DroppedFiftyAboveAFloorLandsInTheSecondFrame)
 {
-    headless::reset();
     floor ground;
     placefloor(ground, 3, 20, 400);
     hero h;
@@ -190,21 +179,19 @@ TEST(WorldHeroSteering, ReachOfTheArrowKeys)
 {
     struct row {
         int startx;
-        int key;
+        heroinput keys;
         int farthest;
     };
     const row rows[] = {
-        {10, KEY_LEFT, -30},
-        {10, KEY_RIGHT, 550},
-        {20, KEY_LEFT, -20},
-        {20, KEY_RIGHT, 560},
+        {10, {true, false, false}, -30},
+        {10, {false, true, false}, 550},
+        {20, {true, false, false}, -20},
+        {20, {false, true, false}, 560},
     };
     for (const row& r : rows) {
-        headless::reset();
-        hero h;
+            hero h;
         h.setloc(r.startx, 300);
-        headless::hold(r.key, true);
-        for (int frame = 0; frame < 40; ++frame) h.move();
+        for (int frame = 0; frame < 40; ++frame) h.move(r.keys);
         EXPECT_EQ(h.x, r.farthest) << "from " << r.startx;
         EXPECT_EQ(h.y, 300);
         EXPECT_EQ(h.moved, 1);
@@ -231,12 +218,9 @@ TEST(WorldHeroSteering, StepsOfTwentyAndTheLimitPushBack)
         {560, false, true, 560, 1},  // 580 is pushed back
     };
     for (const row& r : rows) {
-        headless::reset();
-        hero h;
+            hero h;
         h.setloc(r.startx, 300);
-        headless::hold(KEY_LEFT, r.left);
-        headless::hold(KEY_RIGHT, r.right);
-        h.move();
+        h.move({r.left, r.right, false});
         EXPECT_EQ(h.x, r.endx) << "from " << r.startx << " left " << r.left << " right " << r.right;
         EXPECT_EQ(h.moved, r.moved) << "from " << r.startx;
     }
@@ -244,13 +228,10 @@ TEST(WorldHeroSteering, StepsOfTwentyAndTheLimitPushBack)
 
 TEST(WorldHeroSteering, MovedNeverGoesBack)
 {
-    headless::reset();
     hero h;
     h.setloc(100, 300);
-    headless::hold(KEY_RIGHT, true);
-    h.move();
-    headless::releaseall();
-    h.move();
+    h.move({false, true, false});
+    h.move({});
     EXPECT_EQ(h.moved, 1);
 }
 

@@ -41,7 +41,7 @@ std::vector<double> frames(int n, int iterations, bool resting)
     for (int i = 0; i < iterations; ++i) {
         clock_type::time_point start = clock_type::now();
         if (resting) platform::rest(evneb::delay);
-        evneb::playframe(s, distance, background);
+        evneb::playframe(s, {}, distance, background);
         platform::rest(0);  // shows the frame, as the next frame's rest would, and waits no more
         times.push_back(milliseconds(clock_type::now() - start));
         distance = distance > 0 ? distance - 1 : evneb::backupstart;

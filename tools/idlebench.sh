@@ -53,7 +53,9 @@ for _ in $(seq "$rounds"); do
     results[play9]+="$(share $gamepid) "
     key Escape; sleep 0.8
     results[pause]+="$(share $gamepid) "
-    kill "$gamepid"; wait "$gamepid" 2>/dev/null || true
+    kill "$gamepid"
+    waitfor "$gamepid" 3 || kill -9 "$gamepid"  # a build from before clean ends may hang on SIGTERM
+    wait "$gamepid" 2>/dev/null || true
 done
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{v[NR]=$1} END {print v[int((NR + 1) / 2)]}'; }
 for screen in "${screens[@]}"; do

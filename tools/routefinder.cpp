@@ -156,13 +156,8 @@ std::string scriptline(int keys)
     return line;
 }
 
-void holdkeys(int keys)
-{
-    headless::releaseall();
-    headless::hold(KEY_LEFT, keys & 1);
-    headless::hold(KEY_RIGHT, keys & 2);
-    headless::hold(KEY_UP, keys & 4);
-}
+// The rules see a frame's keys as one value; Up counts only when a jump can start.
+heroinput inputof(int keys) { return heroinput{(keys & 1) != 0, (keys & 2) != 0, (keys & 4) != 0}; }
 
 // The backup distance the runner passes to iteration `frame` (it only counts down in stage 4).
 int distancefor(const stage& s, int frame) { return s.survival ? backupstart + 1 - frame : backupstart; }
@@ -202,8 +197,7 @@ public:
     const std::vector<std::pair<int, int>>& before(int frame)
     {
         while (static_cast<int>(places.size()) < frame) {
-            holdkeys(0);
-            playframe(pace, distancefor(pace, static_cast<int>(places.size())), nullptr);
+            playframe(pace, inputof(0), distancefor(pace, static_cast<int>(places.size())), nullptr);
             record();
         }
         return places[frame - 1];
@@ -277,8 +271,7 @@ public:
     ending play(const state& v, int frame, int keys, state& after)
     {
         load(v, frame);
-        holdkeys(keys);
-        ending e = playframe(s, distancefor(s, frame), nullptr);
+        ending e = playframe(s, inputof(keys), distancefor(s, frame), nullptr);
         after = read();
         return e;
     }

@@ -98,15 +98,6 @@ struct restwatch {
 
 }  // namespace
 
-const char* endingname(ending e)
-{
-    switch (e) {
-    case ending::death: return "death";
-    case ending::completion: return "completion";
-    case ending::quit: return "quit";
-    default: return nullptr;
-    }
-}
 
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each)

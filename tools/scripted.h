@@ -69,7 +69,6 @@ std::uint64_t picturehash(BITMAP* bitmap);
 std::string hexhash(std::uint64_t hash);
 
 std::string tojson(const snapshot& s);
-const char* endingname(ending e);
 
 // Reads a script: one line per iteration.
 std::vector<std::string> readscript(std::istream& in);

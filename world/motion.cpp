@@ -2,24 +2,22 @@
 // and the exit, and the two kinds of enemy.
 #include "world/objects.h"
 
-#include "platform/platform.h"
-
 #include <cstdlib>
 
 namespace evneb {
 
-void hero::move()
+void hero::move(const heroinput& keys)
 {
-    if (platform::keydown(KEY_LEFT)) {
+    if (keys.left) {
         moved = 1;
         x -= 20;
     }
-    if (platform::keydown(KEY_RIGHT)) {
+    if (keys.right) {
         moved = 1;
         x += 20;
     }
-    // Up is read only when a jump could start, so a held Up in the air is never seen.
-    if (jumping == 0 && jump == 0 && platform::keydown(KEY_UP)) {
+    // A held Up in the air is never seen: it is not even read then.
+    if (canstartjump() && keys.up) {
         moved = 1;
         y -= 40;
         jumping = 1;

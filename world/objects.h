@@ -30,6 +30,12 @@ public:
     int wherey() { return y; }
 };
 
+// The arrow keys of one frame, as the stage runner read them. Up is read only
+// when a jump could start, so it is false whenever one cannot.
+struct heroinput {
+    bool left = false, right = false, up = false;
+};
+
 class hero : public figure {
 public:
     int jumping;     // 1 while the rise of a jump is in progress
@@ -48,7 +54,9 @@ public:
     hero() : jumping(0), jumpcount(0), jump(1), keypicked(false), moved(0) {}
 
     void setloc(int x, int y) { this->x = x; this->y = y; }
-    void move();
+    // Standing on a floor and not already rising: only then is Up read.
+    bool canstartjump() const { return jumping == 0 && jump == 0; }
+    void move(const heroinput& keys);
     void pickkey(keyy& k);
     void setjump(int v) { jump = v; }
     bool keypickedd() { return keypicked; }
