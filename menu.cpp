@@ -1,6 +1,7 @@
 #include "menu.h"
 
 #include "options.h"
+#include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "shell/campaign.h"
@@ -68,6 +69,12 @@ int runprogram(const std::vector<std::string>& args)
     }
     // The command line wins over the settings file, for this run only.
     platform::loadsettings();
+    platform::loadcontrols();
+    // Without the library: it needs no display.
+    if (chosen.keys) {
+        std::fputs(platform::describecontrols().c_str(), stdout);
+        return 0;
+    }
     platform::windowchoice window;
     window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
     window.fullscreen =

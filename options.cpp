@@ -46,6 +46,8 @@ const optionrow table[] = {
          o.fullscreen = 0;
          return true;
      }},
+    {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
+     [](options& o, const std::string&, std::string&) { return o.keys = true; }},
 };
 
 }  // namespace

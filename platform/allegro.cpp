@@ -1,5 +1,6 @@
 // The real backend: Allegro 4 with a window, its keyboard and its timer. The
 // game draws on a 640x480 16-bit memory bitmap; the window shows it scaled.
+#include "platform/controls.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/present.h"
@@ -36,6 +37,9 @@ constexpr milliseconds refresh{16};
 // is always seen, even on the settings screen, which reads nine keys a pass.
 constexpr milliseconds afterevent{100};
 constexpr milliseconds busysleep{1};
+// A pad has no event to wake a wait, so with one present a busy wait sleeps
+// no longer than this between reads of it.
+constexpr milliseconds padsleep{4};
 
 volatile int closerequested = 0;
 volatile std::sig_atomic_t endsignal = 0;  // the signal that asked the program to end
@@ -81,6 +85,7 @@ struct windowstate {
     bool f11down = false;
     int pollsinarow = 0;
     clock::time_point lastshown;
+    std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
 };
 
 windowstate window;
@@ -213,12 +218,55 @@ void switchfullscreen()
     show();
 }
 
+// The library's joystick state of pad `number`, axes in the driver's order.
+void readpad(int number, gamepad& pad)
+{
+    const JOYSTICK_INFO& j = joy[number];
+    pad.axes.clear();
+    for (int s = 0; s < j.num_sticks; ++s)
+        for (int a = 0; a < j.stick[s].num_axis; ++a) pad.axes.push_back(j.stick[s].axis[a].pos);
+    pad.buttons = 0;
+    for (int b = 0; b < j.num_buttons && b < 32; ++b)
+        if (j.button[b].b) pad.buttons |= 1u << b;
+}
+
+// With no pad, or no joystick support, the keyboard alone plays.
+void findpads()
+{
+    window.pads.clear();
+    if (install_joystick(JOY_TYPE_AUTODETECT) != 0) return;
+    for (int i = 0; i < num_joysticks; ++i) {
+        gamepad pad;
+        readpad(i, pad);
+        padfound(pad);
+        window.pads.push_back(pad);
+    }
+}
+
+// Reads the pads; a change counts as an event for the busy waits.
+void readpads()
+{
+    if (window.pads.empty()) return;
+    poll_joystick();
+    for (std::size_t i = 0; i < window.pads.size(); ++i) {
+        gamepad before = window.pads[i];
+        readpad(static_cast<int>(i), window.pads[i]);
+        if (before.axes != window.pads[i].axes || before.buttons != window.pads[i].buttons)
+            window.lastevent = clock::now();
+    }
+}
+
+bool keyboarddown(int scancode) { return key[scancode] != 0; }
+
+// A key the game reads, through the player's mapping.
+bool down(int scancode) { return controldown(scancode, keyboarddown, window.pads); }
+
 // What every rest and key poll does first: end when asked to, and answer F11.
 void service()
 {
     if (endsignal) throw closed{128 + endsignal};
     if (closerequested) throw closed{0};
-    bool f11 = key[KEY_F11] != 0;
+    bool f11 = down(KEY_F11);
     if (f11 && !window.f11down) switchfullscreen();
     window.f11down = f11;
 }
@@ -239,6 +287,7 @@ bool startlibrary(std::string& problem)
         allegro_exit();
         return false;
     }
+    findpads();
     // The library's own handlers would abort; ending by a signal is a clean end.
     catchendsignals();
     XSetIOErrorHandler(ondisplaylost);
@@ -267,6 +316,7 @@ bool openwindow(const windowchoice& choice, std::string& problem)
 void stop()
 {
     pauseevents(false);
+    window.pads.clear();
     freeallpictures();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
         if (*bitmap) {
@@ -292,13 +342,16 @@ void rest(int ms)
 bool keydown(int scancode)
 {
     clock::time_point now = clock::now();
-    if (++window.pollsinarow > busypolls)
-        sleepuntil(now + (now - window.lastevent < afterevent ? busysleep : refresh));
-    else
+    if (++window.pollsinarow > busypolls) {
+        milliseconds wait = now - window.lastevent < afterevent ? busysleep : refresh;
+        sleepuntil(now + (window.pads.empty() ? wait : std::min(wait, padsleep)));
+    } else {
         sleepuntil(now);
+    }
+    readpads();
     service();
     if (clock::now() - window.lastshown >= refresh) show();
-    return key[scancode] != 0;
+    return down(scancode);
 }
 
 BITMAP* screenbitmap() { return window.canvas; }

@@ -2,6 +2,7 @@
 // clock and a scripted keyboard.
 #include "platform/headless.h"
 
+#include "platform/controls.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/present.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +27,9 @@ struct machine {
     long long closetime = LLONG_MAX;
     bool held[KEY_MAX] = {};
     std::vector<keypress> presses;
+    std::vector<platform::gamepad> pads;
+    std::vector<std::vector<int>> resting;  // each pad's axes at rest
+    std::vector<int> padbuttons;            // how many buttons each pad has
     std::vector<int> rests;
     std::multimap<long long, std::function<void()>> actions;
     std::function<void(int)> restwatcher;
@@ -77,11 +82,20 @@ void setmode(bool fullscreen)
     state.shower.invalidate();
 }
 
+bool keyheld(int scancode)
+{
+    if (state.held[scancode]) return true;
+    for (const keypress& p : state.presses)
+        if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
+    return false;
+}
+
+// A key the game reads, through the player's mapping.
+bool down(int key) { return platform::controldown(key, keyheld, state.pads); }
+
 void service()
 {
-    bool f11 = state.held[KEY_F11];
-    for (const keypress& p : state.presses)
-        if (p.scancode == KEY_F11 && p.from <= state.clock && state.clock < p.until) f11 = true;
+    bool f11 = down(KEY_F11);
     if (f11 && !state.f11down) {
         setmode(!state.fullscreen);
         platform::savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
@@ -104,6 +118,7 @@ void reset()
     state.screen = screen;
     platform::setdatafolder("");
     platform::setsettingspath("");
+    platform::resetcontrols();
 }
 
 long long now() { return state.clock; }
@@ -116,6 +131,30 @@ void releaseall()
 {
     for (bool& down : state.held) down = false;
     state.presses.clear();
+    for (std::size_t i = 0; i < state.pads.size(); ++i) {
+        state.pads[i].axes = state.resting[i];
+        state.pads[i].buttons = 0;
+    }
+}
+
+void plugpad(int axes, int buttons, const std::vector<int>& resting)
+{
+    platform::gamepad pad;
+    pad.axes = resting;
+    pad.axes.resize(axes, 0);
+    platform::padfound(pad);
+    state.pads.push_back(pad);
+    state.resting.push_back(pad.axes);
+    state.padbuttons.push_back(buttons);
+}
+
+void padaxis(int axis, int position, int pad) { state.pads.at(pad).axes.at(axis) = position; }
+
+void padbutton(int button, bool down, int pad)
+{
+    if (button < 0 || button >= state.padbuttons.at(pad)) throw std::out_of_range("no such button");
+    if (down) state.pads[pad].buttons |= 1u << button;
+    else state.pads[pad].buttons &= ~(1u << button);
 }
 
 void closeat(long long t) { state.closetime = t; }
@@ -186,10 +225,7 @@ bool keydown(int scancode)
     advance(headless::pollstep);
     service();
     if (state.clock - state.lastshown >= 16) show();
-    if (state.held[scancode]) return true;
-    for (const keypress& p : state.presses)
-        if (p.scancode == scancode && p.from <= state.clock && state.clock < p.until) return true;
-    return false;
+    return down(scancode);
 }
 
 BITMAP* screenbitmap() { return state.screen; }
