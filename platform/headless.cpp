@@ -1,5 +1,5 @@
 // The headless backend: real Allegro drawing on a memory bitmap, a virtual
-// clock and a scripted keyboard.
+// clock and a scripted keyboard and gamepad.
 #include "platform/headless.h"
 
 #include "platform/controls.h"

@@ -1,5 +1,5 @@
 // Controls of the headless backend: a virtual clock, a scripted keyboard and
-// a 640x480 16-bit memory screen. Nothing here waits for real time.
+// gamepad, and a 640x480 16-bit memory screen. Nothing here waits for real time.
 #pragma once
 
 #include <allegro.h>
