@@ -43,10 +43,11 @@ blueat() {
 # The stage 1 hero stands at (10, 400) at first: its ring is centred on (65, 435).
 ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
 noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
+quietabout() { ! grep -qiE 'joystick|gamepad|pad|settings' "$1"; }
 standing() { [ "$(herotop "$1")" = 400 ]; }
 inair() { local y; y=$(herotop "$1"); [ -n "$y" ] && [ "$y" -lt 380 ]; }
 
-XDG_CONFIG_HOME="$config" "$game" --scale 1 & gamepid=$!
+XDG_CONFIG_HOME="$config" "$game" --scale 1 2>"$config/stderr" & gamepid=$!
 check "the menu is up" shootuntil "$shots/menu.png" samepicture "$data/menu.bmp"
 # The slowest game speed leaves the most time before the first drone comes down.
 presskey F2
@@ -81,4 +82,6 @@ check "the hero jumps on Space" shootuntil "$shots/jump.png" inair
 kill "$gamepid"
 wait "$gamepid" || true
 check "the settings file is as the player wrote it" cmp "$config/evneb/settings.cfg" "$config/written.cfg"
+# No pad on this machine: the keyboard plays alone and nothing is said of it.
+check "nothing is said of a pad or the settings" quietabout "$config/stderr"
 echo "window keys test: all checks passed"
