@@ -1,6 +1,7 @@
 #include "menu.h"
 
 #include "options.h"
+#include "platform/controls.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
@@ -186,6 +187,12 @@ int runprogram(const std::vector<std::string>& args)
     } else {
         // The command line wins over the settings file, for this run only.
         platform::loadsettings();
+        platform::loadcontrols();
+        // Without the library: it needs no display.
+        if (chosen.keys) {
+            std::fputs(platform::describecontrols().c_str(), stdout);
+            return 0;
+        }
         window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : platform::settingbool("window", "fullscreen", false);

@@ -69,6 +69,8 @@ const optionrow table[] = {
      [](options& o, const std::string& value, std::string& problem) { return filename(o.verify, value, problem); }},
     {"--demo", nullptr, "show the fastest possible run of the whole campaign",
      [](options& o, const std::string&, std::string&) { return o.demo = true; }},
+    {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
+     [](options& o, const std::string&, std::string&) { return o.keys = true; }},
 };
 
 // Options that make no sense together.

@@ -9,6 +9,7 @@ namespace evneb {
 struct options {
     bool help = false;
     bool version = false;
+    bool keys = false;   // --keys: print the controls in force and exit
     int scale = 0;       // 0: not given
     int fullscreen = -1; // -1: not given; 0: --windowed; 1: --fullscreen
     bool mute = false;

@@ -1,5 +1,6 @@
 // The real backend: Allegro 4 with a window, its keyboard and its timer. The
 // game draws on a 640x480 16-bit memory bitmap; the window shows it scaled.
+#include "platform/controls.h"
 #include "platform/journal.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
@@ -38,6 +39,9 @@ constexpr millis refresh{16};
 // is always seen, even on the settings screen, which reads nine keys a pass.
 constexpr millis afterevent{100};
 constexpr millis busysleep{1};
+// A pad has no event to wake a wait, so with one present a busy wait sleeps
+// no longer than this between reads of it.
+constexpr millis padsleep{4};
 
 volatile int closerequested = 0;
 volatile std::sig_atomic_t endsignal = 0;  // the signal that asked the program to end
@@ -91,6 +95,7 @@ struct windowstate {
     bool mdown = false;
     int pollsinarow = 0;
     clock::time_point lastshown;
+    std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
 };
 
 windowstate window;
@@ -226,6 +231,49 @@ void switchfullscreen()
     show();
 }
 
+// The library's joystick state of pad `number`, axes in the driver's order.
+void readpad(int number, gamepad& pad)
+{
+    const JOYSTICK_INFO& j = joy[number];
+    pad.axes.clear();
+    for (int s = 0; s < j.num_sticks; ++s)
+        for (int a = 0; a < j.stick[s].num_axis; ++a) pad.axes.push_back(j.stick[s].axis[a].pos);
+    pad.buttons = 0;
+    for (int b = 0; b < j.num_buttons && b < 32; ++b)
+        if (j.button[b].b) pad.buttons |= 1u << b;
+}
+
+// With no pad, or no joystick support, the keyboard alone plays.
+void findpads()
+{
+    window.pads.clear();
+    if (install_joystick(JOY_TYPE_AUTODETECT) != 0) return;
+    for (int i = 0; i < num_joysticks; ++i) {
+        gamepad pad;
+        readpad(i, pad);
+        padfound(pad);
+        window.pads.push_back(pad);
+    }
+}
+
+// Reads the pads; a change counts as an event for the busy waits.
+void readpads()
+{
+    if (window.pads.empty()) return;
+    poll_joystick();
+    for (std::size_t i = 0; i < window.pads.size(); ++i) {
+        gamepad before = window.pads[i];
+        readpad(static_cast<int>(i), window.pads[i]);
+        if (before.axes != window.pads[i].axes || before.buttons != window.pads[i].buttons)
+            window.lastevent = clock::now();
+    }
+}
+
+bool keyboarddown(int scancode) { return key[scancode] != 0; }
+
+// A key the game reads, through the player's mapping.
+bool down(int scancode) { return controldown(scancode, keyboarddown, window.pads); }
+
 void switchmute()
 {
     setmuted(!muted());
@@ -238,8 +286,8 @@ void service()
 {
     if (endsignal) throw closed{128 + endsignal};
     if (closerequested) throw closed{0};
-    if (pressednow(key[KEY_F11] != 0, window.f11down)) switchfullscreen();
-    if (pressednow(key[KEY_M] != 0, window.mdown)) switchmute();
+    if (pressednow(down(KEY_F11), window.f11down)) switchfullscreen();
+    if (pressednow(down(KEY_M), window.mdown)) switchmute();
     settleevents();
 }
 
@@ -269,6 +317,7 @@ bool startlibrary(std::string& problem)
         allegro_exit();
         return false;
     }
+    findpads();
     // The library's own handlers would abort; ending by a signal is a clean end.
     catchendsignals();
     XSetIOErrorHandler(ondisplaylost);
@@ -304,6 +353,7 @@ void stop()
 {
     pauseevents(false);
     stopsound();
+    window.pads.clear();
     freeallpictures();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
         if (*bitmap) {
@@ -339,13 +389,16 @@ bool keydown(int scancode)
         return false;
     }
     clock::time_point now = clock::now();
-    if (++window.pollsinarow > busypolls)
-        sleepuntil(now + (now - window.lastevent < afterevent ? busysleep : refresh));
-    else
+    if (++window.pollsinarow > busypolls) {
+        millis wait = now - window.lastevent < afterevent ? busysleep : refresh;
+        sleepuntil(now + (window.pads.empty() ? wait : std::min(wait, padsleep)));
+    } else {
         sleepuntil(now);
+    }
+    readpads();
     service();
     if (clock::now() - window.lastshown >= refresh) show();
-    return key[scancode] != 0;
+    return down(scancode);
 }
 
 BITMAP* screenbitmap() { return window.canvas; }

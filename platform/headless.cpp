@@ -1,7 +1,8 @@
 // The headless backend: real Allegro drawing on a memory bitmap, a virtual
-// clock and a scripted keyboard.
+// clock and a scripted keyboard and gamepad.
 #include "platform/headless.h"
 
+#include "platform/controls.h"
 #include "platform/headlesssound.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
@@ -13,6 +14,7 @@
 #include <climits>
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -27,6 +29,9 @@ struct machine {
     long long closetime = LLONG_MAX;
     bool held[KEY_MAX] = {};
     std::vector<keypress> presses;
+    std::vector<platform::gamepad> pads;
+    std::vector<std::vector<int>> resting;  // each pad's axes at rest
+    std::vector<int> padbuttons;            // how many buttons each pad has
     std::vector<int> rests;
     std::multimap<long long, std::function<void()>> actions;
     std::function<void(int)> restwatcher;
@@ -80,7 +85,7 @@ void setmode(bool fullscreen)
     state.shower.invalidate();
 }
 
-bool isdown(int scancode)
+bool keyheld(int scancode)
 {
     if (state.held[scancode]) return true;
     for (const keypress& p : state.presses)
@@ -88,15 +93,18 @@ bool isdown(int scancode)
     return false;
 }
 
+// A key the game reads, through the player's mapping.
+bool down(int key) { return platform::controldown(key, keyheld, state.pads); }
+
 // F11 and M, which the game itself never reads.
 void service()
 {
-    if (platform::pressednow(isdown(KEY_F11), state.f11down)) {
+    if (platform::pressednow(down(KEY_F11), state.f11down)) {
         setmode(!state.fullscreen);
         platform::savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
         show();
     }
-    if (platform::pressednow(isdown(KEY_M), state.mdown)) {
+    if (platform::pressednow(down(KEY_M), state.mdown)) {
         platform::setmuted(!platform::muted());
         platform::savesetting("sound", "mute", platform::muted() ? "yes" : "no");
     }
@@ -117,6 +125,7 @@ void reset()
     platform::setdatafolder("");
     platform::setsettingspath("");
     resetsound();
+    platform::resetcontrols();
 }
 
 long long now() { return state.clock; }
@@ -129,6 +138,30 @@ void releaseall()
 {
     for (bool& down : state.held) down = false;
     state.presses.clear();
+    for (std::size_t i = 0; i < state.pads.size(); ++i) {
+        state.pads[i].axes = state.resting[i];
+        state.pads[i].buttons = 0;
+    }
+}
+
+void plugpad(int axes, int buttons, const std::vector<int>& resting)
+{
+    platform::gamepad pad;
+    pad.axes = resting;
+    pad.axes.resize(axes, 0);
+    platform::padfound(pad);
+    state.pads.push_back(pad);
+    state.resting.push_back(pad.axes);
+    state.padbuttons.push_back(buttons);
+}
+
+void padaxis(int axis, int position, int pad) { state.pads.at(pad).axes.at(axis) = position; }
+
+void padbutton(int button, bool down, int pad)
+{
+    if (button < 0 || button >= state.padbuttons.at(pad)) throw std::out_of_range("no such button");
+    if (down) state.pads[pad].buttons |= 1u << button;
+    else state.pads[pad].buttons &= ~(1u << button);
 }
 
 void closeat(long long t) { state.closetime = t; }
@@ -203,7 +236,7 @@ bool keydown(int scancode)
     advance(headless::pollstep);
     service();
     if (state.clock - state.lastshown >= 16) show();
-    return isdown(scancode);
+    return down(scancode);
 }
 
 BITMAP* screenbitmap() { return state.screen; }

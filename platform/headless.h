@@ -1,5 +1,5 @@
 // Controls of the headless backend: a virtual clock, a scripted keyboard and
-// a 640x480 16-bit memory screen. Nothing here waits for real time.
+// gamepad, and a 640x480 16-bit memory screen. Nothing here waits for real time.
 #pragma once
 
 #include <allegro.h>
@@ -26,7 +26,19 @@ long long now();
 void press(int scancode, long long from, long long until);
 // Holds or releases a key until told otherwise.
 void hold(int scancode, bool down);
+// Releases every key and returns every pad's controls to rest.
 void releaseall();
+
+// A gamepad is found, as at the program's start: `axes` axes at rest, centred
+// unless `resting` gives their positions (-127 to 127; a trigger rests at an
+// end), and `buttons` buttons, all up. The usual pad has a left stick (axes 0
+// and 1), a right stick and two triggers, and a d-pad (the last two axes), and
+// eleven buttons.
+void plugpad(int axes = 8, int buttons = 11, const std::vector<int>& resting = {});
+// Moves an axis of pad `pad` (-127 to 127), or holds or releases one of its
+// buttons, until told otherwise.
+void padaxis(int axis, int position, int pad = 0);
+void padbutton(int button, bool down, int pad = 0);
 
 // The window's close button is clicked at virtual time t.
 void closeat(long long t);

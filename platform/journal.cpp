@@ -130,6 +130,10 @@ void take()
     ++journal.next;
 }
 
+// The end and over lines say what happened; they are not timed, as the
+// player's decisions and the frames are, so they leave the pace alone.
+void takeevent() { ++journal.next; }
+
 // In the window a recording keeps its own pace; verified, it goes at once.
 bool timecome(const line& l) { return journal.now == mode::verify || milliseconds() - journal.taken >= l.after; }
 
@@ -423,7 +427,7 @@ void stageended(int stage, const char* how, int frames)
     if (!l) ranout();
     if (l->words[0] != "end") bad(l->number, "'" + l->text + "' after " + happened + "; the recording does not fit the game");
     if (l->text != said) bad(l->number, "the recording says '" + l->text + "', but " + happened);
-    take();
+    takeevent();
     journal.where = "after stage " + std::to_string(stage);
     if (journal.now == mode::verify) std::printf("stage %d: %s after %d frames\n", stage, how, frames);
 }
@@ -440,7 +444,7 @@ void campaignended(const std::string& result)
     if (!l) ranout();
     if (l->text != "over " + result)
         bad(l->number, "the recording says '" + l->text + "', but the campaign ended: " + result);
-    take();
+    takeevent();
     if (journal.now == mode::verify) std::printf("%s\n", result.c_str());
 }
 

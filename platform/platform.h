@@ -1,7 +1,7 @@
-// The platform seam: the only code that touches time, the key state, the
+// The platform seam: the only code that touches time, the key and pad state, the
 // screen bitmap and picture files. The game is linked against exactly one
 // backend: allegro.cpp (a real window) or headless.cpp (a virtual clock, a
-// scripted keyboard and a memory screen, for tests and tools).
+// scripted keyboard and gamepad and a memory screen, for tests and tools).
 #pragma once
 
 #include <allegro.h>
@@ -48,7 +48,9 @@ void stop();
 
 // Waits ms milliseconds; what the game drew is shown as the wait begins.
 void rest(int ms);
-// True while the key (a KEY_ constant) is down at this moment. What the game
+// True while the key (a KEY_ constant) is down at this moment, or any other
+// input the player's mapping counts as that key: keys chosen in the settings
+// file, gamepad controls (see controls.h). What the game
 // drew is shown within about 16 ms; a poll called again and again with no
 // rest in between (a busy wait) sleeps about 1 ms, so waits do not spin.
 bool keydown(int scancode);

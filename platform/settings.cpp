@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -156,8 +157,8 @@ void readentries(const std::string& text)
 
 void warnbadvalue(const char* section, const char* key, const entry& e, const std::string& expected)
 {
-    warn("settings file " + settingspath() + ", line " + std::to_string(e.line) + ": [" + section + "] " + key +
-         " = '" + e.value + "' is not " + expected + "; using the default");
+    warnsetting(e.line, std::string("[") + section + "] " + key + " = '" + e.value + "' is not " + expected +
+                            "; using the default");
 }
 
 // The file's lines with `key` in `section` set to `value`: its own line is
@@ -265,6 +266,22 @@ std::string settingtext(const char* section, const char* key, int* line)
     auto found = state.entries.find({section, key});
     if (line) *line = found == state.entries.end() ? 0 : found->second.line;
     return found == state.entries.end() ? "" : found->second.value;
+}
+
+std::vector<std::string> settingnames(const char* section)
+{
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& [where, e] : state.entries)
+        if (where.first == section && e.line > 0) found.emplace_back(e.line, where.second);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (const auto& f : found) names.push_back(f.second);
+    return names;
+}
+
+void warnsetting(int line, const std::string& what)
+{
+    warn("settings file " + settingspath() + ", line " + std::to_string(line) + ": " + what);
 }
 
 int settingint(const char* section, const char* key, int fallback, int low, int high)

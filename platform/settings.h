@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,11 @@ int settingint(const char* section, const char* key, int fallback, int low, int 
 bool settingbool(const char* section, const char* key, bool fallback);
 // The raw text, or "" when absent; with the line number it stands on (0 when absent).
 std::string settingtext(const char* section, const char* key, int* line = nullptr);
+
+// The keys present in a section, in the order of their lines.
+std::vector<std::string> settingnames(const char* section);
+// One warning about a line of the file: "settings file PATH, line N: WHAT".
+void warnsetting(int line, const std::string& what);
 
 // Sets one key and writes the file at once. The key's own line is changed
 // (or added); every other line stays as the player wrote it. Gives a warning

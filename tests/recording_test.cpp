@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct player {
     std::deque<int> answers;
     std::deque<std::vector<std::string>> attempts;
-    bool leaves = true;  // Esc in the menu once the answers are used up
+    bool plays = true;  // false: only watches
 
     std::vector<std::string> seen;  // "rest MS HASH" for every rest
     std::vector<int> ended;         // frames of each attempt that ended with a card
@@ -48,12 +48,12 @@ private:
     {
         long long now = headless::now();
         seen.push_back("rest " + std::to_string(ms) + " " + hexhash(picturehash(platform::screenbitmap())));
-        if (leaving) return;
+        if (leaving || !plays) return;
         headless::releaseall();
         if (ms == delay) {
-            if (frame == 0 && !attempts.empty()) {
-                script = attempts.front();
-                attempts.pop_front();
+            if (frame == 0) {  // a new attempt: its keys, or none
+                script = attempts.empty() ? std::vector<std::string>{} : attempts.front();
+                if (!attempts.empty()) attempts.pop_front();
             }
             if (frame < static_cast<int>(script.size()))
                 for (int key : keysof(script[frame])) headless::hold(key, true);
@@ -66,7 +66,7 @@ private:
         } else if (ms == 2000) {
             if (frame > 0 && hero::level != 0) ended.push_back(frame);  // the death or completion card
             frame = 0;
-            if (leaves && answers.empty() && hero::level == 0) {
+            if (answers.empty() && hero::level == 0) {
                 leaving = true;  // the campaign is over: Esc in the menu
                 headless::hold(KEY_ESC, true);
             }
@@ -135,6 +135,7 @@ TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
     live.attach();
     std::string out, err;
     ASSERT_EQ(run({"--record", recording}, out, err), 0) << err;
+    long long liveend = headless::now();
     ASSERT_EQ(live.ended.size(), 1u);  // the quit is not followed by a card
     int died = live.ended[0];
     EXPECT_FALSE(fs::exists(recording + ".part"));
@@ -149,13 +150,13 @@ TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
                        " frames\nstage 1: quit after 8 frames\nquit in stage 1\n");
     EXPECT_EQ(err, "");
 
-    long long liveend = headless::now();
     headless::reset();
     player watcher;  // presses nothing: the keys come from the recording
-    watcher.leaves = false;
+    watcher.plays = false;
     watcher.attach();
     // Its last line, Esc in the menu, ends the replay; then the player's own Esc ends the program.
     headless::press(KEY_ESC, liveend + 1000, liveend + 1100);
+
     ASSERT_EQ(run({"--replay", recording}, out, err), 0) << err;
     ASSERT_EQ(watcher.seen.size(), live.seen.size());
     for (std::size_t i = 0; i < live.seen.size(); ++i) ASSERT_EQ(watcher.seen[i], live.seen[i]) << "rest " << i;
@@ -185,16 +186,19 @@ TEST_F(recordingtest, thedemoplaysthefastestcampaignandverifiestothebestscore)
 TEST_F(recordingtest, escendsareplayatonceandtheplayerplaysonfromthemenu)
 {
     std::string out, err;
-    // Esc in the middle of stage 1 of the demo: back to the menu, where the
-    // same Esc is not taken for the menu's; a second Esc ends the program.
-    headless::press(KEY_ESC, 20000, 20100);
-    headless::press(KEY_ESC, 22000, 22100);
-    shot menu;
-    shootat(21000, menu);
+    // Esc in the middle of stage 1 of the demo (its frames run from about
+    // 15.5 s): back to the menu, where the same Esc is not taken for the
+    // menu's; a second Esc ends the program.
+    headless::press(KEY_ESC, 17000, 17100);
+    headless::press(KEY_ESC, 19000, 19100);
+    shot stage, menu;
+    shootat(16900, stage);
+    shootat(18000, menu);
     EXPECT_EQ(run({"--demo"}, out, err), 0) << err;
+    EXPECT_TRUE(showstext(stage, 5, 465, "EV   LIVES LEFT: 5", true));
     EXPECT_TRUE(showspicture(menu, "data/menu.bmp", 0, 0));
-    EXPECT_GE(headless::now(), 22000);
-    EXPECT_LT(headless::now(), 22200);
+    EXPECT_GE(headless::now(), 19000);
+    EXPECT_LT(headless::now(), 19100);
 }
 
 TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessforced)
@@ -272,7 +276,8 @@ TEST_F(recordingtest, abadrecordingnamesitslineandwhatiswrong)
          "the recording says 'end 1 death 47', but stage 1 ended in completion after 47 frames"},
         {"a score that was not made", upto("over score", 0) + "over score 1700\nmenu ESC +1\n", 1,
          "the recording says 'over score 1700', but the campaign ended: score 1631"},
-        {"lines after the game's end", demo + "menu ENTER +100\n", 1, "'menu ENTER' is more after the end of the game"},
+        {"lines after the game's end", demo + "menu ESC +100\n", 1, "'menu ESC' is more after the end of the game"},
+        {"keys after the game's end", demo + "frame R\n", 1, "'frame R' where the main menu is up"},
         {"ends in a stage", upto("end 2 completion", 0), 0, "stage 1: completion after 47 frames\nended in a stage\n"},
         {"ends at a story", upto("enter story3", 0), 0, "ended at story3\n"},
     };

@@ -88,3 +88,12 @@ shootuntil() {
 }
 
 titleshown() { [ "$(brightpixels "$1" 304x8+20+20)" -gt 200 ]; }
+
+# The y of the hero of stages 1 and 2 (EV) in a screenshot at scale 1: the top
+# of its orange hair, a 19x9 patch, told from the drones' small orange flames
+# by its size ("" when it is not to be seen).
+herotop() {
+    convert "$1" -fuzz 4% -fill white -opaque "rgb(236,110,30)" -fill black +opaque white \
+        -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+        awk '$NF == "srgb(255,255,255)" && $4 >= 40 { split($2, box, "+"); print box[3]; exit }'
+}

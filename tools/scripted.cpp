@@ -17,11 +17,31 @@ namespace {
 
 struct scriptended {};
 
-void holdline(const std::string& line)
+// Holds the keys on the pad's default controls (see inputdevice).
+void holdonpad(int scancode)
+{
+    switch (scancode) {
+    case KEY_LEFT: headless::padaxis(6, -127); break;
+    case KEY_RIGHT: headless::padaxis(0, 127); break;
+    case KEY_UP: headless::padbutton(0, true); break;
+    case KEY_ESC: headless::padbutton(6, true); break;
+    case KEY_Y: headless::padbutton(3, true); break;
+    case KEY_N: headless::padbutton(1, true); break;
+    case KEY_ENTER: headless::padbutton(7, true); break;
+    default: throw std::invalid_argument("no pad control for key " + std::to_string(scancode));
+    }
+}
+
+void holdkeys(const std::vector<int>& keys, inputdevice device)
 {
     headless::releaseall();
-    for (int scancode : keysof(line)) headless::hold(scancode, true);
+    for (int scancode : keys) {
+        if (device == inputdevice::gamepad) holdonpad(scancode);
+        else headless::hold(scancode, true);
+    }
 }
+
+void holdline(const std::string& line, inputdevice device) { holdkeys(keysof(line), device); }
 
 snapshot take(const stage& s, const stagewatch& w)
 {
@@ -60,7 +80,8 @@ void jsonnumbers(std::ostringstream& out, const std::vector<int>& items)
 // `shots`, and leaves `next` at the first line not read. False when the
 // script ran out before the stage ended.
 bool playattempt(stage& s, const std::vector<std::string>& lines, std::size_t& next,
-                 const std::function<void(const snapshot&)>& each, std::vector<snapshot>& shots)
+                 const std::function<void(const snapshot&)>& each, std::vector<snapshot>& shots,
+                 inputdevice device = inputdevice::keyboard)
 {
     stagehooks hooks;
     hooks.watch = [&](const stage& s, const stagewatch& w) {
@@ -69,14 +90,13 @@ bool playattempt(stage& s, const std::vector<std::string>& lines, std::size_t& n
     };
     hooks.beforeframe = [&](int) {
         if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++]);
+        holdline(lines[next++], device);
     };
     hooks.pausepoll = [&] {
         if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++]);
+        holdline(lines[next++], device);
     };
-    headless::releaseall();
-    headless::hold(KEY_ENTER, true);
+    holdkeys({KEY_ENTER}, device);
     bool ended = true;
     try {
         runstage(s, hooks);
@@ -100,10 +120,13 @@ struct restwatch {
 
 
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each)
+                                 const std::function<void(const snapshot&)>& each, inputdevice device)
 {
     stage s = makestage(number);
-    return playscript(s, lines, each);
+    std::vector<snapshot> shots;
+    std::size_t next = 0;
+    playattempt(s, lines, next, each, shots, device);
+    return shots;
 }
 
 std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
@@ -116,13 +139,13 @@ std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines
 }
 
 std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
-                                   const std::function<void(const snapshot&)>& each)
+                                   const std::function<void(const snapshot&)>& each, inputdevice device)
 {
     std::vector<snapshot> shots;
     std::size_t next = 0;
     for (;;) {
         stage s = makestage(number);
-        if (!playattempt(s, lines, next, each, shots)) break;
+        if (!playattempt(s, lines, next, each, shots, device)) break;
         if (shots.back().end != ending::death || hero::life <= 0 || next >= lines.size()) break;
     }
     return shots;

@@ -31,12 +31,20 @@ struct snapshot {
     ending end = ending::none;
 };
 
+// What holds a script's keys: the keyboard, or a gamepad of the usual layout
+// (headless::plugpad() with its defaults, plugged in by the caller) on its
+// default controls: Left on the d-pad, Right on the left stick, Up on the
+// bottom face button, Esc on Back, Y and N on the top and right face
+// buttons, Enter on Start.
+enum class inputdevice { keyboard, gamepad };
+
 // Runs stage `number` (1 to 4) from its intro, with Enter pressed there, on
 // the script; calls `each` for every snapshot and returns them all. Stops
 // after the stage ends or when the script runs out. Needs the headless
 // platform with its window open; the game state is used as it stands.
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each = {});
+                                 const std::function<void(const snapshot&)>& each = {},
+                                 inputdevice device = inputdevice::keyboard);
 // The same on a stage made by the caller.
 std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each = {});
@@ -45,7 +53,8 @@ std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines
 // after a death, while lives and script lines are left, again from a fresh
 // intro on the lines that follow. Frames count from 0 again in each attempt.
 std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
-                                   const std::function<void(const snapshot&)>& each = {});
+                                   const std::function<void(const snapshot&)>& each = {},
+                                   inputdevice device = inputdevice::keyboard);
 
 // The whole program, from its title, on a session script: line k names the
 // keys held from the start of the k-th rest on (see sessionkeys). `each` is

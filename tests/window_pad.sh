@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# A gamepad through the library's own Linux joystick driver, in a real
+# window under Xvfb. These machines have no joystick device, so the preloaded
+# stand-in (tools/fakejoystick.cpp) turns /dev/input/js0 into a FIFO that this
+# script writes the kernel's joystick events into: a standard pad of eight
+# axes (left stick, left trigger, right stick, right trigger, d-pad) and
+# eleven buttons. Start goes through the menu and the stories, the stick
+# within its dead zone leaves the shield ring, the d-pad's right takes it
+# away, the bottom face button jumps, Back pauses, the right face button (N)
+# plays on, the top face button (Y) quits, and Back ends the program.
+# Usage: window_pad.sh PROGRAM FAKEJOYSTICK SHOTS_FOLDER
+set -euo pipefail
+game=$(realpath "$1")
+fake=$(realpath "$2")
+shots=$(realpath -m "$3")
+data="$(dirname "$game")/data"
+mkdir -p "$shots"
+source "$(dirname "$0")/xvfb.sh"
+
+work=$(mktemp -d)
+mkfifo "$work/js0"
+# Held open for reading and writing, so the FIFO keeps what is written
+# before the game opens it and never reads as closed.
+exec 3<>"$work/js0"
+
+startxvfb
+trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; exec 3>&-; rm -rf "$work"' EXIT
+
+# One struct js_event as the kernel writes it: time (4 bytes), value (signed,
+# 2 bytes), type (1 button, 2 axis, 0x80 the state at opening), number.
+padevent() {
+    local type=$1 number=$2 value=$(($3 & 0xffff))
+    printf "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
+        $((value & 255)) $((value >> 8)) "$type" "$number")" >&3
+}
+button() { padevent 1 "$1" 1; sleep 0.1; padevent 1 "$1" 0; }
+axis() { padevent 2 "$1" "$2"; }
+
+# Whether the pixel at (x, y) is the blue of beams and the shield ring.
+blueat() {
+    local rgb
+    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
+    set -- $rgb
+    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
+}
+ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
+noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
+inair() { local y; y=$(herotop "$1"); [ -n "$y" ] && [ "$y" -lt 380 ]; }
+promptshown() { [ "$(brightpixels "$1" 280x8+180+220)" -gt 300 ]; }
+nopromptshown() { ! promptshown "$1"; }
+quietabout() { ! grep -qiE 'joystick|gamepad|pad|settings' "$1"; }
+gameovershown() { [ "$(brightpixels "$1" 640x200+0+0)" -eq 0 ]; }
+
+# What the kernel reports as the device is opened: every axis and button,
+# the triggers resting at one end.
+for number in 0 1 3 4 6 7; do padevent 0x82 "$number" 0; done
+for number in 2 5; do padevent 0x82 "$number" -32767; done
+for number in $(seq 0 10); do padevent 0x81 "$number" 0; done
+
+# An empty settings folder: the default mapping.
+mkdir -p "$work/config"
+XDG_CONFIG_HOME="$work/config" FAKEJOYSTICK="$work/js0" LD_PRELOAD="$fake" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$game" --scale 1 2>"$work/stderr" & gamepid=$!
+check "the menu is up" shootuntil "$shots/menu.png" samepicture "$data/menu.bmp"
+# The slowest game speed, on the keyboard, which still plays beside the pad.
+presskey F2
+sleep 0.5
+presskey 1
+sleep 0.6
+button 7          # Start: a campaign starts with story 1
+sleep 0.8
+button 7          # story 2
+sleep 0.8
+button 7          # stage 1's intro
+sleep 0.8
+button 7          # play
+check "Start plays through to stage 1, where the hero wears the shield ring" shootuntil "$shots/shield.png" ringshown
+
+axis 0 6000       # the stick a little to the right: within the dead zone
+sleep 0.5
+shoot "$shots/deadzone.png"
+axis 0 0
+check "the stick within its dead zone does not move the hero" ringshown "$shots/deadzone.png"
+
+axis 6 32767      # the d-pad's right
+sleep 0.1
+axis 6 0
+check "the d-pad's right takes the ring away" shootuntil "$shots/moved.png" noring
+
+button 0          # the bottom face button
+check "the bottom face button jumps" shootuntil "$shots/jump.png" inair
+
+button 6          # Back
+check "Back shows the pause prompt" shootuntil "$shots/paused.png" promptshown
+sleep 0.6         # the prompt reads keys after half a second
+button 1          # the right face button: N
+check "the right face button plays on" shootuntil "$shots/resumed.png" nopromptshown
+
+button 6
+check "Back pauses again" shootuntil "$shots/paused-again.png" promptshown
+sleep 0.6
+button 3          # the top face button: Y
+check "the top face button quits to the game-over picture" shootuntil "$shots/gameover.png" gameovershown
+check "and then the menu" shootuntil "$shots/menu-after.png" samepicture "$data/menu.bmp"
+button 6
+check "Back in the menu ends the program" waitfor "$gamepid" 5
+wait "$gamepid" && status=0 || status=$?
+check "with status 0" test "$status" -eq 0
+check "and says nothing of the pad or the settings" quietabout "$work/stderr"
+echo "window pad test: all checks passed"
