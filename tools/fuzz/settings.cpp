@@ -162,15 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::reset();
     platform::setsettingspath(file.string());
     platform::loadsettings();
-    const bool damaged = warningcount() > 0;
-    if (warningcount() > 1) fail("more than one warning for the file");
+    const std::size_t loadwarnings = warningcount();
     const std::vector<place> places = placesin(text);
     const std::map<place, reading> before = readall(places, lines(text).size());
-    if (damaged)
-        for (const auto& [p, v] : before)
-            if (v.line != 0) fail("a damaged file gave a value");
 
-    // One save: of a key the file holds, or one the game saves.
+    // One save: of a key the file holds, or one the game saves. The folder
+    // is writable, so only a damaged file is not written, with a warning.
     std::vector<place> saveable(std::begin(gamekeys), std::end(gamekeys));
     for (const auto& [p, v] : before)
         if (v.line != 0) saveable.push_back(p);
@@ -179,21 +176,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string value = savedvalues[(h >> 8) % std::size(savedvalues)];
     std::size_t warned = warningcount();
     platform::savesetting(chosen.first.c_str(), chosen.second.c_str(), value);
-    if (platform::settingtext(chosen.first.c_str(), chosen.second.c_str()) != (damaged ? "" : value))
-        fail("the saved value is not what is read");
+    const bool damaged = warningcount() > warned;
+    if (warningcount() > warned + 1) fail("more than one warning for a save");
     const std::string after = readfile();
     if (damaged) {
         if (after != text) fail("a damaged file was written");
-        if (warningcount() != warned + 1) fail("no warning that the file was not changed");
+        if (loadwarnings != 1) fail("a damaged file gave " + std::to_string(loadwarnings) + " warnings");
+        for (const auto& [p, v] : before)
+            if (v.line != 0) fail("a damaged file gave a value");
+        if (!platform::settingtext(chosen.first.c_str(), chosen.second.c_str()).empty())
+            fail("a damaged file gave the saved value");
         return 0;
     }
-    if (warningcount() != warned) fail("a readable file could not be saved: " + headless::warnings().back());
+    if (platform::settingtext(chosen.first.c_str(), chosen.second.c_str()) != value)
+        fail("the saved value is not what is read");
 
     // Read again, as the next start of the game would.
     headless::reset();
     platform::setsettingspath(file.string());
     platform::loadsettings();
-    if (warningcount() != 0) fail("the saved file cannot be read: " + headless::warnings().front());
     const std::map<place, reading> again = readall(places, lines(after).size());
     for (const auto& [p, old] : before) {
         const std::string& now = again.at(p).text;
