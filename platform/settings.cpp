@@ -4,6 +4,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -64,6 +65,8 @@ enum class linekind { blank, comment, section, setting, other };
 // to case (ASCII and beyond), and a section name longer than its buffer is
 // cut: a name is read here only where the library reads the same one.
 constexpr std::size_t longestsection = 200;
+// The longest line that may hold more than plain ASCII (see textproblem).
+constexpr std::size_t longestline = 250;
 
 bool goodname(const std::string& name)
 {
@@ -125,6 +128,11 @@ std::string textproblem(const std::string& text)
         if ((length = utf8length(text, at)) == 0) return "it is not UTF-8 text";
     std::vector<std::string> lines = splitlines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The library reads a line into 256 bytes, grown only as a whole
+        // character has filled them: a character of two to four bytes there
+        // is written past their end.
+        bool plain = std::all_of(lines[i].begin(), lines[i].end(), [](char c) { return (c & 0x80) == 0; });
+        if (!plain && lines[i].size() > longestline) return "line " + std::to_string(i + 1) + " is too long";
         std::string section, key;
         if (kindof(lines[i], section, key) == linekind::other)
             return "line " + std::to_string(i + 1) + " is not a setting, a [section] or a comment";

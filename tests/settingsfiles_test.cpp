@@ -47,6 +47,11 @@ const kept keptfiles[] = {
     {"spacedsection.cfg", "line 3 is not a setting", false, nullptr},
     {"spacedkey.cfg", "line 2 is not a setting", false, nullptr},
     {"hashkey.cfg", "line 2 is not a setting", false, nullptr},
+    // Found by the fuzzer (AddressSanitizer saw its own records overwritten;
+    // valgrind shows where): the library reads a line into 256 bytes and
+    // writes a character of several bytes that starts at their end past it.
+    {"longutf8line.cfg", "line 2 is too long", false, nullptr},
+    {"utf8line250.cfg", "", true, "[sound]\nmute = no\n"},
 };
 
 using settingsfiles = headlessgame;
