@@ -509,7 +509,10 @@ void finishjournal()
                 warn("the recording could not be put in place as " + journal.path + ": " + std::strerror(errno));
         }
     } else if (journal.now == mode::verify && peek()) {
-        bad(peek()->number, "'" + peek()->text + "' is more after the end of the game");
+        // Live again whatever is found, as after every other end.
+        const line left = *peek();
+        journal.now = mode::live;
+        bad(left.number, "'" + left.text + "' is more after the end of the game");
     }
     journal.now = mode::live;
 }

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,28 @@ std::vector<std::string> splitlines(const std::string& text)
 // What one line of the file is.
 enum class linekind { blank, comment, section, setting, other };
 
+// Allegro ends a name at a space, '=' or '#', compares names without regard
+// to case (ASCII and beyond), and a section name longer than its buffer is
+// cut: a name is read here only where the library reads the same one.
+constexpr std::size_t longestsection = 200;
+// The longest line that may hold more than plain ASCII (see textproblem).
+constexpr std::size_t longestline = 250;
+
+bool goodname(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c <= ' ' || c >= 0x7f || c == '=' || c == '#' || c == '[' || c == ']') return false;
+    return true;
+}
+
+// Names as the library compares them.
+std::string folded(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 linekind kindof(const std::string& raw, std::string& section, std::string& key)
 {
     std::string line = trim(raw);
@@ -67,22 +90,49 @@ linekind kindof(const std::string& raw, std::string& section, std::string& key)
     if (line[0] == '#' || line[0] == ';') return linekind::comment;
     if (line.front() == '[') {
         if (line.back() != ']' || line.size() < 3) return linekind::other;
-        section = trim(line.substr(1, line.size() - 2));
+        std::string name = line.substr(1, line.size() - 2);
+        if (!goodname(name) || name.size() > longestsection) return linekind::other;
+        section = folded(name);
         return linekind::section;
     }
     std::size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0) return linekind::other;
-    key = trim(line.substr(0, equals));
-    return key.empty() ? linekind::other : linekind::setting;
+    std::string name = trim(line.substr(0, equals));
+    if (!goodname(name)) return linekind::other;
+    key = folded(name);
+    return linekind::setting;
+}
+
+// The length of the UTF-8 character starting at `at`, 0 when it is not one
+// (the library decodes a broken one over the line's end).
+std::size_t utf8length(const std::string& text, std::size_t at)
+{
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
+    return length;
 }
 
 // Why the text is not a settings file ("" when it is one).
 std::string textproblem(const std::string& text)
 {
-    for (unsigned char c : text)
-        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return "it is not a text file";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        // The library also ends a line at a carriage return of its own.
+        bool lineend = c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+        if ((c < 0x20 && c != '\t' && !lineend) || c == 0x7f) return "it is not a text file";
+    }
+    for (std::size_t at = 0, length = 0; at < text.size(); at += length)
+        if ((length = utf8length(text, at)) == 0) return "it is not UTF-8 text";
     std::vector<std::string> lines = splitlines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The library reads a line into 256 bytes, grown only as a whole
+        // character has filled them: a character of two to four bytes there
+        // is written past their end.
+        bool plain = std::all_of(lines[i].begin(), lines[i].end(), [](char c) { return (c & 0x80) == 0; });
+        if (!plain && lines[i].size() > longestline) return "line " + std::to_string(i + 1) + " is too long";
         std::string section, key;
         if (kindof(lines[i], section, key) == linekind::other)
             return "line " + std::to_string(i + 1) + " is not a setting, a [section] or a comment";
@@ -170,14 +220,15 @@ std::string withsetting(const std::string& text, const char* section, const char
     const std::string setting = std::string(key) + " = " + value;
     std::string current;
     long sectionend = -1;  // the line after the last line of the wanted section
-    bool insection = std::string(section).empty();
+    const std::string wantedsection = folded(section), wantedkey = folded(key);
+    bool insection = wantedsection.empty();
     if (insection) sectionend = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string name, k;
         linekind kind = kindof(lines[i], name, k);
-        if (kind == linekind::section) insection = name == section;
+        if (kind == linekind::section) insection = name == wantedsection;
         if (!insection) continue;
-        if (kind == linekind::setting && k == key) {
+        if (kind == linekind::setting && k == wantedkey) {
             lines[i] = setting;
             sectionend = -2;
             break;
@@ -261,9 +312,15 @@ void loadsettings()
     readentries(text);
 }
 
+// The entry of a key, found as the library finds it.
+std::map<std::pair<std::string, std::string>, entry>::iterator findentry(const char* section, const char* key)
+{
+    return state.entries.find({folded(section), folded(key)});
+}
+
 std::string settingtext(const char* section, const char* key, int* line)
 {
-    auto found = state.entries.find({section, key});
+    auto found = findentry(section, key);
     if (line) *line = found == state.entries.end() ? 0 : found->second.line;
     return found == state.entries.end() ? "" : found->second.value;
 }
@@ -286,7 +343,7 @@ void warnsetting(int line, const std::string& what)
 
 int settingint(const char* section, const char* key, int fallback, int low, int high)
 {
-    auto found = state.entries.find({section, key});
+    auto found = findentry(section, key);
     if (found == state.entries.end()) return fallback;
     const std::string& text = found->second.value;
     char* end = nullptr;
@@ -302,7 +359,7 @@ int settingint(const char* section, const char* key, int fallback, int low, int 
 
 bool settingbool(const char* section, const char* key, bool fallback)
 {
-    auto found = state.entries.find({section, key});
+    auto found = findentry(section, key);
     if (found == state.entries.end()) return fallback;
     std::string text = found->second.value;
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -325,7 +382,7 @@ void savesetting(const char* section, const char* key, const std::string& value)
         if (!problem.empty()) problem = "it cannot be read any more: " + problem;
     }
     if (problem.empty() && writewhole(path, withsetting(text, section, key, value), problem)) {
-        state.entries[{section, key}].value = value;
+        state.entries[{folded(section), folded(key)}].value = value;
         return;
     }
     if (!state.warnedwrite)

@@ -47,6 +47,9 @@ std::uint32_t little(const unsigned char* bytes, int count)
     return value;
 }
 
+// Sample rates the game plays, in Hz.
+constexpr std::uint32_t lowestrate = 1000, highestrate = 192000;
+
 // Checks what Allegro's WAV reader would trust: it allocates the sample at
 // the size the data chunk announces before reading it, so that size must
 // really be in the file; and it reads only plain PCM of 8 or 16 bits.
@@ -65,6 +68,7 @@ std::string headerproblem(const std::string& path)
     if (in.gcount() < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return "not a WAV sound";
     bool format = false, data = false;
+    std::uint32_t frame = 0;  // bytes of one frame, as the last format chunk says
     std::uintmax_t at = 12;
     while (at + 8 <= size) {
         unsigned char chunk[24] = {};
@@ -78,10 +82,20 @@ std::string headerproblem(const std::string& path)
             if (little(chunk + 8, 2) != 1) return "compressed, which the game does not read";
             std::uint32_t channels = little(chunk + 10, 2), bits = little(chunk + 22, 2);
             if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return "not a sound the game reads";
+            // The library steps through a sample at its rate times 4096 in an
+            // int: a rate of 0, a "negative" one or one past that overflows
+            // and the mixer never ends the sound, or reads before it.
+            std::uint32_t rate = little(chunk + 12, 4);
+            if (rate < lowestrate || rate > highestrate) return "its sample rate is not one the game plays";
+            frame = channels * bits / 8;
             format = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!format || data) return "not a WAV sound";
             if (length == 0) return "holds no sound";
+            // The library rounds a part of a frame down (a sample of no
+            // frames, which the mixer reads past) or up (its last frame half
+            // unwritten), and reads the next chunk from inside this one.
+            if (length % frame != 0) return "its sound does not end on a whole frame";
             data = true;
         }
         at += 8 + static_cast<std::uintmax_t>(length);

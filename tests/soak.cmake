@@ -16,8 +16,10 @@ set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
 add_test(NAME nodisplay COMMAND bash ${CMAKE_SOURCE_DIR}/tests/nodisplay.sh $<TARGET_FILE:evneb>)
 set_tests_properties(nodisplay PROPERTIES TIMEOUT 120)
 
-# Each fuzz target of tools/fuzz for a few seconds on its seeds, then valgrind
+# Each fuzz target of tools/fuzz (pictures, sounds, settings, recordings and
+# the whole game on a recording) for a few seconds on its seeds, then valgrind
 # over every input it ran on and kept; the long runs are the same script.
+# Building the game twice and playing the demo under valgrind take most of it.
 add_test(NAME fuzz_quick
   COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fuzz/fuzz.sh --seconds 10 --fresh --out ${CMAKE_BINARY_DIR}/fuzz)
-set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 600)
+set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 2400)

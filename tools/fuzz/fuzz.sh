@@ -9,7 +9,7 @@
 # inside them. Either finding fails the run.
 #
 # Usage: tools/fuzz/fuzz.sh [--runs N | --seconds S] [--out DIR] [--fresh] [TARGET...]
-#   --runs N     executions per target (default 1000000)
+#   --runs N     executions per target (default 1000000, or the target's own)
 #   --seconds S  fuzz each target for S seconds instead
 #   --out DIR    build folder (default build/fuzz); corpora are kept in DIR/corpus
 #                from run to run, findings land in DIR/findings
@@ -19,14 +19,26 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
+# The headless platform, as the tests link it (warnings recorded, no window).
+headless="platform/headless.cpp platform/headlesssound.cpp platform/journal.cpp platform/pictures.cpp"
+headless+=" platform/present.cpp platform/settings.cpp platform/sound.cpp"
+# The whole game without its entry point.
+game="menu.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
+
 # One line per reader of outside input: its name (tools/fuzz/NAME.cpp holds
 # the target, tools/fuzz/NAME.dict its dictionary if there is one), the game
-# sources it runs, and the program that writes its seeds into the folder it is given.
+# sources it runs, the program that writes its seeds into the folder it is
+# given, and libFuzzer options of its own, if any (a -runs there is its
+# default, which --runs and --seconds override).
 targets=(
-    "pictures | platform/pictures.cpp | tools/fuzz/bmpseeds.sh"
+    "pictures   | platform/pictures.cpp | tools/fuzz/bmpseeds.sh"
+    "sounds     | $headless             | tools/fuzz/wavseeds.sh"
+    "settings   | $headless             | tools/fuzz/settingsseeds.sh"
+    "recordings | $headless             | tools/fuzz/recordingseeds.sh"
+    "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
 )
 
-runs=1000000
+runs=""
 seconds=""
 out="$root/build/fuzz"
 fresh=no
@@ -53,27 +65,67 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-allegro=$(pkg-config --cflags --libs allegro)
+allegro=$(pkg-config --cflags allegro)
+allegrolibs=$(pkg-config --libs allegro)
 failed=0
 report=()
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
 
+# Compiles a source file for the fuzzer (fuzz) or the replay driver (replay)
+# into $object, once per run (targets share the platform and the game), two
+# at a time in the background: wait for them with finishcompiling.
+declare -A compiled=()
+object=""
+compile() {
+    local kind=$1 source=$2
+    object="$out/obj/$kind/${source#"$root"/}.o"
+    [ -n "${compiled[$object]:-}" ] && return 0
+    compiled[$object]=yes
+    mkdir -p "$(dirname "$object")"
+    rm -f "$object"  # a source that fails leaves none, and the link stops
+    while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n || compilefailed=1; done
+    # $allegro holds several words (and may hold none).
+    # shellcheck disable=SC2086
+    if [ "$kind" = fuzz ]; then
+        clang++-14 -std=c++17 -g -O1 -Wall -Wextra -fno-omit-frame-pointer \
+            -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+            -I"$root" $allegro -c "$source" -o "$object" &
+    else
+        g++ -std=c++17 -g -O1 -Wall -Wextra -I"$root" $allegro -c "$source" -o "$object" &
+    fi
+}
+compilefailed=0
+finishcompiling() {
+    while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || compilefailed=1; done
+    wait || compilefailed=1
+    if [ $compilefailed -ne 0 ]; then echo "fuzz.sh: a source did not compile" >&2; exit 2; fi
+}
+
 fuzzone() {
-    local name=$1 sources=$2 seedmaker=$3
+    local name=$1 sources=$2 seedmaker=$3 ownoptions=$4
     local target="$root/tools/fuzz/$name.cpp" dict="$root/tools/fuzz/$name.dict"
     local sourcepaths=() source
-    for source in $sources; do sourcepaths+=("$root/$source"); done
+    # Names in the table may be patterns (shell/*.cpp).
+    # shellcheck disable=SC2206
+    for source in $sources; do sourcepaths+=("$root"/$source); done
 
     echo "== $name: building"
-    # $allegro holds several words.
+    local fuzzobjects=() replayobjects=()
+    for source in "$target" "${sourcepaths[@]}"; do
+        compile fuzz "$source"
+        fuzzobjects+=("$object")
+        compile replay "$source"
+        replayobjects+=("$object")
+    done
+    compile replay "$root/tools/fuzz/replay.cpp"
+    replayobjects+=("$object")
+    finishcompiling
+    # $allegrolibs holds several words.
     # shellcheck disable=SC2086
-    clang++-14 -std=c++17 -g -O1 -Wall -Wextra -fno-omit-frame-pointer \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        -I"$root" "$target" "${sourcepaths[@]}" $allegro -o "$out/fuzz-$name"
+    clang++-14 -fsanitize=fuzzer,address,undefined "${fuzzobjects[@]}" $allegrolibs -o "$out/fuzz-$name"
     # shellcheck disable=SC2086
-    g++ -std=c++17 -g -O1 -Wall -Wextra -I"$root" \
-        "$root/tools/fuzz/replay.cpp" "$target" "${sourcepaths[@]}" $allegro -o "$out/replay-$name"
+    g++ "${replayobjects[@]}" $allegrolibs -o "$out/replay-$name"
 
     echo "== $name: seeds"
     local seeds="$out/seeds/$name"
@@ -86,9 +138,19 @@ fuzzone() {
         trap 'rm -rf "$corpus"' RETURN
     fi
     mkdir -p "$corpus" "$findings"
-    local limit=(-runs="$runs")
-    [ -n "$seconds" ] && limit=(-max_total_time="$seconds")
-    local options=("${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    # A target's own -runs is its default; --runs and --seconds override it.
+    local own=() option limit=()
+    for option in $ownoptions; do
+        case "$option" in
+        -runs=*) [ -z "$runs$seconds" ] && limit=("$option") ;;
+        *) own+=("$option") ;;
+        esac
+    done
+    if [ -n "$seconds" ]; then limit=(-max_total_time="$seconds")
+    elif [ -n "$runs" ]; then limit=(-runs="$runs")
+    elif [ ${#limit[@]} -eq 0 ]; then limit=(-runs=1000000)
+    fi
+    local options=("${limit[@]}" "${own[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$findings/$name-")
     [ -f "$dict" ] && options+=(-dict="$dict")
 
@@ -129,10 +191,10 @@ fuzzone() {
 }
 
 for line in "${targets[@]}"; do
-    IFS='|' read -r name sources seedmaker <<< "$line"
+    IFS='|' read -r name sources seedmaker ownoptions <<< "$line"
     name=$(trim "$name")
     if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$name"; then continue; fi
-    fuzzone "$name" "$(trim "$sources")" "$(trim "$seedmaker")"
+    fuzzone "$name" "$(trim "$sources")" "$(trim "$seedmaker")" "$(trim "${ownoptions:-}")"
 done
 
 printf '%s\n' "${report[@]}"
