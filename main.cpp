@@ -1,5 +1,5 @@
 // EV & NEB: the program's entry. Everything it does is in runprogram().
-#include "menu.h"
+#include "program.h"
 
 #include <allegro.h>
 

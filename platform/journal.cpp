@@ -1,5 +1,6 @@
 #include "platform/journal.h"
 
+#include "platform/draw.h"
 #include "platform/platform.h"
 
 #include <allegro.h>
@@ -358,6 +359,13 @@ void waitforenter(const char* screen)
             return;
         }
     }
+}
+
+void promptandwait(BITMAP* prompt, int x, int y, const char* screen)
+{
+    drawmasked(screenbitmap(), prompt, x, y);
+    rest(500);
+    waitforenter(screen);
 }
 
 void beginframe()

@@ -24,6 +24,8 @@
 // game is found out.
 #pragma once
 
+#include <allegro.h>
+
 #include <string>
 
 namespace platform {
@@ -37,6 +39,9 @@ bool speedkey(int digit);
 // Waits, polling without rest, until Enter is down. `screen` names the wait:
 // story1-4, help, credits, score, intro1-4.
 void waitforenter(const char* screen);
+// How every screen that waits for Enter ends: the prompt card drawn masked
+// at (x, y) on the screen, half a second's rest, then the wait.
+void promptandwait(BITMAP* prompt, int x, int y, const char* screen);
 // A stage frame: beginframe() before its first read, then framekey() for
 // each arrow the rules read and for Esc at the pause check.
 void beginframe();

@@ -14,7 +14,5 @@ using campaigntable = campaignrow[6];
 void play();
 // The campaign loop over any table, so it can be tried with stand-in stages.
 void runcampaign(const campaigntable& table);
-void score();
-void gameover();
 
 }  // namespace evneb

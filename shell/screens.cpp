@@ -1,9 +1,10 @@
 #include "shell/screens.h"
 
+#include "platform/draw.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -60,7 +61,9 @@ const story stories[] = {
       {366, "EV:       Cool!"}}},
 };
 
-int white() { return makecol(255, 255, 255); }
+using platform::black;
+using platform::drawmasked;
+using platform::white;
 
 template <typename Lines>
 void drawlines(const Lines& lines, int x)
@@ -69,10 +72,6 @@ void drawlines(const Lines& lines, int x)
         textout_ex(platform::screenbitmap(), font, line.text, x, line.y, white(), -1);
 }
 
-void drawprompt(BITMAP* press)
-{
-    masked_blit(press, platform::screenbitmap(), 0, 0, 240, 400, press->w, press->h);
-}
 
 // A story screen returns while Enter is still down; the next screen's own
 // 500 ms rest keeps one press from running through several of them.
@@ -82,12 +81,10 @@ void storyscreen(const story& s)
     platform::ownedpicture press("data/press.bmp");
     platform::playmusic(platform::music::story);
     BITMAP* display = platform::screenbitmap();
-    clear_to_color(display, makecol(0, 0, 0));
+    clear_to_color(display, black());
     blit(picture.get(), display, 0, 0, 10, 10, picture.get()->w, picture.get()->h);
     drawlines(s.lines, 30);
-    drawprompt(press.get());
-    platform::rest(500);
-    platform::waitforenter(s.name);
+    platform::promptandwait(press.get(), 240, 400, s.name);
     platform::play(platform::effect::leave);
     picture.free();
     press.free();
@@ -98,11 +95,9 @@ void storyscreen(const story& s)
 void promptscreen(const char* name, void (*draw)(BITMAP* screen))
 {
     platform::ownedpicture press("data/press.bmp");
-    clear_to_color(platform::screenbitmap(), makecol(0, 0, 0));
+    clear_to_color(platform::screenbitmap(), black());
     draw(platform::screenbitmap());
-    drawprompt(press.get());
-    platform::rest(500);
-    platform::waitforenter(name);
+    platform::promptandwait(press.get(), 240, 400, name);
     platform::play(platform::effect::leave);
     platform::rest(300);
 }
@@ -123,9 +118,9 @@ void setspeed()
 {
     platform::playmusic(platform::music::menu);
     BITMAP* display = platform::screenbitmap();
-    clear_to_color(display, makecol(0, 0, 0));
+    clear_to_color(display, black());
     textout_ex(display, font, "SETTINGS", 20, 20, white(), -1);
-    textprintf_ex(display, font, 20, 40, white(), makecol(0, 0, 0), "Current game speed: %d",
+    textprintf_ex(display, font, 20, 40, white(), black(), "Current game speed: %d",
                   std::abs(delay / 10 - 10));
     textout_ex(display, font, "Select speed: Press 1-9", 20, 52, white(), -1);
     // Digit d sets 100 - 10d ms; the lowest digit down wins.
@@ -139,6 +134,30 @@ void setspeed()
         }
     }
     platform::rest(300);
+}
+
+// The score closes the ending story: its loop goes on under the fanfare.
+void score()
+{
+    platform::playmusic(platform::music::story);
+    platform::play(platform::effect::fanfare);
+    // The prompt card and the score never overlap, so drawing the score first changes nothing.
+    promptscreen("score", [](BITMAP* screen) {
+        textprintf_ex(screen, font, 40, 40, white(), black(), "YOUR SCORE: %d", hero::timebonus);
+    });
+}
+
+// The game-over tune is heard alone; the menu's loop starts afresh after it.
+void gameover()
+{
+    BITMAP* display = platform::screenbitmap();
+    platform::ownedpicture go("data/go.bmp");
+    platform::playmusic(platform::music::none);
+    platform::play(platform::effect::gameover);
+    clear_to_color(display, black());
+    drawmasked(display, go.get(), 200, 210);
+    go.free();
+    platform::rest(2000);
 }
 
 void story1() { storyscreen(stories[0]); }

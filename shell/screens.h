@@ -9,6 +9,11 @@ void help();
 void setspeed();
 void credits();
 
+// The two screens that close a campaign: the score (after a win) and the
+// game-over picture (after every campaign).
+void score();
+void gameover();
+
 void story1();
 void story2();
 void story3();

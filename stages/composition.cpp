@@ -1,19 +1,16 @@
 #include "stages/composition.h"
 
+#include "platform/draw.h"
 #include "platform/platform.h"
 
 namespace evneb {
 
 namespace {
 
-int white() { return makecol(255, 255, 255); }
-int black() { return makecol(0, 0, 0); }
-int blue() { return makecol(0, 0, 255); }
-
-void drawmasked(BITMAP* canvas, BITMAP* picture, int x, int y)
-{
-    masked_blit(picture, canvas, 0, 0, x, y, picture->w, picture->h);
-}
+using platform::black;
+using platform::blue;
+using platform::drawmasked;
+using platform::white;
 
 }  // namespace
 

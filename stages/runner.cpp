@@ -1,8 +1,9 @@
 #include "stages/runner.h"
 
+#include "platform/draw.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 
 #include <string>
 #include <vector>
@@ -71,10 +72,7 @@ private:
     BITMAP* load(const char* file) { return loaded.pictures.emplace_back(platform::loadpicture(file)); }
 };
 
-void drawcard(BITMAP* card, int x, int y)
-{
-    masked_blit(card, platform::screenbitmap(), 0, 0, x, y, card->w, card->h);
-}
+void drawcard(BITMAP* card, int x, int y) { platform::drawmasked(platform::screenbitmap(), card, x, y); }
 
 // Stays up, with the frozen frame under it, until Y or N.
 void pauseprompt(int& quit, const stagehooks& hooks)
@@ -84,7 +82,7 @@ void pauseprompt(int& quit, const stagehooks& hooks)
     platform::rest(500);
     for (;;) {
         textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220,
-                   makecol(255, 255, 255), makecol(0, 0, 0));
+                   platform::white(), platform::black());
         if (platform::promptkey(KEY_Y)) {
             quit = 1;
             hero::life = 0;
@@ -202,11 +200,10 @@ void runstage(stage& s, const stagehooks& hooks)
     watch.drawn = introframe(s, background);
     drawcard(card.stagetitle, 220, 230);
     drawcard(card.leveltitle, 220, 190);
-    drawcard(card.prompt, 220, 270);
+    // The survival stage's line and the prompt card lie apart: either may go first.
     if (s.introline)
-        textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, makecol(255, 255, 255), makecol(0, 0, 0));
-    platform::rest(500);
-    platform::waitforenter(("intro" + std::to_string(s.number)).c_str());
+        textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, platform::white(), platform::black());
+    platform::promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
     enterplay(s);
     watch.distance = distance;
     if (hooks.watch) hooks.watch(s, watch);

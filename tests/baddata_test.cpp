@@ -2,7 +2,7 @@
 // either by the check at start-up or by its loader while the game runs. The
 // program must name the file and the folder in one message, end with status
 // 1, free every picture, and show nothing more once the file is bad.
-#include "menu.h"
+#include "program.h"
 #include "tests/support.h"
 
 #include <unistd.h>

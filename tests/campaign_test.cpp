@@ -1,7 +1,7 @@
 // Whole campaigns from the main menu, headless on the virtual clock: the
 // story screens, the four stages played by their winning routes (see
 // routes_test.cpp), the score, the game-over picture and back to the menu.
-#include "menu.h"
+#include "program.h"
 #include "tests/support.h"
 #include "tools/scripted.h"
 

@@ -3,7 +3,7 @@
 // names and numbers are named in one warning and change nothing; a route
 // played on the pad plays as on the keys; the settings file keeps the
 // player's lines.
-#include "menu.h"
+#include "program.h"
 #include "platform/controls.h"
 #include "platform/settings.h"
 #include "tests/support.h"
@@ -363,9 +363,7 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
         for (inputdevice device : {inputdevice::keyboard, inputdevice::gamepad}) {
             headless::reset();
             if (device == inputdevice::gamepad) headless::plugpad();
-            hero::life = 5;
-            hero::level = r.stage;
-            hero::timebonus = 2000;
+            startcampaign(r.stage);
             delay = 60;
             int i = device == inputdevice::gamepad;
             playattempts(r.stage, r.lines, [&](const snapshot& s) {

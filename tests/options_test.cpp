@@ -1,5 +1,5 @@
 // The command line: what each option asks for, and every way to get one wrong.
-#include "menu.h"
+#include "program.h"
 #include "options.h"
 #include "tests/support.h"
 

@@ -4,7 +4,7 @@
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
-#include "shell/pictures.h"
+#include "shell/gamepictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Recordings: a game recorded as it is played, verified without a window,
 // shown again exactly as it was played, and every way a file can be bad.
-#include "menu.h"
+#include "program.h"
 #include "platform/journal.h"
 #include "tests/support.h"
 #include "tools/scripted.h"

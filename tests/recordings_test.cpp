@@ -1,7 +1,7 @@
 // Recordings kept because they once went wrong, played through the whole game
 // as --verify plays them: each ends with its status and message, and the
 // game's reads are live again afterwards. The fuzzers' seeds include them.
-#include "menu.h"
+#include "program.h"
 #include "platform/journal.h"
 #include "tests/support.h"
 

@@ -27,9 +27,8 @@ TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
     for (const winningroute& r : routes) {
         std::vector<std::string> lines = routescript(r.stage);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
+        startcampaign(r.stage);
         hero::life = 3;  // completion gives all five back
-        hero::level = r.stage;
-        hero::timebonus = 2000;
         std::vector<snapshot> run = playscript(r.stage, lines);
         ASSERT_EQ(run.size(), lines.size() + 1) << "stage " << r.stage;  // the intro and every line
         for (std::size_t i = 0; i + 1 < run.size(); ++i)
@@ -49,8 +48,7 @@ TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
 
 TEST_F(routestest, theroutesinarowleavethebestscoreofacampaignwithnodeaths)
 {
-    hero::life = 5;
-    hero::timebonus = 2000;
+    startcampaign();
     for (const winningroute& r : routes) {
         hero::level = r.stage;
         ASSERT_EQ(playscript(r.stage, routescript(r.stage)).back().end, ending::completion) << "stage " << r.stage;

@@ -1,6 +1,6 @@
 // The settings file: what is read from it, what is warned about, and that a
 // change never loses what the player wrote.
-#include "menu.h"
+#include "program.h"
 #include "platform/settings.h"
 #include "tests/support.h"
 

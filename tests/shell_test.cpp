@@ -1,6 +1,6 @@
 // The program outside play: start-up, the main menu, the help, settings,
 // credits, story and closing screens, and the campaign's rows.
-#include "menu.h"
+#include "program.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 #include "tests/support.h"

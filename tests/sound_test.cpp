@@ -1,7 +1,7 @@
 // What a player hears: the effect of each event on its frame, the music loop
 // of each screen, mute and volumes, a machine without sound, and broken
 // sound files. The headless device records every sound with its virtual time.
-#include "menu.h"
+#include "program.h"
 #include "platform/headlesssound.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
@@ -50,9 +50,7 @@ using framesounds = std::vector<std::pair<int, std::string>>;
 
 framesounds playheard(int stage, const std::vector<std::string>& lines)
 {
-    hero::life = 5;
-    hero::level = stage;
-    hero::timebonus = 2000;
+    startcampaign(stage);
     framesounds out;
     std::size_t seen = headless::soundcalls().size();
     playscript(stage, lines, [&](const snapshot& s) {
@@ -203,9 +201,7 @@ TEST_F(soundtest, soundchangesnotiming)
         for (int withsound = 0; withsound < 2; ++withsound) {
             headless::reset();
             if (withsound) startsound();
-            hero::life = 5;
-            hero::level = stage;
-            hero::timebonus = 2000;
+            startcampaign(stage);
             for (const snapshot& s : playscript(stage, routescript(stage))) json[withsound].push_back(tojson(s));
             rests[withsound] = headless::rests();
             ends[withsound] = headless::now();

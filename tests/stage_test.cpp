@@ -44,9 +44,7 @@ std::vector<int> spans(std::initializer_list<std::pair<int, int>> ranges)
 
 void newcampaign(int level)
 {
-    hero::life = 5;
-    hero::level = level;
-    hero::timebonus = 2000;
+    startcampaign(level);
 }
 
 TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)

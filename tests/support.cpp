@@ -20,9 +20,6 @@ void shootat(long long t, shot& into)
     headless::at(t, [&into] { into = takeshot(); });
 }
 
-int white() { return makecol(255, 255, 255); }
-int black() { return makecol(0, 0, 0); }
-int blue() { return makecol(0, 0, 255); }
 
 bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque)
 {

@@ -2,10 +2,11 @@
 // ways to look at what a player would see.
 #pragma once
 
+#include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,9 @@ shot takeshot();
 // Takes a shot when the virtual clock reaches t; the shot fills in then.
 void shootat(long long t, shot& into);
 
-int white();
-int black();
-int blue();
+using platform::black;
+using platform::blue;
+using platform::white;
 
 // True when every pixel that the font sets for `text` at (x, y) is white;
 // with `opaque`, also every other pixel of the text's box is black.

@@ -1,6 +1,6 @@
 // The window: the game's 640x480 picture shown at an integer scale, nearest
 // neighbour, refreshed while the game waits; full screen on F11.
-#include "menu.h"
+#include "program.h"
 #include "platform/settings.h"
 #include "tests/support.h"
 

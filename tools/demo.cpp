@@ -5,11 +5,11 @@
 // routes), to the score and back to the menu, with the game's own recorder.
 // Each screen that waits for Enter is given time to be read. `evneb --demo`
 // shows the recording; it verifies to the best possible score.
-#include "menu.h"
+#include "program.h"
 #include "platform/headless.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 #include "tools/scripted.h"
 
 #include <cstdio>

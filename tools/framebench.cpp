@@ -5,7 +5,7 @@
 // the real frame period, rest included, at the fastest and the default game
 // speed.
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 #include "stages/stages.h"
 
 #include <algorithm>

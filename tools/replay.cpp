@@ -19,6 +19,7 @@
 // --shot also writes the screen of output line LINE (from 1) as a PNG file.
 #include "platform/platform.h"
 #include "tools/scripted.h"
+#include "world/gamestate.h"
 #ifdef EVNEB_PNG
 #include "tools/png.h"
 #endif
@@ -94,9 +95,7 @@ int run(const options& o)
             return status;
         }
     } else {
-        evneb::hero::life = 5;
-        evneb::hero::level = o.stage;
-        evneb::hero::timebonus = 2000;
+        evneb::startcampaign(o.stage);
         evneb::playattempts(o.stage, lines, [&](const evneb::snapshot& s) {
             out.print(o.pictures ? std::to_string(s.frame) + ' ' + hash() : evneb::tojson(s));
         });

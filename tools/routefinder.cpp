@@ -29,7 +29,7 @@
 // the fewest iterations; the quick search's line is the answer there.
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 #include "stages/stages.h"
 #include "tools/scripted.h"
 
@@ -612,9 +612,7 @@ verdict solve(int number)
 // iteration that completes the stage, or 0.
 int replay(int number, const std::vector<std::string>& script)
 {
-    hero::life = 5;
-    hero::level = number;
-    hero::timebonus = 2000;
+    startcampaign(number);
     std::vector<snapshot> run = playscript(number, script);
     for (const snapshot& s : run)
         if (s.end != ending::none) return s.end == ending::completion ? s.frame : 0;

@@ -5,10 +5,11 @@
 // into OUTFOLDER: menu.png, story.png, stage1.png to stage4.png. The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
-#include "menu.h"
+#include "program.h"
+#include "shell/menu.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 #include "shell/screens.h"
 #include "tools/png.h"
 #include "tools/scripted.h"
@@ -55,9 +56,7 @@ bool shootstage(int number, const std::string& routes, const std::string& path)
     const int middle = static_cast<int>(script.size()) / 2;
     headless::reset();
     headless::setdeadline(patience);
-    evneb::hero::life = 5;
-    evneb::hero::level = number;
-    evneb::hero::timebonus = 2000;
+    evneb::startcampaign(number);
     evneb::delay = 60;
     bool ok = false;
     evneb::playscript(number, script, [&](const evneb::snapshot& s) {

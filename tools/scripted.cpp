@@ -1,6 +1,6 @@
 #include "tools/scripted.h"
 
-#include "menu.h"
+#include "program.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"

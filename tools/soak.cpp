@@ -18,11 +18,11 @@
 // and any other length is itself a failure. The count is checked against
 // the score: every frame takes one from hero::timebonus except one that ends
 // the stage by death or completion, which is followed by a 2000 ms rest.
-#include "menu.h"
+#include "program.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 #include "tools/scripted.h"
 
 #include <array>

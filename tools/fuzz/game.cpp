@@ -4,13 +4,13 @@
 // recording refused (status 1), run out, or played to a normal end (status
 // 0), every picture freed and the sound stopped. A wait that never reads the
 // recording would pass the virtual deadline and is a fault.
-#include "menu.h"
+#include "program.h"
 #include "platform/headless.h"
 #include "platform/journal.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
-#include "shell/gamestate.h"
+#include "world/gamestate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

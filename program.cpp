@@ -1,4 +1,4 @@
-#include "menu.h"
+#include "program.h"
 
 #include "options.h"
 #include "platform/controls.h"
@@ -6,10 +6,9 @@
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
-#include "shell/campaign.h"
-#include "shell/gamestate.h"
-#include "shell/pictures.h"
-#include "shell/screens.h"
+#include "shell/gamepictures.h"
+#include "shell/menu.h"
+#include "world/gamestate.h"
 
 #include <cstdio>
 #include <string>
@@ -18,10 +17,6 @@
 namespace evneb {
 
 namespace {
-
-const char* const titleline = " EV & NEB version 1.1 by Dovan Kestrov";
-
-void showmenu(BITMAP* menu) { blit(menu, platform::screenbitmap(), 0, 0, 0, 0, 640, 480); }
 
 // One message for every bad picture or sound, so a player can mend them all at once.
 void reportfiles(const std::vector<std::string>& bad)
@@ -32,48 +27,6 @@ void reportfiles(const std::vector<std::string>& bad)
 }
 
 }  // namespace
-
-void mainmenu()
-{
-    platform::playmusic(platform::music::menu);
-    textprintf_ex(platform::screenbitmap(), font, 20, 20, makecol(255, 255, 255), makecol(0, 0, 0), "%s", titleline);
-    platform::rest(3000);
-
-    BITMAP* menu = platform::loadpicture("data/menu.bmp");
-    showmenu(menu);
-    int exitflag = 0;
-    // The menu's loop goes on under help, settings and credits; a campaign
-    // changes it, and the menu's next pass takes it back.
-    auto choose = [] { platform::play(platform::effect::choose); };
-    while (exitflag != 1) {
-        showmenu(menu);
-        platform::playmusic(platform::music::menu);
-        // Each key is read when its test comes up, so a screen opened earlier
-        // in this pass decides what the later tests see.
-        try {
-            if (platform::menukey(KEY_ESC)) exitflag = 1;
-            if (platform::menukey(KEY_ENTER)) {
-                choose();
-                play();
-            }
-            if (platform::menukey(KEY_F1)) {
-                choose();
-                help();
-            }
-            if (platform::menukey(KEY_F2)) {
-                choose();
-                setspeed();
-            }
-            if (platform::menukey(KEY_F3)) {
-                choose();
-                credits();
-            }
-        } catch (const platform::replayended&) {
-            // A replay in the window is over: the player plays on from the menu.
-        }
-    }
-    platform::freepicture(menu);
-}
 
 namespace {
 

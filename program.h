@@ -1,4 +1,6 @@
-// The program from start-up to shutdown: checks, the window, the title and the main menu.
+// The program from start-up to shutdown: the command line, the settings
+// file, where the keys come from, the start-up checks, the window, the
+// title and the main menu.
 #pragma once
 
 #include <string>
@@ -9,7 +11,5 @@ namespace evneb {
 // Runs the whole program with its command-line arguments (without the
 // program's name); returns its exit status.
 int runprogram(const std::vector<std::string>& args = {});
-// The title line and the main menu loop, until Esc.
-void mainmenu();
 
 }  // namespace evneb

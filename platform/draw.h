@@ -1,0 +1,19 @@
+// The game's colours and its way of laying one picture over another.
+#pragma once
+
+#include <allegro.h>
+
+namespace platform {
+
+inline int white() { return makecol(255, 255, 255); }
+inline int black() { return makecol(0, 0, 0); }
+inline int blue() { return makecol(0, 0, 255); }
+
+// Draws the whole picture with its top-left corner at (x, y), leaving out
+// its mask colour.
+inline void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y)
+{
+    masked_blit(picture, onto, 0, 0, x, y, picture->w, picture->h);
+}
+
+}  // namespace platform

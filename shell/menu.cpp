@@ -1,0 +1,63 @@
+#include "shell/menu.h"
+
+#include "platform/draw.h"
+#include "platform/journal.h"
+#include "platform/platform.h"
+#include "platform/sound.h"
+#include "shell/campaign.h"
+#include "shell/screens.h"
+
+namespace evneb {
+
+namespace {
+
+const char* const titleline = " EV & NEB version 1.1 by Dovan Kestrov";
+
+void showmenu(BITMAP* menu) { blit(menu, platform::screenbitmap(), 0, 0, 0, 0, 640, 480); }
+
+}  // namespace
+
+void mainmenu()
+{
+    platform::playmusic(platform::music::menu);
+    textprintf_ex(platform::screenbitmap(), font, 20, 20, platform::white(), platform::black(), "%s", titleline);
+    platform::rest(3000);
+
+    platform::ownedpicture picture("data/menu.bmp");
+    BITMAP* menu = picture.get();
+    showmenu(menu);
+    int exitflag = 0;
+    // The menu's loop goes on under help, settings and credits; a campaign
+    // changes it, and the menu's next pass takes it back.
+    auto choose = [] { platform::play(platform::effect::choose); };
+    while (exitflag != 1) {
+        showmenu(menu);
+        platform::playmusic(platform::music::menu);
+        // Each key is read when its test comes up, so a screen opened earlier
+        // in this pass decides what the later tests see.
+        try {
+            if (platform::menukey(KEY_ESC)) exitflag = 1;
+            if (platform::menukey(KEY_ENTER)) {
+                choose();
+                play();
+            }
+            if (platform::menukey(KEY_F1)) {
+                choose();
+                help();
+            }
+            if (platform::menukey(KEY_F2)) {
+                choose();
+                setspeed();
+            }
+            if (platform::menukey(KEY_F3)) {
+                choose();
+                credits();
+            }
+        } catch (const platform::replayended&) {
+            // A replay in the window is over: the player plays on from the menu.
+        }
+    }
+    picture.free();
+}
+
+}  // namespace evneb
