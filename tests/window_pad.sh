@@ -33,7 +33,9 @@ padevent() {
     printf "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
         $((value & 255)) $((value >> 8)) "$type" "$number")" >&3
 }
-button() { padevent 1 "$1" 1; sleep 0.1; padevent 1 "$1" 0; }
+# Held a quarter of a second: longer than a frame at the slowest speed, even
+# under the sanitizers, since a stage reads Esc once a frame.
+button() { padevent 1 "$1" 1; sleep 0.25; padevent 1 "$1" 0; }
 axis() { padevent 2 "$1" "$2"; }
 
 # Whether the pixel at (x, y) is the blue of beams and the shield ring.

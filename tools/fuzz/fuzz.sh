@@ -20,10 +20,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 # The headless platform, as the tests link it (warnings recorded, no window).
-headless="platform/headless.cpp platform/headlesssound.cpp platform/journal.cpp platform/pictures.cpp"
-headless+=" platform/present.cpp platform/settings.cpp platform/sound.cpp"
+# Every file of the seam but the real window's.
+headless=$(cd "$root" && ls platform/*.cpp | grep -v '^platform/allegro' | tr '\n' ' ')
 # The whole game without its entry point.
-game="menu.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
+game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 
 # One line per reader of outside input: its name (tools/fuzz/NAME.cpp holds
 # the target, tools/fuzz/NAME.dict its dictionary if there is one), the game
