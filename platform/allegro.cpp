@@ -11,6 +11,8 @@
 #include <allegro.h>
 #include <xalleg.h>
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -101,20 +103,35 @@ struct windowstate {
 windowstate window;
 
 // Asks the window manager to show the window full screen or not, without
-// changing the display's mode.
+// changing the display's mode. A window not yet shown carries the wish as
+// its state, which the window manager reads as it takes the window on; a
+// shown one asks with a message.
 void askfullscreen(bool on)
 {
     Display* display = _xwin.display;
     if (!display || !_xwin.wm_window) return;
     XLOCK();
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, _xwin.wm_window, &attributes) && attributes.map_state == IsUnmapped) {
+        if (on)
+            XChangeProperty(display, _xwin.wm_window, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&full), 1);
+        else
+            XDeleteProperty(display, _xwin.wm_window, state);
+        XFlush(display);
+        XUNLOCK();
+        return;
+    }
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
     event.xclient.window = _xwin.wm_window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.message_type = state;
     event.xclient.format = 32;
     event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[1] = static_cast<long>(full);
     event.xclient.data.l[3] = 1;  // a normal application
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
@@ -177,6 +194,7 @@ bool setmode(bool fullscreen, std::string& problem)
     int width = 0, height = 0;
     if (get_desktop_resolution(&width, &height) != 0) width = gamewidth, height = gameheight;
     screenlayout layout = layoutfor(window.scale, fullscreen, width, height);
+    askfullscreen(fullscreen);  // before the window is first shown
     set_color_depth(window.depth);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, layout.width, layout.height, 0, 0) != 0) {
         problem = std::string("the window could not be opened (is a display available?): ") + allegro_error;

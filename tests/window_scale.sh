@@ -20,8 +20,14 @@ trap 'kill ${gamepid:-} ${wmpid:-} 2>/dev/null || true; stopxvfb; rm -rf "$confi
 convert "$data/menu.bmp" -scale 200% "$shots/menu-doubled.png"
 
 gamewindow() { xdotool search --name "EV & NEB" 2>/dev/null | head -1; }
-windowsize() { xwininfo -id "$(gamewindow)" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-windowplace() { xwininfo -id "$(gamewindow)" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'; }
+# xwininfo, like import, waits for a click when it is given no window.
+windowinfo() {
+    local id
+    id=$(gamewindow)
+    [ -n "$id" ] && xwininfo -id "$id"
+}
+windowsize() { windowinfo | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+windowplace() { windowinfo | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'; }
 # The window's own picture (not the desktop around it); import asks for a
 # click when it is given no window, so never call it without one.
 shootwindow() {
