@@ -1,8 +1,8 @@
 // The fewest-frame winning route of each stage, found by tools/routefinder
 // and kept in tests/routes/, played through the stage runner.
 #include "stages/stages.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <filesystem>
 #include <fstream>

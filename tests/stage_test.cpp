@@ -1,7 +1,7 @@
 // The stage runner and the four stages, played headless on key scripts.
 #include "stages/stages.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <algorithm>
 #include <string>
