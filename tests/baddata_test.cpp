@@ -3,6 +3,7 @@
 // program must name the file and the folder in one message, end with status
 // 1, free every picture, and show nothing more once the file is bad.
 #include "program.h"
+#include "stages/stages.h"
 #include "tests/support.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,40 @@ TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
             EXPECT_TRUE(samescreen(before, after)) << "something was drawn after the file went bad";
             data.restore(p.file);
         }
+}
+
+// A stage loads its pictures when it starts: a missing one stops it there,
+// and the ones it had loaded before go with it, with no sweep after.
+TEST_F(baddata, apicturemissingwhenastagestartsleavesnoneofitsotherpicturesloaded)
+{
+    scratchdata data;
+    void (*const stages[])() = {stg1, stg2, stg3, stg4};
+    for (int n = 1; n <= 4; ++n) {
+        std::string number = std::to_string(n);
+        stage s = makestage(n);
+        std::set<std::string> files = {"aaa.bmp", "com.bmp", "stg" + number + ".bmp", "lvl" + number + ".bmp",
+                                       "press.bmp", fs::path(s.background).filename().string()};
+        for (const auto& picture : s.pictures) files.insert(fs::path(picture.second).filename().string());
+        for (const std::string& file : files) {
+            SCOPED_TRACE("stage " + number + " without " + file);
+            headless::reset();
+            platform::setdatafolder(data.folder.string());
+            startcampaign(n);
+            fs::remove(data.folder / file);
+            headless::closeat(1000);  // should the stage get past its start
+            try {
+                stages[n - 1]();
+                ADD_FAILURE() << "the stage was played";
+            } catch (const platform::badpicture& bad) {
+                EXPECT_EQ(bad.file, file);
+            } catch (const platform::closed&) {
+                ADD_FAILURE() << "the stage started";
+            }
+            EXPECT_EQ(platform::livepictures(), 0);
+            platform::freeallpictures();  // a leak shows in its own case only
+            data.restore(file.c_str());
+        }
+    }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // story screens, the four stages played by their winning routes (see
 // routes_test.cpp), the score, the game-over picture and back to the menu.
 #include "program.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <filesystem>
 #include <fstream>

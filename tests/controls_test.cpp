@@ -6,8 +6,8 @@
 #include "program.h"
 #include "platform/controls.h"
 #include "platform/settings.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <stdlib.h>
 #include <unistd.h>

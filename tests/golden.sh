@@ -4,7 +4,9 @@
 #   golden/stageN.keys    a stage played with a pause answered N, a death and
 #                         a quit: its state trace (stageN.jsonl) and a hash of
 #                         the screen after every frame (stageN.frames);
-#   routes/stageN.txt     each stage's winning route: routeN.frames;
+#   routes/stageN.txt     each stage's winning route: its state trace
+#                         (routeN.jsonl) and the screen after every frame
+#                         (routeN.frames);
 #   golden/screens.keys   the whole program from its title through every
 #                         screen outside play and a won campaign: the screen
 #                         at the start of every rest (screens.frames).
@@ -62,7 +64,7 @@ check() {
     fi
     if [ $update = 1 ]; then
         if [ $status = 0 ]; then
-            cp "$fresh" "$recorded"
+            cat "$fresh" > "$recorded"  # a new file as umask gives, not mktemp's 0600
             echo "recorded: tests/${recorded#"$here"/} ($(wc -l < "$recorded") lines)"
         fi
         return
@@ -99,6 +101,7 @@ done
 for route in "$here"/routes/stage*.txt; do
     n=$(basename "$route" .txt)
     n=${n#stage}
+    check "route$n" state "$golden/route$n.jsonl" "$route" "$n"
     check "route$n" pictures "$golden/route$n.frames" "$route" --pictures "$n"
 done
 check screens screens "$golden/screens.frames" "$golden/screens.keys" --screens

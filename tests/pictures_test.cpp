@@ -176,7 +176,7 @@ protected:
     rawpicture raw;
 };
 
-TEST_P(picturefile, loadsThroughTheGamesLoaderAtItsSize)
+TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
 {
     const expected& e = GetParam();
     EXPECT_EQ(platform::pictureproblem(e.path), "");
@@ -201,7 +201,7 @@ TEST_P(picturefile, loadsThroughTheGamesLoaderAtItsSize)
     EXPECT_EQ(platform::livepictures(), livebefore);
 }
 
-TEST_P(picturefile, transparentPartsArePureMagenta)
+TEST_P(picturefile, transparentpartsarepuremagenta)
 {
     const expected& e = GetParam();
     int magentas = 0;
@@ -232,7 +232,7 @@ class standingpicture : public picturefile {};
 class floortile : public picturefile {};
 class screenpicture : public picturefile {};
 
-TEST_P(standingpicture, onTheBottomRowCentredOnColumn55)
+TEST_P(standingpicture, onthebottomrowcentredoncolumn55)
 {
     const expected& e = GetParam();
     int left = raw.width, right = -1, bottom = -1;
@@ -256,7 +256,7 @@ TEST_P(standingpicture, onTheBottomRowCentredOnColumn55)
     }
 }
 
-TEST_P(floortile, haveAnUnbrokenWalkingSurface)
+TEST_P(floortile, haveanunbrokenwalkingsurface)
 {
     const expected& e = GetParam();
     for (int x = 0; x < raw.width; ++x) EXPECT_FALSE(ismagenta(raw.at(x, 0))) << e.path << " column " << x;
@@ -266,7 +266,7 @@ TEST_P(floortile, haveAnUnbrokenWalkingSurface)
 }
 
 // White text, blue beams and black emitter discs must all read on a background.
-TEST_P(screenpicture, areMidDarkAndNeverBlue)
+TEST_P(screenpicture, aremiddarkandneverblue)
 {
     const expected& e = GetParam();
     const int block = 32;
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(figures, standingpicture, ::testing::ValuesIn(only({kin
 INSTANTIATE_TEST_SUITE_P(tiles, floortile, ::testing::ValuesIn(only({kind::tile})), casename);
 INSTANTIATE_TEST_SUITE_P(screens, screenpicture, ::testing::ValuesIn(only({kind::backdrop, kind::title})), casename);
 
-TEST(picturelist, tableCoversEveryPictureTheGameNames)
+TEST(picturelist, tablecoverseverypicturethegamenames)
 {
     std::set<std::string> named(gamepictures.begin(), gamepictures.end());
     std::set<std::string> checked;

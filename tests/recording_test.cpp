@@ -2,8 +2,8 @@
 // shown again exactly as it was played, and every way a file can be bad.
 #include "program.h"
 #include "platform/journal.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <unistd.h>
 

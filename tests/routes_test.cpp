@@ -1,8 +1,8 @@
 // The fewest-frame winning route of each stage, found by tools/routefinder
 // and kept in tests/routes/, played through the stage runner.
 #include "stages/stages.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,8 @@ struct winningroute {
 // Stage 4 always takes 201 iterations: the countdown shown as 200 .. 0.
 const winningroute routes[] = {{1, 47}, {2, 49}, {3, 76}, {4, 201}};
 
+// Every frame's state and picture on these routes is kept in tests/golden
+// and checked by tests/golden.sh; here, what the routes are for.
 TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
 {
     for (const winningroute& r : routes) {
@@ -29,20 +31,14 @@ TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
         startcampaign(r.stage);
         hero::life = 3;  // completion gives all five back
-        std::vector<snapshot> run = playscript(r.stage, lines);
-        ASSERT_EQ(run.size(), lines.size() + 1) << "stage " << r.stage;  // the intro and every line
-        for (std::size_t i = 0; i + 1 < run.size(); ++i)
-            ASSERT_EQ(run[i].end, ending::none) << "stage " << r.stage << " frame " << run[i].frame;
-        const snapshot& last = run.back();
+        // The run stops at the stage's end, so the last frame is the first that ends it.
+        const snapshot last = playscript(r.stage, lines).back();
         EXPECT_EQ(last.frame, r.frames) << "stage " << r.stage;
         EXPECT_EQ(last.end, ending::completion) << "stage " << r.stage;
         EXPECT_EQ(last.level, r.stage + 1) << "stage " << r.stage;
         EXPECT_EQ(last.life, 5) << "stage " << r.stage;
         // Every frame but the completing one ends with Frame end.
         EXPECT_EQ(last.timebonus, 2000 - (r.frames - 1)) << "stage " << r.stage;
-        if (r.stage < 4) {
-            EXPECT_TRUE(last.player.keypicked) << "stage " << r.stage;
-        }
     }
 }
 

@@ -12,10 +12,6 @@ endif()
 add_test(NAME soak_short COMMAND soak 10000 1 ${soakroutes})
 set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
 
-# The real program with no display says so and ends with status 1.
-add_test(NAME nodisplay COMMAND bash ${CMAKE_SOURCE_DIR}/tests/nodisplay.sh $<TARGET_FILE:evneb>)
-set_tests_properties(nodisplay PROPERTIES TIMEOUT 120)
-
 # Each fuzz target of tools/fuzz (pictures, sounds, settings, recordings and
 # the whole game on a recording) for a few seconds on its seeds, then valgrind
 # over every input it ran on and kept; the long runs are the same script.

@@ -8,8 +8,8 @@
 #include "shell/campaign.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <unistd.h>
 

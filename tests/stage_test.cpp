@@ -1,7 +1,7 @@
 // The stage runner and the four stages, played headless on key scripts.
 #include "stages/stages.h"
+#include "testkit/scripted.h"
 #include "tests/support.h"
-#include "tools/scripted.h"
 
 #include <algorithm>
 #include <string>
@@ -482,6 +482,47 @@ TEST_F(stagetest, everypictureastageloadsisfreedatteardown)
         playscript(n, {"", "E", "Y"});
         EXPECT_EQ(platform::livepictures(), 0) << n;
     }
+}
+
+TEST_F(stagetest, astageunwoundbytheclosebuttonleavesnopictureloaded)
+{
+    void (*const stages[])() = {stg1, stg2, stg3, stg4};
+    struct moment {
+        const char* where;
+        long long enter, esc;  // when each key goes down for 60 ms (-1: never)
+        long long close;
+        int lastrest;  // the rest the close button cuts short: the intro's wait, a frame's, the prompt's
+    };
+    const moment moments[] = {
+        {"at the intro", -1, -1, 1000, 500},
+        {"in play", 500, -1, 1000, 60},
+        {"at the pause prompt", 500, 700, 1200, 500},
+    };
+    for (int n = 1; n <= 4; ++n)
+        for (const moment& m : moments) {
+            SCOPED_TRACE("stage " + std::to_string(n) + ", " + m.where);
+            headless::reset();
+            newcampaign(n);
+            if (m.enter >= 0) headless::press(KEY_ENTER, m.enter, m.enter + 60);
+            if (m.esc >= 0) headless::press(KEY_ESC, m.esc, m.esc + 60);
+            int loaded = 0;
+            headless::at(m.close - 1, [&loaded] { loaded = platform::livepictures(); });
+            headless::closeat(m.close);
+            bool closed = false;
+            try {
+                stages[n - 1]();
+            } catch (const platform::closed&) {
+                closed = true;
+            }
+            ASSERT_TRUE(closed) << "the stage ended before the close button";
+            EXPECT_GT(loaded, 0) << "no picture was loaded while the stage ran";
+            EXPECT_EQ(headless::rests().back(), m.lastrest);
+            bool played = std::count(headless::rests().begin(), headless::rests().end(), 60) > 0;
+            EXPECT_EQ(played, m.enter >= 0);
+            // No sweep has run: what the stage loaded went with it.
+            EXPECT_EQ(platform::livepictures(), 0);
+            platform::freeallpictures();  // a leak shows in its own case only
+        }
 }
 
 }  // namespace

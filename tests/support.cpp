@@ -1,6 +1,6 @@
 #include "tests/support.h"
 
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include <filesystem>
 #include <fstream>

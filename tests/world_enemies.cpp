@@ -5,7 +5,7 @@
 
 namespace evneb {
 
-TEST(WorldPatroller, RunsAndWrapsAtTheEdgeAhead)
+TEST(worldpatroller, runsandwrapsattheedgeahead)
 {
     struct row {
         int x, y, direction, extra, calls, endx, endy;
@@ -41,7 +41,7 @@ TEST(WorldPatroller, RunsAndWrapsAtTheEdgeAhead)
     }
 }
 
-TEST(WorldPatroller, EachCallUsesOnlyTheDirectionItIsGiven)
+TEST(worldpatroller, eachcallusesonlythedirectionitisgiven)
 {
     enemy1 e;
     e.setloc(300, 300);
@@ -58,7 +58,7 @@ TEST(WorldPatroller, EachCallUsesOnlyTheDirectionItIsGiven)
     EXPECT_EQ(e.direction, 0);
 }
 
-TEST(WorldChaser, ConsequencesOfTheRuleOrder)
+TEST(worldchaser, consequencesoftheruleorder)
 {
     struct row {
         int x, y, endx, endy;
@@ -82,7 +82,7 @@ TEST(WorldChaser, ConsequencesOfTheRuleOrder)
     }
 }
 
-TEST(WorldChaser, PathFrom130And180)
+TEST(worldchaser, pathfrom130and180)
 {
     hero h;
     h.setloc(100, 200);
@@ -101,7 +101,7 @@ TEST(WorldChaser, PathFrom130And180)
     }
 }
 
-TEST(WorldChaser, BoostNeedsBothDistancesBelow150)
+TEST(worldchaser, boostneedsbothdistancesbelow150)
 {
     struct row {
         int x, y, boost, endx, endy;
@@ -131,7 +131,7 @@ TEST(WorldChaser, BoostNeedsBothDistancesBelow150)
     }
 }
 
-TEST(WorldChaser, FarAwayItClimbsDiagonallyThreeAtATime)
+TEST(worldchaser, farawayitclimbsdiagonallythreeatatime)
 {
     hero h;
     h.setloc(20, 45);

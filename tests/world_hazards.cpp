@@ -30,7 +30,7 @@ constexpr bool on = true, off = false;
 
 }  // namespace
 
-TEST(WorldHazardCycle, StretchesFromEveryStartingPhase)
+TEST(worldhazardcycle, stretchesfromeverystartingphase)
 {
     struct row {
         int phase;
@@ -63,7 +63,7 @@ TEST(WorldHazardCycle, StretchesFromEveryStartingPhase)
     }
 }
 
-TEST(WorldHazardCycle, ReachingSixtyAnswersOnAndStartsOverAtOne)
+TEST(worldhazardcycle, reachingsixtyanswersonandstartsoveratone)
 {
     laser l;
     l.setloc(0, 0, 0, 0, 1, 59);
@@ -78,7 +78,7 @@ TEST(WorldHazardCycle, ReachingSixtyAnswersOnAndStartsOverAtOne)
     EXPECT_EQ(s.phase, 1);
 }
 
-TEST(WorldHazardCycle, FromSixtyOnItNeverResets)
+TEST(worldhazardcycle, fromsixtyonitneverresets)
 {
     laser l;
     l.setloc(0, 0, 0, 0, 2, 60);
@@ -92,7 +92,7 @@ TEST(WorldHazardCycle, FromSixtyOnItNeverResets)
     EXPECT_EQ(s.phase, 260);
 }
 
-TEST(WorldContact, EnemyAndFixedSpikeBox)
+TEST(worldcontact, enemyandfixedspikebox)
 {
     struct row {
         int dx, dy;  // hero minus the other
@@ -117,7 +117,7 @@ TEST(WorldContact, EnemyAndFixedSpikeBox)
     }
 }
 
-TEST(WorldContact, FadingSpikeAsksItsCycleOnlyWhenTouched)
+TEST(worldcontact, fadingspikeasksitscycleonlywhentouched)
 {
     struct row {
         int dx, dy, phase;
@@ -141,7 +141,7 @@ TEST(WorldContact, FadingSpikeAsksItsCycleOnlyWhenTouched)
     }
 }
 
-TEST(WorldContact, AFadingSpikeUsesItsOwnBoxNotTheFixedOne)
+TEST(worldcontact, afadingspikeusesitsownboxnotthefixedone)
 {
     // 20 below: inside the fading spike's box, outside the fixed spike's.
     hero h;
@@ -154,49 +154,37 @@ TEST(WorldContact, AFadingSpikeUsesItsOwnBoxNotTheFixedOne)
     EXPECT_FALSE(killhero(h, asfixed));
 }
 
-TEST(WorldContact, VerticalBeamBand)
+TEST(worldcontact, beambands)
 {
-    struct row {
-        int x, y;
-        bool hit;
+    struct band {
+        const char* beam;
+        int x1, x2, y1, y2, type;
+        // Where the hero is killed (the band's corners and its middle), and
+        // where not (one pixel past each side).
+        std::vector<std::pair<int, int>> hits, misses;
     };
-    // Beam at x 320 from y 200 to y 400, on at its next query.
-    const row rows[] = {
-        {246, 186, true}, {284, 349, true}, {246, 349, true}, {284, 186, true}, {265, 250, true},
-        {245, 250, false}, {285, 250, false}, {265, 185, false}, {265, 350, false},
+    // Each beam is on at its next query.
+    const band bands[] = {
+        {"vertical at x 320 from y 200 to y 400", 320, 320, 200, 400, 1,
+         {{246, 186}, {284, 349}, {246, 349}, {284, 186}, {265, 250}},
+         {{245, 250}, {285, 250}, {265, 185}, {265, 350}}},
+        {"horizontal at y 280 from x 340 to x 490", 340, 490, 280, 280, 2,
+         {{301, 226}, {419, 264}, {301, 264}, {419, 226}, {350, 245}},
+         {{300, 245}, {420, 245}, {350, 225}, {350, 265}}},
     };
-    for (const row& r : rows) {
-        laser l;
-        l.setloc(320, 320, 200, 400, 1, 40);
-        hero h;
-        h.setloc(r.x, r.y);
-        EXPECT_EQ(killhero(h, l), r.hit) << "at " << r.x << ", " << r.y;
-        EXPECT_EQ(l.phase, r.hit ? 41 : 40) << "at " << r.x << ", " << r.y;
-    }
+    for (const band& b : bands)
+        for (bool hit : {true, false})
+            for (auto [x, y] : hit ? b.hits : b.misses) {
+                laser l;
+                l.setloc(b.x1, b.x2, b.y1, b.y2, b.type, 40);
+                hero h;
+                h.setloc(x, y);
+                EXPECT_EQ(killhero(h, l), hit) << b.beam << ", hero at " << x << ", " << y;
+                EXPECT_EQ(l.phase, hit ? 41 : 40) << b.beam << ", hero at " << x << ", " << y;
+            }
 }
 
-TEST(WorldContact, HorizontalBeamBand)
-{
-    struct row {
-        int x, y;
-        bool hit;
-    };
-    // Beam at y 280 from x 340 to x 490, on at its next query.
-    const row rows[] = {
-        {301, 226, true}, {419, 264, true}, {301, 264, true}, {419, 226, true}, {350, 245, true},
-        {300, 245, false}, {420, 245, false}, {350, 225, false}, {350, 265, false},
-    };
-    for (const row& r : rows) {
-        laser l;
-        l.setloc(340, 490, 280, 280, 2, 40);
-        hero h;
-        h.setloc(r.x, r.y);
-        EXPECT_EQ(killhero(h, l), r.hit) << "at " << r.x << ", " << r.y;
-        EXPECT_EQ(l.phase, r.hit ? 41 : 40) << "at " << r.x << ", " << r.y;
-    }
-}
-
-TEST(WorldContact, BeamThatIsOffOrOfNoKnownTypeIsHarmless)
+TEST(worldcontact, beamthatisofforofnoknowntypeisharmless)
 {
     struct row {
         int type, x1, x2, y1, y2, phase;
@@ -221,7 +209,7 @@ TEST(WorldContact, BeamThatIsOffOrOfNoKnownTypeIsHarmless)
     }
 }
 
-TEST(WorldContact, FallingOffTheBottom)
+TEST(worldcontact, fallingoffthebottom)
 {
     struct row {
         int y;

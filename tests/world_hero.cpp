@@ -51,7 +51,7 @@ void stand(hero& h, int x, int y)
 
 }  // namespace
 
-TEST(WorldHeroJump, TenFrameJumpFromAFloor)
+TEST(worldherojump, tenframejumpfromafloor)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -86,7 +86,7 @@ TEST(WorldHeroJump, TenFrameJumpFromAFloor)
     EXPECT_EQ(h.moved, 1);
 }
 
-TEST(WorldHeroJump, HeldUpRepeatsTheSameTenFrameJump)
+TEST(worldherojump, helduprepeatsthesametenframejump)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -99,7 +99,7 @@ TEST(WorldHeroJump, HeldUpRepeatsTheSameTenFrameJump)
             EXPECT_EQ(runframe(h, {&ground}, up).yatend, ends[frame]) << "jump " << jump << " frame " << frame + 1;
 }
 
-TEST(WorldHeroJump, OntoAFloorEightyPixelsHigher)
+TEST(worldherojump, ontoaflooreightypixelshigher)
 {
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
@@ -135,7 +135,7 @@ TEST(WorldHeroJump, OntoAFloorEightyPixelsHigher)
     }
 }
 
-TEST(WorldHeroJump, HeldUpStartsNoJumpBeforeTheRiseEnds)
+TEST(worldherojump, heldupstartsnojumpbeforetheriseends)
 {
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
@@ -149,7 +149,7 @@ TEST(WorldHeroJump, HeldUpStartsNoJumpBeforeTheRiseEnds)
         EXPECT_EQ(runframe(h, {&lower, &upper}, up).yaftermove, aftermove[frame - 1]) << "frame " << frame;
 }
 
-TEST(WorldHeroJump, UpWhileAirborneChangesNothing)
+TEST(worldherojump, upwhileairbornechangesnothing)
 {
     hero h;  // fresh: airborne until a floor holds it
     h.setloc(100, 200);
@@ -160,7 +160,7 @@ TEST(WorldHeroJump, UpWhileAirborneChangesNothing)
     EXPECT_EQ(h.moved, 0);
 }
 
-TEST(WorldHeroJump, DroppedFiftyAboveAFloorLandsInTheSecondFrame)
+TEST(worldherojump, droppedfiftyaboveafloorlandsinthesecondframe)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -175,7 +175,7 @@ TEST(WorldHeroJump, DroppedFiftyAboveAFloorLandsInTheSecondFrame)
     EXPECT_EQ(second.jumpatend, 0);
 }
 
-TEST(WorldHeroSteering, ReachOfTheArrowKeys)
+TEST(worldherosteering, reachofthearrowkeys)
 {
     struct row {
         int startx;
@@ -198,7 +198,7 @@ TEST(WorldHeroSteering, ReachOfTheArrowKeys)
     }
 }
 
-TEST(WorldHeroSteering, StepsOfTwentyAndTheLimitPushBack)
+TEST(worldherosteering, stepsoftwentyandthelimitpushback)
 {
     struct row {
         int startx;
@@ -226,7 +226,7 @@ TEST(WorldHeroSteering, StepsOfTwentyAndTheLimitPushBack)
     }
 }
 
-TEST(WorldHeroSteering, MovedNeverGoesBack)
+TEST(worldherosteering, movednevergoesback)
 {
     hero h;
     h.setloc(100, 300);
@@ -235,7 +235,7 @@ TEST(WorldHeroSteering, MovedNeverGoesBack)
     EXPECT_EQ(h.moved, 1);
 }
 
-TEST(WorldFloors, HoldWindowEdges)
+TEST(worldfloors, holdwindowedges)
 {
     struct row {
         int x, y;
@@ -260,7 +260,7 @@ TEST(WorldFloors, HoldWindowEdges)
     }
 }
 
-TEST(WorldFloors, AMissAfterAHitLeavesTheHeroAirborne)
+TEST(worldfloors, amissafterahitleavestheheroairborne)
 {
     floor near, far;
     placefloor(near, 3, 20, 400);
@@ -274,7 +274,7 @@ TEST(WorldFloors, AMissAfterAHitLeavesTheHeroAirborne)
     EXPECT_EQ(h.y, 400);
 }
 
-TEST(WorldFloors, FallIsTwentyEveryTime)
+TEST(worldfloors, fallistwentyeverytime)
 {
     hero h;
     h.setloc(70, -15);
@@ -283,7 +283,7 @@ TEST(WorldFloors, FallIsTwentyEveryTime)
     EXPECT_EQ(h.x, 70);
 }
 
-TEST(WorldHeroKey, PickUpReach)
+TEST(worldherokey, pickupreach)
 {
     struct row {
         int dx, dy;
@@ -303,7 +303,7 @@ TEST(WorldHeroKey, PickUpReach)
     }
 }
 
-TEST(WorldHeroKey, KeyStaysCollected)
+TEST(worldherokey, keystayscollected)
 {
     keyy k;
     k.setloc(300, 200);
@@ -315,7 +315,7 @@ TEST(WorldHeroKey, KeyStaysCollected)
     EXPECT_TRUE(h.keypickedd());
 }
 
-TEST(WorldHeroExit, ReachOfTheExit)
+TEST(worldheroexit, reachoftheexit)
 {
     struct row {
         bool key;

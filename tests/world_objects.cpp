@@ -18,7 +18,7 @@ static_assert(!std::is_copy_constructible_v<exitstg>);
 static_assert(!std::is_polymorphic_v<hero> && !std::is_polymorphic_v<enemy1> &&
               !std::is_polymorphic_v<enemy3> && !std::is_polymorphic_v<spike>);
 
-TEST(WorldObjects, FreshHeroIsAirborneShieldedAndKeyless)
+TEST(worldobjects, freshheroisairborneshieldedandkeyless)
 {
     hero h;
     EXPECT_EQ(h.jumping, 0);
@@ -28,20 +28,20 @@ TEST(WorldObjects, FreshHeroIsAirborneShieldedAndKeyless)
     EXPECT_EQ(h.moved, 0);
 }
 
-TEST(WorldObjects, UnplacedPatrollerStandsAt550And400)
+TEST(worldobjects, unplacedpatrollerstandsat550and400)
 {
     enemy1 e;
     EXPECT_EQ(e.wherex(), 550);
     EXPECT_EQ(e.wherey(), 400);
 }
 
-TEST(WorldObjects, FreshChaserHasNoBoost)
+TEST(worldobjects, freshchaserhasnoboost)
 {
     enemy3 c;
     EXPECT_EQ(c.boost, 0);
 }
 
-TEST(WorldObjects, FloorRightEndFollowsItsTiles)
+TEST(worldobjects, floorrightendfollowsitstiles)
 {
     struct row {
         int tiles, x, y, x2;
@@ -62,7 +62,7 @@ TEST(WorldObjects, FloorRightEndFollowsItsTiles)
     }
 }
 
-TEST(WorldObjects, LaserTakesBothXThenBothYThenTypeThenPhase)
+TEST(worldobjects, lasertakesbothxthenbothythentypethenphase)
 {
     laser l;
     l.setloc(320, 321, 200, 400, 1, 35);
@@ -74,7 +74,7 @@ TEST(WorldObjects, LaserTakesBothXThenBothYThenTypeThenPhase)
     EXPECT_EQ(l.phase, 35);
 }
 
-TEST(WorldObjects, PlacementReadsBack)
+TEST(worldobjects, placementreadsback)
 {
     hero h;
     h.setloc(-30, 470);

@@ -10,7 +10,7 @@
 #include "platform/journal.h"
 #include "platform/platform.h"
 #include "world/gamestate.h"
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include <cstdio>
 #include <filesystem>

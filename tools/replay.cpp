@@ -18,7 +18,7 @@
 //
 // --shot also writes the screen of output line LINE (from 1) as a PNG file.
 #include "platform/platform.h"
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 #include "world/gamestate.h"
 #ifdef EVNEB_PNG
 #include "tools/png.h"

@@ -31,7 +31,7 @@
 #include "platform/platform.h"
 #include "world/gamestate.h"
 #include "stages/stages.h"
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include "world/gamestate.h"
 #include "shell/screens.h"
 #include "tools/png.h"
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include <cstdio>
 #include <fstream>

@@ -23,7 +23,7 @@
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "world/gamestate.h"
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tools/scripted.h"
+#include "testkit/scripted.h"
 
 #include "program.h"
 #include "platform/headless.h"
