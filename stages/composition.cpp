@@ -2,6 +2,9 @@
 
 #include "platform/draw.h"
 #include "platform/platform.h"
+#include "stages/runner.h"
+
+#include <algorithm>
 
 namespace evneb {
 
@@ -12,20 +15,29 @@ using platform::blue;
 using platform::drawmasked;
 using platform::white;
 
-}  // namespace
-
-// The background is loaded once per stage; copying it onto a new canvas
-// gives every frame the same fresh start as reading the file again would.
-composition::composition(BITMAP* background)
+// Notes the answer for `object` at its place in the creation order `all`.
+template <typename T>
+void note(std::vector<bool>& answers, const std::vector<T*>& all, const T* object, bool on)
 {
-    if (!background) return;
-    canvas = create_bitmap(640, 480);
-    blit(background, canvas, 0, 0, 0, 0, 640, 480);
+    auto found = std::find(all.begin(), all.end(), object);
+    if (found != all.end()) answers[found - all.begin()] = on;
 }
 
-composition::~composition()
+}  // namespace
+
+// Copying the background over the whole canvas gives every frame the same
+// fresh start as reading the file again would.
+composition::composition(const stage& s, const framepictures* pictures, framereport* drawn) : s(s), drawn(drawn)
 {
-    if (canvas) destroy_bitmap(canvas);
+    if (drawn) {
+        // Sizes that do not change keep their storage.
+        drawn->beams.assign(s.lasers.size(), false);
+        drawn->spikes.assign(s.spikes.size(), false);
+        drawn->key = drawn->shield = false;
+    }
+    if (!pictures) return;
+    canvas = pictures->canvas;
+    blit(pictures->background, canvas, 0, 0, 0, 0, 640, 480);
 }
 
 void composition::tiles(floor& f)
@@ -37,7 +49,7 @@ void composition::tiles(floor& f)
 void composition::key(hero& h, keyy& k)
 {
     if (h.keypickedd()) return;
-    keydrawn = true;
+    if (drawn) drawn->key = true;
     if (canvas) drawmasked(canvas, k.pic, k.wherex(), k.wherey());
 }
 
@@ -54,14 +66,14 @@ void composition::sprite(figure& f)
 void composition::shield(hero& h)
 {
     if (h.moved != 0) return;
-    shielddrawn = true;
+    if (drawn) drawn->shield = true;
     if (canvas) circle(canvas, h.wherex() + 55, h.wherey() + 35, 50, blue());
 }
 
 bool composition::beam(laser& l)
 {
     bool on = l.laserprog();
-    queries.emplace_back(&l, on);
+    if (drawn) note(drawn->beams, s.lasers, &l, on);
     if (on && canvas) line(canvas, l.wherex1(), l.wherey1(), l.wherex2(), l.wherey2(), blue());
     return on;
 }
@@ -73,11 +85,11 @@ void composition::emitters(laser& l)
     circlefill(canvas, l.wherex2(), l.wherey2(), 10, black());
 }
 
-bool composition::fadingspike(spike& s)
+bool composition::fadingspike(spike& f)
 {
-    bool on = s.prog();
-    queries.emplace_back(&s, on);
-    if (on && canvas) drawmasked(canvas, s.pic, s.wherex(), s.wherey());
+    bool on = f.prog();
+    if (drawn) note(drawn->spikes, s.spikes, &f, on);
+    if (on && canvas) drawmasked(canvas, f.pic, f.wherex(), f.wherey());
     return on;
 }
 

@@ -1,24 +1,40 @@
-// One frame's picture: a fresh canvas with the stage's background, the
-// objects drawn on it by a stage's composer, then shown on the screen.
+// One frame's picture: the stage's background copied over the whole of the
+// stage's canvas, the objects drawn on it by a stage's composer, then shown
+// on the screen. The canvas lives as long as the stage's pictures, so a frame
+// allocates nothing; every frame still starts from the clean background.
 //
 // The cycle queries that decide whether a beam or fading spike is drawn are
 // part of the game's rules, so they run whether or not anything is drawn: a
-// composition made with no background only works the frame out (the route
-// finder uses that), one with a background also paints it.
+// composition with no pictures only works the frame out (the route finder
+// uses that), one with pictures also paints them.
 #pragma once
 
 #include "world/objects.h"
 
-#include <utility>
 #include <vector>
 
 namespace evneb {
 
+struct stage;
+
+// What one frame drew, in the stage's creation order.
+struct framereport {
+    std::vector<bool> beams, spikes;
+    bool key = false, shield = false;
+};
+
+// What a stage's frames are drawn with: its background, and a canvas of the
+// same size that every composition begins by covering with it.
+struct framepictures {
+    BITMAP* background = nullptr;
+    BITMAP* canvas = nullptr;
+};
+
 class composition {
 public:
-    // background: the stage's picture, or null to work out the frame without drawing.
-    explicit composition(BITMAP* background);
-    ~composition();
+    // A frame of stage `s`, painted on `pictures` (null: only worked out);
+    // what it draws is noted in `drawn` (when not null).
+    composition(const stage& s, const framepictures* pictures, framereport* drawn);
     composition(const composition&) = delete;
     composition& operator=(const composition&) = delete;
 
@@ -36,13 +52,10 @@ public:
     // Copies the canvas to the screen.
     void show();
 
-    // What this composition's cycle queries answered, in the order they were made.
-    std::vector<std::pair<const void*, bool>> queries;
-    bool keydrawn = false;
-    bool shielddrawn = false;
-
 private:
+    const stage& s;
     BITMAP* canvas = nullptr;
+    framereport* drawn;
 };
 
 }  // namespace evneb

@@ -22,26 +22,10 @@ bool hits(hero& h, const lethaltest& t)
     return killhero(h);
 }
 
-// Puts the composer's answers into the stage's creation order.
-framereport report(const stage& s, const composition& c)
-{
-    framereport r;
-    auto answer = [&c](const void* object) {
-        for (const auto& [queried, on] : c.queries)
-            if (queried == object) return on;
-        return false;
-    };
-    for (laser* l : s.lasers) r.beams.push_back(answer(l));
-    for (spike* f : s.spikes) r.spikes.push_back(answer(f));
-    r.key = c.keydrawn;
-    r.shield = c.shielddrawn;
-    return r;
-}
-
 // Every picture an attempt at a stage loads, freed in the order it was
-// loaded (the objects', then the cards and the background) however the
-// attempt ends: by its own teardown, or unwound by the close button, a
-// broken picture or the end of a replay.
+// loaded (the objects', then the cards and the background), and the canvas
+// its frames are drawn on, however the attempt ends: by its own teardown, or
+// unwound by the close button, a broken picture or the end of a replay.
 class stagepictures {
 public:
     explicit stagepictures(stage& s)
@@ -54,11 +38,14 @@ public:
         leveltitle = load(("data/lvl" + n + ".bmp").c_str());
         prompt = load("data/press.bmp");
         background = load(s.background);
+        canvas.bitmap = create_bitmap(640, 480);
     }
     stagepictures(const stagepictures&) = delete;
     stagepictures& operator=(const stagepictures&) = delete;
 
     BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt, *background;
+    // What every frame of the attempt is drawn with.
+    framepictures frame() const { return {background, canvas.bitmap}; }
 
 private:
     struct owned {
@@ -68,6 +55,14 @@ private:
             for (BITMAP* picture : pictures) platform::freepicture(picture);
         }
     } loaded;
+    // The one canvas of the attempt, freed before the pictures.
+    struct ownedcanvas {
+        BITMAP* bitmap = nullptr;
+        ~ownedcanvas()
+        {
+            if (bitmap) destroy_bitmap(bitmap);
+        }
+    } canvas;
 
     BITMAP* load(const char* file) { return loaded.pictures.emplace_back(platform::loadpicture(file)); }
 };
@@ -127,7 +122,8 @@ heroinput readarrows(const hero& h)
     return keys;
 }
 
-ending playframe(stage& s, const heroinput& keys, int distance, BITMAP* background, framereport* drawn)
+ending playframe(stage& s, const heroinput& keys, int distance, const framepictures* pictures,
+                 framereport* drawn)
 {
     hero& h = *s.player;
     h.move(keys);
@@ -148,10 +144,9 @@ ending playframe(stage& s, const heroinput& keys, int distance, BITMAP* backgrou
         if (z.fading) z.fading->prog();
     }
     {
-        composition c(background);
+        composition c(s, pictures, drawn);
         s.compose(c, distance);
         c.show();
-        if (drawn) *drawn = report(s, c);
     }
     // The chain stops at its first hit whether or not the hero can die yet.
     for (const lethaltest& t : s.lethal)
@@ -173,12 +168,13 @@ void freepictures(stage& s)
     for (auto& [field, file] : s.pictures) platform::freepicture(*field);
 }
 
-framereport introframe(stage& s, BITMAP* background)
+framereport introframe(stage& s, const framepictures* pictures)
 {
-    composition c(background);
+    framereport drawn;
+    composition c(s, pictures, &drawn);
     s.compose(c, backupstart);
     c.show();
-    return report(s, c);
+    return drawn;
 }
 
 void enterplay(stage& s)
@@ -190,14 +186,14 @@ void runstage(stage& s, const stagehooks& hooks)
 {
     // Set-up: the objects exist already; now their pictures and the cards.
     stagepictures card(s);
-    BITMAP* background = card.background;
+    const framepictures pictures = card.frame();
     int quit = 0;
     int distance = backupstart;
     platform::playmusic(s.music);
 
     // Intro: the first frame under the stage's cards, until Enter.
     stagewatch watch;
-    watch.drawn = introframe(s, background);
+    watch.drawn = introframe(s, &pictures);
     drawcard(card.stagetitle, 220, 230);
     drawcard(card.leveltitle, 220, 190);
     // The survival stage's line and the prompt card lie apart: either may go first.
@@ -215,7 +211,7 @@ void runstage(stage& s, const stagehooks& hooks)
         watch.distance = distance;
         heroflags before = flagsof(*s.player);
         platform::beginframe();
-        watch.end = playframe(s, readarrows(*s.player), distance, background, &watch.drawn);
+        watch.end = playframe(s, readarrows(*s.player), distance, &pictures, &watch.drawn);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
         if (watch.end == ending::death) {

@@ -86,12 +86,6 @@ const char* endingname(ending e);
 // How far the backup has to come in the survival stage: one step per frame.
 constexpr int backupstart = 200;
 
-// What one frame drew, in the stage's creation order.
-struct framereport {
-    std::vector<bool> beams, spikes;
-    bool key = false, shield = false;
-};
-
 // Everything a watcher may look at after the intro and after each iteration.
 struct stagewatch {
     int frame = 0;     // 0 for the intro
@@ -127,16 +121,17 @@ std::vector<platform::effect> frameeffects(const stage& s, const heroflags& befo
 heroinput readarrows(const hero& h);
 
 // Steps 2 to 10 of one iteration, on the frame's arrow keys: the rules, the
-// composition (shown on the screen when a background is given) and the
-// contact and exit tests.
-ending playframe(stage& s, const heroinput& keys, int distance, BITMAP* background, framereport* drawn = nullptr);
+// composition (painted on `pictures` and shown on the screen when they are
+// given) and the contact and exit tests. What the frame drew goes to `drawn`.
+ending playframe(stage& s, const heroinput& keys, int distance, const framepictures* pictures,
+                 framereport* drawn = nullptr);
 
 // Loads every object's picture, and frees them again.
 void loadpictures(stage& s);
 void freepictures(stage& s);
 
-// The intro's one composition (shown on the screen when a background is given).
-framereport introframe(stage& s, BITMAP* background);
+// The intro's one composition (painted and shown when pictures are given).
+framereport introframe(stage& s, const framepictures* pictures);
 // What happens once Enter has been pressed at the intro: the survival stage
 // takes the hero's shield away.
 void enterplay(stage& s);

@@ -1,9 +1,15 @@
 // framebench [ITERATIONS] [SCALE]
 // The cost of one frame's work (the rules, the composition and showing it)
-// for each stage, as a median over ITERATIONS frames; built against the
-// window backend it shows the picture at SCALE (default 1) and also measures
-// the real frame period, rest included, at the fastest and the default game
-// speed.
+// for each stage, as a median over ITERATIONS frames, against the floor: the
+// cost of showing the same frames already composed (copying each finished
+// picture to the screen and presenting it, as a frame's last step does).
+// Built against the window backend it shows the picture at SCALE (default 1)
+// and also measures the real frame period, rest included, at the fastest and
+// the default game speed.
+//
+// The stage runs with no keys held, so every run of it draws the same
+// pictures: one untimed run keeps them, then the floor and the frame work are
+// timed in turn, twice each, and the medians are taken over both turns.
 #include "platform/platform.h"
 #include "world/gamestate.h"
 #include "stages/stages.h"
@@ -27,35 +33,102 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs `iterations` frames of a fresh stage n; with `resting`, each frame
-// first rests `delay` ms as the game's loop does, and the whole period is timed.
-std::vector<double> frames(int n, int iterations, bool resting)
-{
-    evneb::stage s = evneb::makestage(n);
-    evneb::loadpictures(s);
-    BITMAP* background = platform::loadpicture(s.background);
-    evneb::introframe(s, background);
-    evneb::enterplay(s);
-    std::vector<double> times;
-    int distance = evneb::backupstart;
-    for (int i = 0; i < iterations; ++i) {
-        clock_type::time_point start = clock_type::now();
-        if (resting) platform::rest(evneb::delay);
-        evneb::playframe(s, {}, distance, background);
-        platform::rest(0);  // shows the frame, as the next frame's rest would, and waits no more
-        times.push_back(milliseconds(clock_type::now() - start));
+// A fresh stage n with its pictures, just past its intro, as the runner sets it up.
+class benchstage {
+public:
+    explicit benchstage(int n) : s(evneb::makestage(n))
+    {
+        evneb::loadpictures(s);
+        pictures.background = platform::loadpicture(s.background);
+        pictures.canvas = create_bitmap(640, 480);
+        evneb::introframe(s, &pictures);
+        evneb::enterplay(s);
+    }
+    ~benchstage()
+    {
+        destroy_bitmap(pictures.canvas);
+        platform::freepicture(pictures.background);
+        evneb::freepictures(s);
+    }
+    benchstage(const benchstage&) = delete;
+    benchstage& operator=(const benchstage&) = delete;
+
+    // One iteration's rules and composition; the picture is on the screen bitmap after it.
+    void frame()
+    {
+        evneb::playframe(s, {}, distance, &pictures);
         distance = distance > 0 ? distance - 1 : evneb::backupstart;
     }
-    platform::freepicture(background);
-    evneb::freepictures(s);
+
+private:
+    evneb::stage s;
+    evneb::framepictures pictures;
+    int distance = evneb::backupstart;
+};
+
+// The pictures of `count` frames of stage n.
+std::vector<BITMAP*> composed(int n, int count)
+{
+    benchstage b(n);
+    std::vector<BITMAP*> pictures;
+    for (int i = 0; i < count; ++i) {
+        b.frame();
+        platform::rest(0);
+        BITMAP* copy = create_bitmap(640, 480);
+        blit(platform::screenbitmap(), copy, 0, 0, 0, 0, 640, 480);
+        pictures.push_back(copy);
+    }
+    return pictures;
+}
+
+// Each frame's work: the rules, the composition and showing it (presenting
+// is the rest, which shows what changed).
+void timeframes(int n, int count, std::vector<double>& times)
+{
+    benchstage b(n);
+    for (int i = 0; i < count; ++i) {
+        clock_type::time_point start = clock_type::now();
+        b.frame();
+        platform::rest(0);
+        times.push_back(milliseconds(clock_type::now() - start));
+    }
+}
+
+// The floor: showing each finished picture as a frame's last step does.
+void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& times)
+{
+    for (BITMAP* picture : pictures) {
+        clock_type::time_point start = clock_type::now();
+        blit(picture, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
+        platform::rest(0);
+        times.push_back(milliseconds(clock_type::now() - start));
+    }
+}
+
+#ifdef EVNEB_WINDOW
+// The whole period of `count` frames of stage n, each first resting `delay`
+// ms as the game's loop does.
+std::vector<double> periods(int n, int count)
+{
+    benchstage b(n);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        clock_type::time_point start = clock_type::now();
+        platform::rest(evneb::delay);
+        b.frame();
+        platform::rest(0);  // shows the frame, as the next frame's rest would, and waits no more
+        times.push_back(milliseconds(clock_type::now() - start));
+    }
     return times;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int iterations = argc > 1 ? std::atoi(argv[1]) : 300;
+    if (iterations < 1) iterations = 1;
     platform::windowchoice window;
     window.scale = argc > 2 ? std::atoi(argv[2]) : 1;
     std::string problem;
@@ -69,14 +142,23 @@ int main(int argc, char** argv)
 #else
     const char* where = "memory";
 #endif
-    for (int n = 1; n <= 4; ++n)
-        std::printf("%s  stage %d  frame work median %.3f ms over %d frames\n", where, n, median(frames(n, iterations, false)),
-                    iterations);
+    for (int n = 1; n <= 4; ++n) {
+        std::vector<BITMAP*> pictures = composed(n, iterations);
+        std::vector<double> work, floor;
+        for (int turn = 0; turn < 2; ++turn) {
+            timeshowing(pictures, floor);
+            timeframes(n, iterations, work);
+        }
+        for (BITMAP* picture : pictures) destroy_bitmap(picture);
+        double w = median(work), f = median(floor);
+        std::printf("%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
+                    "over %d frames\n",
+                    where, n, w, f, w / f, iterations);
+    }
 #ifdef EVNEB_WINDOW
     for (int setting : {10, 60}) {
         evneb::delay = setting;
-        std::vector<double> periods = frames(2, std::max(50, iterations / 3), true);
-        double med = median(periods);
+        double med = median(periods(2, std::max(50, iterations / 3)));
         std::printf("%s  delay %2d  frame period median %.2f ms (%+.1f %% of the setting)\n", where, setting, med,
                     100.0 * (med - setting) / setting);
     }
