@@ -18,13 +18,15 @@
 //   leave (nothing after the floor step changes the hero, and the rest of a
 //   frame sees the keys only through the hero, so the others play the same);
 // - a frame that ends in a death ends that line;
-// - a state that cannot complete the stage by the frame of a win already
-//   known is dropped. That bound comes from cut-down copies of the stage: the
-//   hero moves the same whatever else is there, and a lethal chain cut down
-//   to some of its tests kills only where the whole chain kills, so no line
-//   of the real stage completes sooner than the same hero does in a cut-down
-//   one. The known win comes from a quick search that keeps only the states
-//   nearest the goal each frame.
+// - a state that cannot complete the stage sooner than a win already known
+//   is dropped. The known win comes from a quick search that keeps only the
+//   states nearest the goal each frame. The bounds come from cut-down copies
+//   of the stage, searched backward over every frame up to that win: first
+//   the patrollers alone, then everything but the chasers. The hero moves the
+//   same whatever else is there, and a lethal chain cut down to some of its
+//   tests kills only where the whole chain kills, so no line of the real
+//   stage completes sooner than the same hero does in a cut-down one.
+// When no state can win sooner, the quick search's line is one of the fewest.
 // In stage 4 only the countdown ends the stage, so any win found is one of
 // the fewest iterations; the quick search's line is the answer there.
 #include "platform/headless.h"
@@ -52,7 +54,7 @@ namespace {
 // Stages 1 to 3 are searched this far: the whole time bonus is spent by then.
 constexpr int framebound = 2000;
 // The quick search keeps this many states per frame.
-constexpr std::size_t beamwidth = 5000;
+constexpr std::size_t beamwidth = 2000;
 // The full search gives up (undecided) past this many states in one frame.
 constexpr std::size_t framecap = 20000000;
 
@@ -109,7 +111,7 @@ public:
     {
         if (slots.empty()) return -1;
         std::size_t at = slotof(s);
-        return slots[at] ? slots[at] - 1 : -1;
+        return slots[at] ? static_cast<long long>(slots[at]) - 1 : -1;
     }
 
     const state& operator[](std::size_t i) const { return items[i]; }
@@ -219,6 +221,7 @@ private:
 // lower bounds; what they drop is left out of their states.
 enum class dangers {
     all,         // the stage as it is
+    nochasers,   // everything but the chasers
     patrollers,  // patrollers, fixed spikes and the fall; no chasers, lasers or fading spikes
     fall,        // only the fall off the screen
 };
@@ -234,6 +237,18 @@ public:
             std::exit(1);
         }
         if (kept == dangers::all) return;
+        if (kept == dangers::nochasers) {
+            std::vector<enemystep> enemies;
+            for (const enemystep& e : s.enemies)
+                if (e.patroller) enemies.push_back(e);
+            std::vector<lethaltest> lethal;
+            for (const lethaltest& t : s.lethal)
+                if (!t.chaser) lethal.push_back(t);
+            s.enemies = enemies;
+            s.lethal = lethal;
+            chasers.clear();
+            return;
+        }
         std::vector<enemystep> enemies;
         for (const enemystep& e : s.enemies)
             if (e.patroller && kept == dangers::patrollers) enemies.push_back(e);
@@ -277,6 +292,21 @@ public:
     }
 
     bool survival() const { return s.survival; }
+    bool haschasers() const { return !chasers.empty(); }
+
+    // What this probe's stage keeps of a state of the whole stage.
+    state project(const state& v) const
+    {
+        state p{};
+        std::copy(v.begin(), v.begin() + herofields, p.begin());
+        for (std::size_t c = 0; c < chasers.size(); ++c) {
+            p[chaserfields + 2 * c] = v[chaserfields + 2 * c];
+            p[chaserfields + 2 * c + 1] = v[chaserfields + 2 * c + 1];
+        }
+        for (std::size_t l = 0; l < lasers.size(); ++l) p[laserfields + l] = v[laserfields + l];
+        for (std::size_t f = 0; f < spikes.size(); ++f) p[spikefields + f] = v[spikefields + f];
+        return p;
+    }
 
 private:
     void load(const state& v, int frame)
@@ -363,31 +393,50 @@ private:
     std::vector<int> frames;
 };
 
-// The fewest frames to completion from each hero state after each iteration
-// up to `within`, among the patrollers, fixed spikes and the fall; states
-// that cannot complete by then count as unreachable.
+// The fewest frames to completion from each state of a cut-down stage after
+// each iteration up to `within`; states that cannot complete by then count as
+// unreachable. While the hero has not moved it cannot die and its line is the
+// whole stage's line with no keys, which is taken as it is (a chain that stops
+// at a test the cut-down stage has dropped would otherwise run on and advance
+// cycles the whole stage leaves alone); every other line of the whole stage
+// survives a frame only where no test of its chain hits, and then the cut-down
+// chain runs the same tests less some, with the same answers.
 class timedbound {
 public:
-    timedbound(int number, int within)
+    template <typename prior>
+    timedbound(int number, dangers kept, int within, const prior& least) : bare(number, kept)
     {
-        probe bare(number, dangers::patrollers);
         if (bare.survival()) return;
-        // Forward, frame by frame: every hero state and where its keys lead.
+        probe whole(number, dangers::all);
+        state idle = whole.read();
+        bool idling = true;
         struct node {
             std::vector<std::uint32_t> next;  // indices in the following frame
             bool finishes = false;
         };
         known.resize(within + 1);
-        known[0].insert(bare.read());
+        // The idle line's state is the first of each frame it reaches.
+        known[0].insert(bare.project(idle));
         std::vector<std::vector<node>> nodes(within);
         for (int frame = 1; frame <= within; ++frame) {
+            bool idlewent = false;
+            if (idling) {
+                state after;
+                idling = whole.play(idle, frame, 0, after) == ending::none && after[6] == 0;
+                idle = after;
+                if (idling) idlewent = known[frame].insert(bare.project(idle)).first == 0;
+            }
             nodes[frame - 1].resize(known[frame - 1].size());
+            // Waiting is a way on too: the idle line's next state.
+            if (idlewent) nodes[frame - 1][0].next.push_back(0);
             for (std::uint32_t i = 0; i < known[frame - 1].size(); ++i)
                 for (int keys = 0; keys < keycombinations; ++keys) {
                     state after;
                     ending e = bare.play(known[frame - 1][i], frame, keys, after);
                     if (e == ending::completion) nodes[frame - 1][i].finishes = true;
-                    if (e == ending::none) nodes[frame - 1][i].next.push_back(known[frame].insert(after).first);
+                    if (e != ending::none || after[6] == 0) continue;
+                    if (frame + least(frame, after) > within) continue;
+                    nodes[frame - 1][i].next.push_back(known[frame].insert(after).first);
                 }
         }
         // Backward, from the last frame to the first.
@@ -408,7 +457,7 @@ public:
     {
         if (frames.empty()) return 0;
         if (frame >= static_cast<int>(frames.size())) return unreachable;
-        long long i = known[frame].find(anytimebound::heroof(v));
+        long long i = known[frame].find(bare.project(v));
         return i < 0 ? 0 : frames[frame][i];
     }
 
@@ -420,6 +469,7 @@ public:
     }
 
 private:
+    probe bare;
     std::vector<stateset> known;            // [frame]
     std::vector<std::vector<int>> frames;   // [frame][index]
 };
@@ -584,14 +634,26 @@ verdict solve(int number)
                           "takes exactly %d iterations",
                           beamwidth, bound);
         } else if (quick.won) {
-            timedbound timed(number, quick.frames);
-            v.answer = search(number, timed, {0, quick.frames});
-            v.states += static_cast<long long>(timed.states()) + v.answer.states;
-            v.tries += v.answer.tries;
+            // Two bounds, each from a cut-down stage: the patrollers alone,
+            // then everything but the chasers (pruned by the first). Every
+            // state that could still win sooner than the quick search did is
+            // searched; with no such win, the quick line is one of the fewest.
+            auto none = [](int, const state&) { return 0; };
+            timedbound patrollers(number, dangers::patrollers, quick.frames, none);
+            timedbound nochasers(number, dangers::nochasers, quick.frames, patrollers);
+            auto least = [&](int frame, const state& s) {
+                return std::max(patrollers(frame, s), nochasers(frame, s));
+            };
+            result sooner = search(number, least, {0, quick.frames - 1});
+            v.states += static_cast<long long>(patrollers.states() + nochasers.states()) + sooner.states;
+            v.tries += sooner.tries;
+            v.answer = sooner.won ? sooner : quick;
             std::snprintf(text, sizeof text,
-                          "a quick search (%zu states per frame) wins in %d; the full search of every state that "
-                          "could still win by then (at least %d iterations among the patrollers alone) wins in %d",
-                          beamwidth, quick.frames, timed(0, start.read()), v.answer.frames);
+                          "a quick search (%zu states per frame) wins in %d; no state can complete sooner than "
+                          "%d iterations among the patrollers alone, %d among all but the chasers; every state "
+                          "that could win sooner searched, the fewest is %d",
+                          beamwidth, quick.frames, patrollers(0, start.read()), nochasers(0, start.read()),
+                          v.answer.frames);
         } else {
             v.answer = search(number, anytime, {0, bound});
             v.states += v.answer.states;
