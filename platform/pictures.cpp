@@ -1,5 +1,6 @@
 #include "platform/pictures.h"
 
+#include "platform/datafiles.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -23,23 +24,13 @@ std::string programfolder()
     return exe.parent_path().string();
 }
 
-std::uint32_t little(const unsigned char* bytes, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
 // Checks what load_bmp would trust: the header and that the pixel rows it
 // announces are really in the file (load_bmp reads past the end otherwise).
 std::string headerproblem(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return "missing";
-    if (!std::filesystem::is_regular_file(path, error)) return "not a file";
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return "unreadable";
-    if (size == 0) return "empty";
+    std::uintmax_t size = 0;
+    std::string problem = fileproblem(path, size);
+    if (!problem.empty()) return problem;
     std::ifstream in(path, std::ios::binary);
     if (!in) return "unreadable";
     unsigned char head[66] = {};  // the headers, and the bit masks that may follow
@@ -103,14 +94,6 @@ std::string datafolder()
     return programfolder() + "/data";
 }
 
-// The game names pictures as "data/NAME.bmp"; they are read from the data folder.
-static std::string resolve(const std::string& path)
-{
-    const std::string prefix = "data/";
-    std::string name = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
-    return datafolder() + "/" + name;
-}
-
 static std::string filename(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
@@ -118,7 +101,7 @@ static std::string filename(const std::string& path)
 
 std::string pictureproblem(const std::string& path)
 {
-    std::string full = resolve(path);
+    std::string full = datapath(path);
     std::string problem = headerproblem(full);
     if (!problem.empty()) return problem;
     // load_bmp fills in only the colours the file lists, and converts with
@@ -133,7 +116,7 @@ std::string pictureproblem(const std::string& path)
 
 BITMAP* loadpicture(const char* path)
 {
-    std::string full = resolve(path);
+    std::string full = datapath(path);
     std::string problem = headerproblem(full);
     BITMAP* picture = nullptr;
     if (problem.empty()) {

@@ -3,6 +3,7 @@
 // The backend's device (sounddevice.h) only plays what it is told.
 #include "platform/sound.h"
 
+#include "platform/datafiles.h"
 #include "platform/platform.h"
 #include "platform/sounddevice.h"
 
@@ -33,20 +34,6 @@ constexpr int slot(music m) { return effectcount + static_cast<int>(m) - 1; }
 // The library's loudness (0 to 255) for a setting of 0 to 10.
 int loudness(int setting) { return setting * 255 / 10; }
 
-std::string resolve(const std::string& path)
-{
-    const std::string prefix = "data/";
-    std::string name = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
-    return datafolder() + "/" + name;
-}
-
-std::uint32_t little(const unsigned char* bytes, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
 // Sample rates the game plays, in Hz.
 constexpr std::uint32_t lowestrate = 1000, highestrate = 192000;
 
@@ -55,12 +42,9 @@ constexpr std::uint32_t lowestrate = 1000, highestrate = 192000;
 // really be in the file; and it reads only plain PCM of 8 or 16 bits.
 std::string headerproblem(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return "missing";
-    if (!std::filesystem::is_regular_file(path, error)) return "not a file";
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return "unreadable";
-    if (size == 0) return "empty";
+    std::uintmax_t size = 0;
+    std::string problem = fileproblem(path, size);
+    if (!problem.empty()) return problem;
     std::ifstream in(path, std::ios::binary);
     if (!in) return "unreadable";
     unsigned char head[12] = {};
@@ -149,7 +133,7 @@ const char* soundname(music m)
 
 std::string soundproblem(const std::string& path)
 {
-    std::string full = resolve(path);
+    std::string full = datapath(path);
     std::string problem = headerproblem(full);
     if (!problem.empty()) return problem;
     SAMPLE* sample = load_sample(full.c_str());
@@ -163,7 +147,7 @@ bool startsound(std::string& problem)
     if (state.started) return true;
     if (!device::open(problem)) return false;
     for (std::size_t i = 0; i < gamesounds.size(); ++i) {
-        std::string full = resolve(gamesounds[i]);
+        std::string full = datapath(gamesounds[i]);
         std::string why = headerproblem(full);
         if (why.empty()) {
             state.samples[i] = load_sample(full.c_str());

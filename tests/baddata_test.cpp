@@ -46,22 +46,6 @@ const damagekind damages[] = {
     {damage::rle, "an RLE picture with a run past its row", "RLE-compressed"},
 };
 
-std::vector<char> readall(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeall(const fs::path& file, const std::vector<char>& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
-}
-
 // The headers of a 16x4 picture: the file header, then the 40-byte info header.
 std::vector<char> smallheader(std::uint32_t pixeloffset, int bits, std::uint32_t compression)
 {

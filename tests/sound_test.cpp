@@ -441,22 +441,6 @@ TEST_F(soundtest, withoutasounddevicethegameplayssilentlyandsayssoonce)
     EXPECT_FALSE(platform::soundstarted());
 }
 
-std::vector<char> readall(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeall(const fs::path& file, const std::vector<char>& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
-}
-
 enum class damage { missing, empty, text, halved, hugedata, floats, bits24, nodata };
 
 struct damagekind {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace evneb {
 
@@ -69,6 +70,22 @@ void headlessgame::TearDown()
     EXPECT_EQ(platform::livepictures(), 0) << "a picture was not freed";
     platform::stop();
     headless::reset();
+}
+
+std::vector<char> readall(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeall(const std::filesystem::path& file, const std::vector<char>& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
 }
 
 }  // namespace evneb

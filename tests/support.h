@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,12 @@ std::vector<std::string> routescript(int stage);
 
 // True when the picture file appears in the shot, masked, at (x, y).
 bool showspicture(const shot& s, const char* path, int x, int y);
+
+// A file's bytes; writing replaces the file; a little-endian number of
+// `count` bytes put at `at`, for damaging data files in place.
+std::vector<char> readall(const std::filesystem::path& file);
+void writeall(const std::filesystem::path& file, const std::vector<char>& bytes);
+void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count);
 
 class headlessgame : public ::testing::Test {
 protected:

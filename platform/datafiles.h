@@ -1,0 +1,20 @@
+// Reading the game's data files: where they are, and the checks both the
+// picture and the sound loaders make before trusting the library's readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The game names its files "data/NAME"; they are read from the data folder.
+std::string datapath(const std::string& name);
+
+// Why a file cannot be read at all ("missing", "not a file", "unreadable",
+// "empty"), or "" with its size in `size`.
+std::string fileproblem(const std::string& path, std::uintmax_t& size);
+
+// The little-endian number in `count` bytes.
+std::uint32_t little(const unsigned char* bytes, int count);
+
+}  // namespace platform
