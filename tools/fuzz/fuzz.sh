@@ -31,7 +31,7 @@ game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 # given, and libFuzzer options of its own, if any (a -runs there is its
 # default, which --runs and --seconds override).
 targets=(
-    "pictures   | platform/pictures.cpp | tools/fuzz/bmpseeds.sh"
+    "pictures   | platform/pictures.cpp platform/datafiles.cpp | tools/fuzz/bmpseeds.sh"
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
