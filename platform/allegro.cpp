@@ -389,10 +389,12 @@ void rest(int ms)
         return;
     }
     window.pollsinarow = 0;
+    // Showing the picture is part of the rest, not added to it, so a frame's
+    // period stays the game's delay plus its own work.
+    const clock::time_point end = clock::now() + millis(std::max(ms, 0));
     sleepuntil(clock::now());  // takes in what has come
     service();
     show();
-    const clock::time_point end = clock::now() + millis(std::max(ms, 0));
     while (clock::now() < end) {
         sleepuntil(end);
         service();

@@ -114,9 +114,8 @@ std::vector<double> periods(int n, int count)
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
         clock_type::time_point start = clock_type::now();
-        platform::rest(evneb::delay);
+        platform::rest(evneb::delay);  // shows the frame before, as the game's loop does
         b.frame();
-        platform::rest(0);  // shows the frame, as the next frame's rest would, and waits no more
         times.push_back(milliseconds(clock_type::now() - start));
     }
     return times;
