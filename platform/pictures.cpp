@@ -1,7 +1,6 @@
 #include "platform/pictures.h"
 
 #include "platform/datafiles.h"
-#include "platform/draw.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -15,19 +14,7 @@ namespace platform {
 namespace {
 
 std::string folderoverride;
-// Every picture handed out and not yet freed, with its run-length form for
-// masked drawing (pictures are never drawn on, so the form stays true).
-struct loadedpicture {
-    BITMAP* picture;
-    RLE_SPRITE* masked;
-};
-std::vector<loadedpicture> loaded;
-
-void destroy(const loadedpicture& p)
-{
-    if (p.masked) destroy_rle_sprite(p.masked);
-    destroy_bitmap(p.picture);
-}
+std::vector<BITMAP*> loaded;  // every picture handed out and not yet freed
 
 std::string programfolder()
 {
@@ -137,32 +124,22 @@ BITMAP* loadpicture(const char* path)
         if (!picture) problem = "unreadable";
     }
     if (!picture) throw badpicture{filename(path), datafolder(), problem};
-    loaded.push_back({picture, get_rle_sprite(picture)});
+    loaded.push_back(picture);
     return picture;
 }
 
 void freepicture(BITMAP* picture)
 {
-    auto found = std::find_if(loaded.begin(), loaded.end(), [picture](const loadedpicture& p) { return p.picture == picture; });
+    auto found = std::find(loaded.begin(), loaded.end(), picture);
     if (found == loaded.end()) return;  // not ours, or freed already
-    destroy(*found);
     loaded.erase(found);
+    destroy_bitmap(picture);
 }
 
 void freeallpictures()
 {
-    for (const loadedpicture& p : loaded) destroy(p);
+    for (BITMAP* picture : loaded) destroy_bitmap(picture);
     loaded.clear();
-}
-
-void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y)
-{
-    for (const loadedpicture& p : loaded)
-        if (p.picture == picture && p.masked) {
-            draw_rle_sprite(onto, p.masked, x, y);
-            return;
-        }
-    masked_blit(picture, onto, 0, 0, x, y, picture->w, picture->h);
 }
 
 int livepictures() { return static_cast<int>(loaded.size()); }
