@@ -1,6 +1,7 @@
 #include "platform/pictures.h"
 
 #include "platform/datafiles.h"
+#include "platform/draw.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -14,7 +15,19 @@ namespace platform {
 namespace {
 
 std::string folderoverride;
-std::vector<BITMAP*> loaded;  // every picture handed out and not yet freed
+// Every picture handed out and not yet freed, with its run-length form once
+// it has been drawn masked (pictures are never drawn on, so the form stays true).
+struct loadedpicture {
+    BITMAP* picture;
+    RLE_SPRITE* masked;
+};
+std::vector<loadedpicture> loaded;
+
+void destroy(const loadedpicture& p)
+{
+    if (p.masked) destroy_rle_sprite(p.masked);
+    destroy_bitmap(p.picture);
+}
 
 std::string programfolder()
 {
@@ -124,22 +137,37 @@ BITMAP* loadpicture(const char* path)
         if (!picture) problem = "unreadable";
     }
     if (!picture) throw badpicture{filename(path), datafolder(), problem};
-    loaded.push_back(picture);
+    loaded.push_back({picture, nullptr});
     return picture;
 }
 
 void freepicture(BITMAP* picture)
 {
-    auto found = std::find(loaded.begin(), loaded.end(), picture);
+    auto found = std::find_if(loaded.begin(), loaded.end(), [picture](const loadedpicture& p) { return p.picture == picture; });
     if (found == loaded.end()) return;  // not ours, or freed already
+    destroy(*found);
     loaded.erase(found);
-    destroy_bitmap(picture);
 }
 
 void freeallpictures()
 {
-    for (BITMAP* picture : loaded) destroy_bitmap(picture);
+    for (const loadedpicture& p : loaded) destroy(p);
     loaded.clear();
+}
+
+void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y)
+{
+    for (loadedpicture& p : loaded)
+        if (p.picture == picture) {
+            // Made at the first masked draw: only the pictures drawn so pay
+            // for it, and never at start-up.
+            if (!p.masked) p.masked = get_rle_sprite(picture);
+            if (p.masked) {
+                draw_rle_sprite(onto, p.masked, x, y);
+                return;
+            }
+        }
+    masked_blit(picture, onto, 0, 0, x, y, picture->w, picture->h);
 }
 
 int livepictures() { return static_cast<int>(loaded.size()); }

@@ -1,6 +1,7 @@
 // The picture files: every one the game names exists, loads through the
 // game's loader, has the size the rules measure from, and keeps its
 // transparent parts pure magenta.
+#include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace evneb {
@@ -199,6 +201,34 @@ TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
     }
     platform::freepicture(picture);
     EXPECT_EQ(platform::livepictures(), livebefore);
+}
+
+// The game draws a loaded picture from its run-length form; it must leave
+// the very pixels the library's masked blit leaves, clipped at every edge.
+TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
+{
+    const expected& e = GetParam();
+    BITMAP* picture = platform::loadpicture(e.path);
+    ASSERT_NE(picture, nullptr);
+    BITMAP* ours = create_bitmap_ex(16, 640, 480);
+    BITMAP* library = create_bitmap_ex(16, 640, 480);
+    const int w = picture->w, h = picture->h;
+    const std::pair<int, int> places[] = {{100, 80}, {-w / 2, 10}, {640 - w / 2, 200}, {30, -h / 2}, {300, 480 - h / 2}};
+    for (auto [x, y] : places) {
+        // A background of every colour, so a skipped or extra pixel shows.
+        for (int py = 0; py < 480; ++py)
+            for (int px = 0; px < 640; ++px) putpixel(ours, px, py, (px * 7 + py * 13) & 0xffff);
+        blit(ours, library, 0, 0, 0, 0, 640, 480);
+        platform::drawmasked(ours, picture, x, y);
+        masked_blit(picture, library, 0, 0, x, y, w, h);
+        int differing = 0;
+        for (int py = 0; py < 480; ++py)
+            for (int px = 0; px < 640; ++px) differing += getpixel(ours, px, py) != getpixel(library, px, py);
+        EXPECT_EQ(differing, 0) << e.path << " at (" << x << ", " << y << ")";
+    }
+    destroy_bitmap(library);
+    destroy_bitmap(ours);
+    platform::freepicture(picture);
 }
 
 TEST_P(picturefile, transparentpartsarepuremagenta)
