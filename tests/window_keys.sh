@@ -33,19 +33,6 @@ done
 startxvfb
 trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; rm -rf "$config"' EXIT
 
-# Whether the pixel at (x, y) is the blue of beams and the shield ring.
-blueat() {
-    local rgb
-    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
-    set -- $rgb
-    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
-}
-# The stage 1 hero stands at (10, 400) at first: its ring is centred on (65, 435).
-ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
-noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
-quietabout() { ! grep -qiE 'joystick|gamepad|pad|settings' "$1"; }
-standing() { [ "$(herotop "$1")" = 400 ]; }
-inair() { local y; y=$(herotop "$1"); [ -n "$y" ] && [ "$y" -lt 380 ]; }
 
 XDG_CONFIG_HOME="$config" "$game" --scale 1 2>"$config/stderr" & gamepid=$!
 check "the menu is up" shootuntil "$shots/menu.png" samepicture "$data/menu.bmp"

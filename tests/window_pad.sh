@@ -38,19 +38,6 @@ padevent() {
 button() { padevent 1 "$1" 1; sleep 0.25; padevent 1 "$1" 0; }
 axis() { padevent 2 "$1" "$2"; }
 
-# Whether the pixel at (x, y) is the blue of beams and the shield ring.
-blueat() {
-    local rgb
-    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
-    set -- $rgb
-    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
-}
-ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
-noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
-inair() { local y; y=$(herotop "$1"); [ -n "$y" ] && [ "$y" -lt 380 ]; }
-promptshown() { [ "$(brightpixels "$1" 280x8+180+220)" -gt 300 ]; }
-nopromptshown() { ! promptshown "$1"; }
-quietabout() { ! grep -qiE 'joystick|gamepad|pad|settings' "$1"; }
 gameovershown() { [ "$(brightpixels "$1" 640x200+0+0)" -eq 0 ]; }
 
 # What the kernel reports as the device is opened: every axis and button,

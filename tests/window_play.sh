@@ -15,18 +15,6 @@ source "$(dirname "$0")/xvfb.sh"
 startxvfb
 trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb' EXIT
 
-# Whether the pixel at (x, y) is the blue of beams and the shield ring.
-blueat() {
-    local rgb
-    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
-    set -- $rgb
-    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
-}
-# The stage 1 hero stands at (10, 400) at first: its ring is centred on (65, 435).
-ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
-noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
-promptshown() { [ "$(brightpixels "$1" 280x8+180+220)" -gt 300 ]; }
-nopromptshown() { ! promptshown "$1"; }
 gameovershown() { [ "$(brightpixels "$1" 640x200+0+0)" -eq 0 ] && samepicture_region "$1"; }
 samepicture_region() {
     convert "$data/go.bmp" -fill black -opaque magenta "$shots/go-on-black.png"

@@ -27,7 +27,6 @@ cardshown() {
     [ "${differ%% *}" -lt 300 ] 2>/dev/null
 }
 deathshown() { cardshown "$1" "$data/aaa.bmp" 180 200; }
-promptshown() { [ "$(brightpixels "$1" 280x8+180+220)" -gt 300 ]; }
 menushown() { samepicture "$1" "$data/menu.bmp"; }
 # Presses Return once the screen has changed from what `before` shows and
 # has stood for the 500 ms in which it reads no key.

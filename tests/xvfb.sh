@@ -97,3 +97,22 @@ herotop() {
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk '$NF == "srgb(255,255,255)" && $4 >= 40 { split($2, box, "+"); print box[3]; exit }'
 }
+
+# Whether the pixel at (x, y) is the blue of beams and the shield ring.
+blueat() {
+    local rgb
+    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
+    set -- $rgb
+    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
+}
+# The stage 1 hero stands at (10, 400) at first: its ring is centred on (65, 435).
+ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }
+noring() { ! blueat "$1" 115 435 && ! blueat "$1" 65 385; }
+# Stage 1's hero on its starting floor, or in the air above it.
+standing() { [ "$(herotop "$1")" = 400 ]; }
+inair() { local y; y=$(herotop "$1"); [ -n "$y" ] && [ "$y" -lt 380 ]; }
+# The pause prompt's line of text.
+promptshown() { [ "$(brightpixels "$1" 280x8+180+220)" -gt 300 ]; }
+nopromptshown() { ! promptshown "$1"; }
+# Nothing on stderr (file $1) about pads or the settings.
+quietabout() { ! grep -qiE 'joystick|gamepad|pad|settings' "$1"; }
