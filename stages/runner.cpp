@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "world/gamestate.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,14 @@ public:
         leveltitle = load(("data/lvl" + n + ".bmp").c_str());
         prompt = load("data/press.bmp");
         background = load(s.background);
-        canvas.bitmap = create_bitmap(640, 480);
+        canvas.reset(create_bitmap(640, 480));
     }
     stagepictures(const stagepictures&) = delete;
     stagepictures& operator=(const stagepictures&) = delete;
 
     BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt, *background;
     // What every frame of the attempt is drawn with.
-    framepictures frame() const { return {background, canvas.bitmap}; }
+    framepictures frame() const { return {background, canvas.get()}; }
 
 private:
     struct owned {
@@ -56,13 +57,7 @@ private:
         }
     } loaded;
     // The one canvas of the attempt, freed before the pictures.
-    struct ownedcanvas {
-        BITMAP* bitmap = nullptr;
-        ~ownedcanvas()
-        {
-            if (bitmap) destroy_bitmap(bitmap);
-        }
-    } canvas;
+    std::unique_ptr<BITMAP, void (*)(BITMAP*)> canvas{nullptr, destroy_bitmap};
 
     BITMAP* load(const char* file) { return loaded.pictures.emplace_back(platform::loadpicture(file)); }
 };
