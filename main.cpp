@@ -6,8 +6,5 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
-{
-    return evneb::runprogram(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return evneb::runprogram(std::vector<std::string>(argv + 1, argv + argc)); }
 END_OF_MAIN()

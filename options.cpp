@@ -129,8 +129,10 @@ std::string usage()
     std::string text = "Usage: evneb [OPTION]...\nThe EV & NEB platform game.\n\nOptions:\n";
     for (const optionrow& r : table) {
         std::string left = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
-        if (left.size() < 20) left.resize(20, ' ');
-        else left += "  ";
+        if (left.size() < 20)
+            left.resize(20, ' ');
+        else
+            left += "  ";
         text += left + r.help + "\n";
     }
     text += "\nThe settings file is $XDG_CONFIG_HOME/evneb/settings.cfg (~/.config/evneb/settings.cfg).\n";

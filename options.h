@@ -9,9 +9,9 @@ namespace evneb {
 struct options {
     bool help = false;
     bool version = false;
-    bool keys = false;   // --keys: print the controls in force and exit
-    int scale = 0;       // 0: not given
-    int fullscreen = -1; // -1: not given; 0: --windowed; 1: --fullscreen
+    bool keys = false;    // --keys: print the controls in force and exit
+    int scale = 0;        // 0: not given
+    int fullscreen = -1;  // -1: not given; 0: --windowed; 1: --fullscreen
     bool mute = false;
     std::string record;  // --record FILE
     bool force = false;

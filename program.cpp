@@ -21,8 +21,7 @@ namespace {
 // One message for every bad picture or sound, so a player can mend them all at once.
 void reportfiles(const std::vector<std::string>& bad)
 {
-    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n",
-                 platform::datafolder().c_str());
+    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", platform::datafolder().c_str());
     for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 

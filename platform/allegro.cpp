@@ -80,7 +80,7 @@ void catchendsignals()
 }
 
 struct windowstate {
-    bool nowindow = false;     // no display, no real time: a recording played through
+    bool nowindow = false;  // no display, no real time: a recording played through
     long long virtualclock = 0;
     clock::time_point started = clock::now();
     bool eventspaused = false;  // the library's event thread is paused; the seam takes events in
@@ -89,9 +89,9 @@ struct windowstate {
     BITMAP* frame = nullptr;   // the window's whole contents, at the window's depth
     presenter shower;
     screenlayout layout;
-    bool wholeframe = true;    // the next show copies the borders too
+    bool wholeframe = true;  // the next show copies the borders too
     int depth = 16;
-    int scale = 1;             // the windowed scale
+    int scale = 1;  // the windowed scale
     bool fullscreen = false;
     bool f11down = false;
     bool mdown = false;
@@ -133,8 +133,7 @@ void askfullscreen(bool on)
     event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
     event.xclient.data.l[1] = static_cast<long>(full);
     event.xclient.data.l[3] = 1;  // a normal application
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
     XUNLOCK();
 }
@@ -147,8 +146,10 @@ void askfullscreen(bool on)
 void pauseevents(bool pause)
 {
     if (pause == window.eventspaused) return;
-    if (pause) _unix_bg_man->disable_interrupts();
-    else _unix_bg_man->enable_interrupts();
+    if (pause)
+        _unix_bg_man->disable_interrupts();
+    else
+        _unix_bg_man->enable_interrupts();
     window.eventspaused = pause;
 }
 
@@ -308,7 +309,6 @@ void service()
     if (pressednow(down(KEY_M), window.mdown)) switchmute();
     settleevents();
 }
-
 
 }  // namespace
 

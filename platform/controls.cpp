@@ -29,6 +29,7 @@ struct actionrow {
     int button;
 };
 
+// clang-format off
 const actionrow actions[] = {
     {"left", KEY_LEFT, way::left, -1},       {"right", KEY_RIGHT, way::right, -1},
     {"jump", KEY_UP, way::up, 0},            {"enter", KEY_ENTER, way::none, 7},
@@ -42,11 +43,13 @@ const actionrow actions[] = {
     {"speed9", KEY_9, way::none, -1},        {"fullscreen", KEY_F11, way::none, -1},
     {"mute", KEY_M, way::none, -1},
 };
+// clang-format on
 constexpr int actioncount = sizeof actions / sizeof actions[0];
 
 // Keys by their Allegro names (the KEY_ constants without KEY_). Our own
 // table: the library's scancode_to_name() needs the keyboard installed, and
 // --keys runs without it.
+// clang-format off
 #define NAMED(key) {#key, KEY_##key}
 const std::pair<const char*, int> keynames[] = {
     NAMED(A), NAMED(B), NAMED(C), NAMED(D), NAMED(E), NAMED(F), NAMED(G), NAMED(H), NAMED(I),
@@ -69,6 +72,7 @@ const std::pair<const char*, int> keynames[] = {
     NAMED(LSHIFT), NAMED(RSHIFT), NAMED(LCONTROL), NAMED(RCONTROL), NAMED(ALT), NAMED(ALTGR),
     NAMED(LWIN), NAMED(RWIN), NAMED(MENU), NAMED(SCRLOCK), NAMED(NUMLOCK), NAMED(CAPSLOCK),
 };
+// clang-format on
 #undef NAMED
 
 // Buttons the library reports: 0 to 31.
@@ -150,7 +154,9 @@ std::vector<std::string> words(const std::string& text)
 // A button number from 0 to 31, or -1.
 int buttonnumbered(const std::string& word)
 {
-    if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); })) return -1;
+    if (word.empty() || word.size() > 2 ||
+        !std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return -1;
     int number = std::atoi(word.c_str());
     return number < buttoncount ? number : -1;
 }
@@ -164,8 +170,7 @@ std::string listed(const std::vector<int>& items, bool buttons)
 
 // The keys or buttons on one line of [keys] or [gamepad]; false with a
 // warning when a word is bad or there is none.
-bool readline(const char* section, const std::string& key, int action, bool buttons, std::vector<int>& into,
-              int& line)
+bool readline(const char* section, const std::string& key, int action, bool buttons, std::vector<int>& into, int& line)
 {
     std::string text = settingtext(section, key.c_str(), &line);
     const std::string where = std::string("[") + section + "] " + key + ": ";
@@ -177,8 +182,9 @@ bool readline(const char* section, const std::string& key, int action, bool butt
     for (const std::string& word : words(text)) {
         int item = buttons ? buttonnumbered(word) : keynamed(word);
         if (buttons ? item < 0 : item == 0) {
-            warnsetting(line, where + (buttons ? "'" + word + "' is not a button number from 0 to 31"
-                                               : "no key is called '" + word + "'") +
+            warnsetting(line, where +
+                                  (buttons ? "'" + word + "' is not a button number from 0 to 31"
+                                           : "no key is called '" + word + "'") +
                                   keeps);
             return false;
         }
@@ -232,8 +238,7 @@ void warnshared(bool buttons)
                                         " also counts as " + actions[earlier].name);
             }
         }
-    std::stable_sort(shared.begin(), shared.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, what] : shared) warnsetting(line, what);
 }
 
@@ -292,8 +297,8 @@ bool controldown(int key, bool (*keyboard)(int scancode), const std::vector<game
 std::string describecontrols()
 {
     const std::string path = settingspath();
-    std::string text = "Controls in force (" + (path.empty() ? std::string("no settings file") : "settings file " + path) +
-                       ")\n\n";
+    std::string text =
+        "Controls in force (" + (path.empty() ? std::string("no settings file") : "settings file " + path) + ")\n\n";
     auto row = [&text](std::string action, std::string keys, const std::string& pad) {
         action.resize(12, ' ');
         keys.resize(std::max<std::size_t>(keys.size() + 2, 20), ' ');

@@ -10,9 +10,9 @@
 #include "platform/settings.h"
 #include "platform/sound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -160,8 +160,10 @@ void padaxis(int axis, int position, int pad) { state.pads.at(pad).axes.at(axis)
 void padbutton(int button, bool down, int pad)
 {
     if (button < 0 || button >= state.padbuttons.at(pad)) throw std::out_of_range("no such button");
-    if (down) state.pads[pad].buttons |= 1u << button;
-    else state.pads[pad].buttons &= ~(1u << button);
+    if (down)
+        state.pads[pad].buttons |= 1u << button;
+    else
+        state.pads[pad].buttons &= ~(1u << button);
 }
 
 void closeat(long long t) { state.closetime = t; }

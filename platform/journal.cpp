@@ -52,8 +52,8 @@ struct journalstate {
     std::string file;
     std::vector<line> lines;
     std::size_t next = 0;
-    long long taken = 0;      // when the last line was taken
-    bool promptnow = false;   // this poll of the prompt takes its line
+    long long taken = 0;     // when the last line was taken
+    bool promptnow = false;  // this poll of the prompt takes its line
     std::string where = "the menu";
 };
 
@@ -64,7 +64,7 @@ journalstate journal;
 const std::pair<int, const char*> menukeys[] = {
     {KEY_ESC, "ESC"}, {KEY_ENTER, "ENTER"}, {KEY_F1, "F1"}, {KEY_F2, "F2"}, {KEY_F3, "F3"}};
 const std::pair<int, char> framekeys[] = {{KEY_LEFT, 'L'}, {KEY_RIGHT, 'R'}, {KEY_UP, 'U'}, {KEY_ESC, 'E'}};
-const char* const screens[] = {"story1", "story2", "story3", "story4", "help", "credits",
+const char* const screens[] = {"story1", "story2", "story3", "story4", "help",  "credits",
                                "score",  "intro1", "intro2", "intro3", "intro4"};
 
 const char* menuname(int scancode)
@@ -234,10 +234,9 @@ std::string lineproblem(const line& l)
         return "an end line is 'end STAGE death|completion|quit FRAMES'";
     }
     if (kind == "over") {
-        bool number = count(3) && w[1] == "score" &&
-                      digits(w[2][0] == '-' ? w[2].substr(1) : w[2], 9);
-        bool stage = count(5) && oneof(w[1], {"quit", "lost"}) && w[2] == "in" && w[3] == "stage" &&
-                     w[4].size() == 1 && w[4][0] >= '1' && w[4][0] <= '4';
+        bool number = count(3) && w[1] == "score" && digits(w[2][0] == '-' ? w[2].substr(1) : w[2], 9);
+        bool stage = count(5) && oneof(w[1], {"quit", "lost"}) && w[2] == "in" && w[3] == "stage" && w[4].size() == 1 &&
+                     w[4][0] >= '1' && w[4][0] <= '4';
         if (number || stage) return "";
         return "an over line is 'over score N', 'over quit in stage S' or 'over lost in stage S'";
     }
@@ -274,8 +273,7 @@ std::vector<line> parse(const std::string& text, int& speed)
             if (w[1] != std::to_string(formatversion))
                 bad(number, "it is in recording format " + w[1] + ", which this game cannot read (it reads format " +
                                 std::to_string(formatversion) + ")");
-            if (w[3] != gameversion)
-                bad(number, "it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
+            if (w[3] != gameversion) bad(number, "it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
             if (w[5].size() != 1 || w[5][0] < '1' || w[5][0] > '9') bad(number, "the game speed is not 1 to 9");
             speed = w[5][0] - '0';
             header = true;
@@ -345,8 +343,7 @@ void waitforenter(const char* screen)
 {
     journal.where = std::string("at ") + screen;
     if (journal.now == mode::live || journal.now == mode::record) {
-        while (!keydown(KEY_ENTER)) {
-        }
+        while (!keydown(KEY_ENTER)) {}
         if (journal.now == mode::record) adddecision(std::string("enter ") + screen);
         return;
     }
@@ -400,7 +397,8 @@ bool promptkey(int scancode)
     if (journal.now == mode::live || journal.now == mode::record) {
         bool down = keydown(scancode);
         if (journal.now == mode::record) {
-            if (scancode == KEY_Y) journal.prompty = down;
+            if (scancode == KEY_Y)
+                journal.prompty = down;
             else if (journal.prompty || down)
                 adddecision(std::string("pause ") + (journal.prompty ? "Y" : "") + (down ? "N" : ""));
         }
@@ -433,7 +431,8 @@ void stageended(int stage, const char* how, int frames)
         "stage " + std::to_string(stage) + " ended in " + how + " after " + std::to_string(frames) + " frames";
     const line* l = peek();
     if (!l) ranout();
-    if (l->words[0] != "end") bad(l->number, "'" + l->text + "' after " + happened + "; the recording does not fit the game");
+    if (l->words[0] != "end")
+        bad(l->number, "'" + l->text + "' after " + happened + "; the recording does not fit the game");
     if (l->text != said) bad(l->number, "the recording says '" + l->text + "', but " + happened);
     takeevent();
     journal.where = "after stage " + std::to_string(stage);

@@ -83,7 +83,9 @@ std::string headerproblem(const std::string& path)
         // the header: 16 bits for 5-5-5 and 5-6-5, 32 for 8-8-8 (others it
         // refuses). Where the two disagree it reads rows the file lacks.
         std::uint32_t red = little(head + 54, 4), blue = little(head + 62, 4);
-        long long maskbits = blue == 0x1f && (red == 0x7c00 || red == 0xf800) ? 16 : blue == 0xff && red == 0xff0000 ? 32 : bits;
+        long long maskbits = blue == 0x1f && (red == 0x7c00 || red == 0xf800) ? 16
+                             : blue == 0xff && red == 0xff0000                ? 32
+                                                                              : bits;
         if (maskbits != bits) return "bit masks that do not fit its depth";
     }
     if (compression == 0 || compression == 3) {
@@ -107,10 +109,7 @@ std::string datafolder()
     return programfolder() + "/data";
 }
 
-static std::string filename(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
+static std::string filename(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string pictureproblem(const std::string& path)
 {
@@ -143,7 +142,8 @@ BITMAP* loadpicture(const char* path)
 
 void freepicture(BITMAP* picture)
 {
-    auto found = std::find_if(loaded.begin(), loaded.end(), [picture](const loadedpicture& p) { return p.picture == picture; });
+    auto found =
+        std::find_if(loaded.begin(), loaded.end(), [picture](const loadedpicture& p) { return p.picture == picture; });
     if (found == loaded.end()) return;  // not ours, or freed already
     destroy(*found);
     loaded.erase(found);

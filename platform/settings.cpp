@@ -34,8 +34,8 @@ struct entry {
 struct settingsstate {
     bool overridden = false;
     std::string pathoverride;
-    bool damaged = false;       // could not be read: never written
-    bool warnedwrite = false;   // one warning about writing is enough
+    bool damaged = false;                                          // could not be read: never written
+    bool warnedwrite = false;                                      // one warning about writing is enough
     std::map<std::pair<std::string, std::string>, entry> entries;  // (section, key)
 };
 
@@ -108,7 +108,11 @@ linekind kindof(const std::string& raw, std::string& section, std::string& key)
 std::size_t utf8length(const std::string& text, std::size_t at)
 {
     unsigned char c = static_cast<unsigned char>(text[at]);
-    std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c < 0xe0 ? 2 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xf0 && c < 0xf5 ? 4 : 0;
+    std::size_t length = c < 0x80                ? 1
+                         : c >= 0xc2 && c < 0xe0 ? 2
+                         : c >= 0xe0 && c < 0xf0 ? 3
+                         : c >= 0xf0 && c < 0xf5 ? 4
+                                                 : 0;
     if (length == 0 || at + length > text.size()) return 0;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[at + i]) & 0xc0) != 0x80) return 0;
@@ -385,8 +389,7 @@ void savesetting(const char* section, const char* key, const std::string& value)
         state.entries[{folded(section), folded(key)}].value = value;
         return;
     }
-    if (!state.warnedwrite)
-        warn("settings file " + path + " was not changed (" + problem + "); the game plays on");
+    if (!state.warnedwrite) warn("settings file " + path + " was not changed (" + problem + "); the game plays on");
     state.warnedwrite = true;
 }
 

@@ -119,9 +119,9 @@ const char* soundfile(music m) { return m == music::none ? nullptr : gamesounds[
 
 const char* soundname(effect e)
 {
-    const char* const names[effectcount] = {"jump",   "land",   "key",  "shield", "death", "complete",
-                                            "pause",  "resume", "quit", "tick",   "alarm", "choose",
-                                            "speed",  "leave",  "gameover", "fanfare"};
+    const char* const names[effectcount] = {"jump",  "land",   "key",      "shield", "death", "complete",
+                                            "pause", "resume", "quit",     "tick",   "alarm", "choose",
+                                            "speed", "leave",  "gameover", "fanfare"};
     return names[slot(e)];
 }
 

@@ -12,10 +12,12 @@
 
 namespace platform {
 
+// clang-format off
 enum class effect {
     jump, land, key, shield, death, complete, pause, resume, quit, tick, alarm,  // in a stage
     choose, speed, leave, gameover, fanfare,                                   // outside stages
 };
+// clang-format on
 constexpr int effectcount = 16;
 
 enum class music { none, menu, story, warehouse, cave, lowercave, safe };
@@ -23,6 +25,7 @@ constexpr int musiccount = 6;  // the loops, without none
 
 // Every sound file the game reads, as the game names it: the effects in the
 // order of `effect`, then the loops in the order of `music` (after none).
+// clang-format off
 constexpr std::array<const char*, effectcount + musiccount> gamesounds = {
     "data/jump.wav",      "data/land.wav",      "data/key.wav",       "data/shield.wav",
     "data/death.wav",     "data/complete.wav",  "data/pause.wav",     "data/resume.wav",
@@ -31,6 +34,7 @@ constexpr std::array<const char*, effectcount + musiccount> gamesounds = {
     "data/music-menu.wav", "data/music-story.wav", "data/music-warehouse.wav",
     "data/music-cave.wav", "data/music-lowercave.wav", "data/music-safe.wav",
 };
+// clang-format on
 
 // The file of an effect or a loop ("data/jump.wav"); none has no file (null).
 const char* soundfile(effect e);

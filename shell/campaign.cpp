@@ -14,11 +14,8 @@ namespace {
 // A death leaves the level alone, so the same row runs again, stories included.
 const campaigntable campaign = {
     {{nullptr, nullptr, nullptr}},  // level 0: no campaign running
-    {{story1, story2, stg1}},
-    {{stg2, nullptr, nullptr}},
-    {{story3, stg3, nullptr}},
-    {{stg4, nullptr, nullptr}},
-    {{story4, score, nullptr}},
+    {{story1, story2, stg1}},      {{stg2, nullptr, nullptr}}, {{story3, stg3, nullptr}},
+    {{stg4, nullptr, nullptr}},    {{story4, score, nullptr}},
 };
 
 }  // namespace
@@ -36,9 +33,12 @@ void runcampaign(const campaigntable& table)
         if (level == 5) hero::level = 0;
     }
     // Won, quit (no lives and no level) or lost (no lives).
-    if (level == 5) platform::campaignended("score " + std::to_string(hero::timebonus));
-    else if (hero::level == 0) platform::campaignended("quit in stage " + std::to_string(level));
-    else platform::campaignended("lost in stage " + std::to_string(level));
+    if (level == 5)
+        platform::campaignended("score " + std::to_string(hero::timebonus));
+    else if (hero::level == 0)
+        platform::campaignended("quit in stage " + std::to_string(level));
+    else
+        platform::campaignended("lost in stage " + std::to_string(level));
     gameover();
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 
+// clang-format off
 constexpr std::array<const char*, 34> gamepictures = {
     "data/menu.bmp",      "data/go.bmp",        "data/press.bmp",
     "data/beginning.bmp", "data/atwarehouse.bmp", "data/incave.bmp",   "data/ending.bmp",
@@ -15,3 +16,4 @@ constexpr std::array<const char*, 34> gamepictures = {
     "data/enemy1.bmp",    "data/enemy2.bmp",    "data/enemy3.bmp",
     "data/spike.bmp",     "data/fadespike.bmp", "data/key.bmp",        "data/exit.bmp",
 };
+// clang-format on

@@ -39,6 +39,7 @@ struct story {
     std::initializer_list<textline> lines;
 };
 
+// clang-format off
 const story stories[] = {
     {"story1", "data/beginning.bmp",
      {{300, "PRESIDENT: All right, agents, I've got special task for you. Someone has"},
@@ -60,6 +61,7 @@ const story stories[] = {
       {348, "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
       {366, "EV:       Cool!"}}},
 };
+// clang-format on
 
 using platform::black;
 using platform::drawmasked;
@@ -68,10 +70,8 @@ using platform::white;
 template <typename Lines>
 void drawlines(const Lines& lines, int x)
 {
-    for (const textline& line : lines)
-        textout_ex(platform::screenbitmap(), font, line.text, x, line.y, white(), -1);
+    for (const textline& line : lines) textout_ex(platform::screenbitmap(), font, line.text, x, line.y, white(), -1);
 }
-
 
 // A story screen returns while Enter is still down; the next screen's own
 // 500 ms rest keeps one press from running through several of them.
@@ -120,8 +120,7 @@ void setspeed()
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, black());
     textout_ex(display, font, "SETTINGS", 20, 20, white(), -1);
-    textprintf_ex(display, font, 20, 40, white(), black(), "Current game speed: %d",
-                  std::abs(delay / 10 - 10));
+    textprintf_ex(display, font, 20, 40, white(), black(), "Current game speed: %d", std::abs(delay / 10 - 10));
     textout_ex(display, font, "Select speed: Press 1-9", 20, 52, white(), -1);
     // Digit d sets 100 - 10d ms; the lowest digit down wins.
     for (;;) {

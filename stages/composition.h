@@ -41,9 +41,9 @@ public:
     void tiles(floor& f);
     void key(hero& h, keyy& k);  // only while the key is not yet collected
     void exit(exitstg& x);
-    void sprite(figure& f);      // the hero, an enemy or a fixed spike
-    void shield(hero& h);        // only while the hero has not moved
-    bool beam(laser& l);         // queries the laser's cycle; draws the beam when on
+    void sprite(figure& f);  // the hero, an enemy or a fixed spike
+    void shield(hero& h);    // only while the hero has not moved
+    bool beam(laser& l);     // queries the laser's cycle; draws the beam when on
     void emitters(laser& l);
     bool fadingspike(spike& s);  // queries the spike's cycle; draws it when on
     void lives(const char* name);

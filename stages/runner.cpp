@@ -71,8 +71,8 @@ void pauseprompt(int& quit, const stagehooks& hooks)
     platform::play(platform::effect::pause);
     platform::rest(500);
     for (;;) {
-        textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220,
-                   platform::white(), platform::black());
+        textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220, platform::white(),
+                   platform::black());
         if (platform::promptkey(KEY_Y)) {
             quit = 1;
             hero::life = 0;
@@ -117,8 +117,7 @@ heroinput readarrows(const hero& h)
     return keys;
 }
 
-ending playframe(stage& s, const heroinput& keys, int distance, const framepictures* pictures,
-                 framereport* drawn)
+ending playframe(stage& s, const heroinput& keys, int distance, const framepictures* pictures, framereport* drawn)
 {
     hero& h = *s.player;
     h.move(keys);

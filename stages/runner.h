@@ -53,8 +53,8 @@ struct stage {
     int number = 0;
     const char* background = nullptr;
     hero* player = nullptr;
-    keyy* key = nullptr;      // none in the survival stage
-    exitstg* exit = nullptr;  // none in the survival stage
+    keyy* key = nullptr;            // none in the survival stage
+    exitstg* exit = nullptr;        // none in the survival stage
     std::vector<floor*> holdlist;   // held in turn, results ignored
     std::vector<floor*> holdchain;  // held until the first that holds
     std::vector<enemystep> enemies;
@@ -69,7 +69,7 @@ struct stage {
     bool survival = false;
     const char* introline = nullptr;
     platform::music music = platform::music::none;  // the loop from the intro to the teardown
-    int teardownrest = 0;  // ms rested before teardown, on every way out
+    int teardownrest = 0;                           // ms rested before teardown, on every way out
 
     // Creation order, for tools that report every object.
     std::vector<figure*> enemyorder;

@@ -48,6 +48,7 @@ stage makestage1()
     L(1)->setloc(320, 320, 200, 400, 1, 35);
     L(2)->setloc(180, 180, 200, 400, 1, 15);
     L(3)->setloc(370, 370, 200, 400, 1, 35);
+    // clang-format off
     //        tiles   x1    y
     lay(*F(1), 3,   20, 400);
     lay(*F(2), 2,  200, 320);
@@ -56,6 +57,7 @@ stage makestage1()
     lay(*F(5), 2,  450, 240);
     o->k.setloc(20, 240);
     o->x.setloc(440, 190);
+    // clang-format on
 
     stage s;
     s.number = 1;
@@ -66,11 +68,13 @@ stage makestage1()
     s.exit = &o->x;
     s.holdlist = {F(2), F(1), F(3), F(4)};
     s.holdchain = {F(1), F(2), F(3), F(4), F(5)};
+    // clang-format off
     //            patroller  dir extra
     s.enemies = {patrol(P(1), 1, 0),
                  patrol(P(2), 1, 0),
                  patrol(P(3), 4, 0),
                  patrol(P(4), 1, 10)};
+    // clang-format on
     s.hazards = {L(1), L(2), L(3)};
     s.lethal = {P(1), L(2), P(2), L(1), L(3), bottom, P(3), P(4)};
     warehouse& w = *o;

@@ -18,8 +18,8 @@ struct cave {
 };
 
 void displev2stg2(composition& c, floor& f1, floor& f2, floor& f3, floor& f4, hero& h, enemy1& p1, enemy1& p2,
-                  enemy1& p3, enemy1& p4, enemy3& c1, laser& l2, laser& l1, laser& l3, laser& l4, laser& l5,
-                  figure& t1, figure& t2, keyy& k, exitstg& x)
+                  enemy1& p3, enemy1& p4, enemy3& c1, laser& l2, laser& l1, laser& l3, laser& l4, laser& l5, figure& t1,
+                  figure& t2, keyy& k, exitstg& x)
 {
     for (floor* f : {&f1, &f2, &f3, &f4}) c.tiles(*f);
     // The lasers come first here: everything else lies over the beams.
@@ -57,6 +57,7 @@ stage makestage2()
     P2->setloc(320, 360);
     P3->setloc(280, 360);
     P4->setloc(240, 200);
+    // clang-format off
     //        tiles   x1    y
     lay(*F(1),  7,   20,  45);
     lay(*F(2),  5,  370, 125);
@@ -72,6 +73,7 @@ stage makestage2()
     T(2)->setloc(150, 200);
     o->k.setloc(450, 20);
     o->x.setloc(450, 310);
+    // clang-format on
 
     stage s;
     s.number = 2;
@@ -82,12 +84,14 @@ stage makestage2()
     s.exit = &o->x;
     s.holdlist = {F(1), F(2), F(3), F(4)};
     s.holdchain = {F(1), F(2), F(3), F(4)};
+    // clang-format off
     //           patroller dir extra
     s.enemies = {patrol(P1, 1, 0),
                  patrol(P2, 1, 10),
                  patrol(P3, 2, 0),
                  patrol(P4, 3, 10),
                  chase(C1)};
+    // clang-format on
     s.hazards = {L(2), L(1), L(3), L(4), L(5)};
     s.lethal = {P1, L(2), C1, L(1), L(3), bottom, P2, P3, P4, L(4), L(5), T(1), T(2)};
     cave& w = *o;
@@ -95,8 +99,8 @@ stage makestage2()
         displev2stg2(c, w.f[0], w.f[1], w.f[2], w.f[3], w.h, w.p1, w.p2, w.p3, w.p4, w.c1, w.l[1], w.l[0], w.l[2],
                      w.l[3], w.l[4], w.t[0], w.t[1], w.k, w.x);
     };
-    s.pictures = {{&o->h.pic, "data/ev.bmp"},      {&P1->pic, "data/enemy1.bmp"}, {&C1->pic, "data/enemy3.bmp"},
-                  {&P2->pic, "data/enemy2.bmp"},   {&P3->pic, "data/enemy1.bmp"}, {&P4->pic, "data/enemy2.bmp"}};
+    s.pictures = {{&o->h.pic, "data/ev.bmp"},    {&P1->pic, "data/enemy1.bmp"}, {&C1->pic, "data/enemy3.bmp"},
+                  {&P2->pic, "data/enemy2.bmp"}, {&P3->pic, "data/enemy1.bmp"}, {&P4->pic, "data/enemy2.bmp"}};
     for (int n = 1; n <= 4; ++n) s.pictures.emplace_back(&F(n)->pic, "data/cavefloor.bmp");
     for (int n = 1; n <= 2; ++n) s.pictures.emplace_back(&T(n)->pic, "data/spike.bmp");
     s.pictures.emplace_back(&o->k.pic, "data/key.bmp");

@@ -1,9 +1,9 @@
 #include "testkit/scripted.h"
 
-#include "program.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
+#include "program.h"
 #include "stages/stages.h"
 
 #include <cstdio>
@@ -36,8 +36,10 @@ void holdkeys(const std::vector<int>& keys, inputdevice device)
 {
     headless::releaseall();
     for (int scancode : keys) {
-        if (device == inputdevice::gamepad) holdonpad(scancode);
-        else headless::hold(scancode, true);
+        if (device == inputdevice::gamepad)
+            holdonpad(scancode);
+        else
+            headless::hold(scancode, true);
     }
 }
 
@@ -118,7 +120,6 @@ struct restwatch {
 
 }  // namespace
 
-
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each, inputdevice device)
 {
@@ -171,8 +172,10 @@ std::string tojson(const snapshot& s)
     out << ",\"key\":" << (s.drawn.key ? "true" : "false") << ",\"shield\":" << (s.drawn.shield ? "true" : "false")
         << "},\"life\":" << s.life << ",\"level\":" << s.level << ",\"timebonus\":" << s.timebonus << ",\"end\":";
     const char* end = endingname(s.end);
-    if (end) out << '"' << end << '"';
-    else out << "null";
+    if (end)
+        out << '"' << end << '"';
+    else
+        out << "null";
     out << '}';
     return out.str();
 }
@@ -275,8 +278,10 @@ bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaqu
     for (int gy = 0; gy < glyphs->h && same; ++gy)
         for (int gx = 0; gx < glyphs->w && same; ++gx) {
             int seen = getpixel(bitmap, x + gx, y + gy);
-            if (getpixel(glyphs, gx, gy) == white) same = seen == white;
-            else if (opaque) same = seen == black;
+            if (getpixel(glyphs, gx, gy) == white)
+                same = seen == white;
+            else if (opaque)
+                same = seen == black;
         }
     destroy_bitmap(glyphs);
     return same;

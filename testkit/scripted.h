@@ -26,7 +26,7 @@ struct snapshot {
     std::vector<std::pair<int, int>> enemies;  // every patroller and chaser, in creation order
     std::vector<int> lasers, spikes;           // cycle phases, in creation order
     framereport drawn;
-    int distance = 0;                          // the backup distance this frame showed
+    int distance = 0;  // the backup distance this frame showed
     int life = 0, level = 0, timebonus = 0;
     ending end = ending::none;
 };

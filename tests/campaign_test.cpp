@@ -139,11 +139,11 @@ TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
 TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
 {
     player p;
-    p.firsttry[1] = std::vector<std::string>(11, "R");  // off the end of the first floor in frame 11
-    p.firsttry[2] = std::vector<std::string>(14, "");   // then into the leftmost beam, lit from frame 15,
+    p.firsttry[1] = std::vector<std::string>(11, "R");      // off the end of the first floor in frame 11
+    p.firsttry[2] = std::vector<std::string>(14, "");       // then into the leftmost beam, lit from frame 15,
     p.firsttry[2].insert(p.firsttry[2].end(), {"R", "R"});  // in frame 16
-    p.firsttry[3] = std::vector<std::string>(7, "R");   // down the gap after the first floor in frame 7
-    p.firsttry[4] = {"R"};                              // onto the lit spike beside the start in frame 1
+    p.firsttry[3] = std::vector<std::string>(7, "R");       // down the gap after the first floor in frame 7
+    p.firsttry[4] = {"R"};                                  // onto the lit spike beside the start in frame 1
     EXPECT_EQ(runwith(p), 0);
     EXPECT_EQ(p.timeline, (std::vector<std::string>{"story 1", "story 2", "stage 1", "story 1", "story 2", "stage 1",
                                                     "stage 2", "stage 2", "story 3", "stage 3", "story 3", "stage 3",

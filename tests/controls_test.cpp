@@ -3,9 +3,9 @@
 // names and numbers are named in one warning and change nothing; a route
 // played on the pad plays as on the keys; the settings file keeps the
 // player's lines.
-#include "program.h"
 #include "platform/controls.h"
 #include "platform/settings.h"
+#include "program.h"
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
@@ -25,9 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every key the game and the seam read.
-const int gamekeys[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_ENTER, KEY_ESC, KEY_Y, KEY_N, KEY_F1, KEY_F2,
-                        KEY_F3,   KEY_1,     KEY_2,  KEY_3,     KEY_4,   KEY_5, KEY_6, KEY_7, KEY_8,
-                        KEY_9,    KEY_F11,   KEY_M};
+const int gamekeys[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_ENTER, KEY_ESC, KEY_Y, KEY_N, KEY_F1, KEY_F2,  KEY_F3, KEY_1,
+                        KEY_2,    KEY_3,     KEY_4,  KEY_5,     KEY_6,   KEY_7, KEY_8, KEY_9,  KEY_F11, KEY_M};
 
 // The game's keys that are down now, as the game would read them.
 std::vector<int> keysdown()
@@ -124,12 +123,14 @@ TEST_F(controlstest, thestickcountsonlypastitsdeadzone)
         bool right;
     };
     // A quarter of the range (127) by default: 31 is within it, 32 past it.
+    // clang-format off
     const stickcase cases[] = {
         {"", 0, false},   {"", 31, false},  {"", 32, true},   {"", 127, true}, {"", -32, false},
         {"[gamepad]\ndeadzone = 50\n", 63, false}, {"[gamepad]\ndeadzone = 50\n", 64, true},
         {"[gamepad]\ndeadzone = 5\n", 7, true},    {"[gamepad]\ndeadzone = 95\n", 120, false},
         {"[gamepad]\ndeadzone = 95\n", 121, true},
     };
+    // clang-format on
     for (const stickcase& c : cases) {
         headless::reset();
         usesettings(c.settings);
@@ -183,19 +184,20 @@ struct remapcase {
 
 TEST_F(controlstest, keysandbuttonsfromthesettingsfilereplacethedefaults)
 {
-    usesettings("# My keys\n"
-                "[keys]\n"
-                "jump = UP SPACE\n"
-                "left = a          # lower case is fine\n"
-                "Right = KEY_D\n"
-                "enter = ENTER_PAD ENTER\n"
-                "fullscreen = F12\n"
-                "speed5 = 5_PAD\n"
-                "\n"
-                "[gamepad]\n"
-                "jump = 2\n"
-                "yes = 0 3\n"
-                "deadzone = 50\n");
+    usesettings(
+        "# My keys\n"
+        "[keys]\n"
+        "jump = UP SPACE\n"
+        "left = a          # lower case is fine\n"
+        "Right = KEY_D\n"
+        "enter = ENTER_PAD ENTER\n"
+        "fullscreen = F12\n"
+        "speed5 = 5_PAD\n"
+        "\n"
+        "[gamepad]\n"
+        "jump = 2\n"
+        "yes = 0 3\n"
+        "deadzone = 50\n");
     EXPECT_EQ(headless::warnings(), std::vector<std::string>{});
     auto key = [](int scancode) { return [scancode] { headless::hold(scancode, true); }; };
     auto button = [](int number) { return [number] { headless::padbutton(number, true); }; };
@@ -264,6 +266,7 @@ void expectbutton(int button, int key, bool down)
 
 TEST_F(controlstest, abadnameornumbergivesonewarningandtheactionkeepsitsdefault)
 {
+    // clang-format off
     const badcase cases[] = {
         {"[keys]\njump = UP SPASE\n",
          {"line 2", "[keys] jump", "'SPASE'", "keeps its default, UP"},
@@ -296,6 +299,7 @@ TEST_F(controlstest, abadnameornumbergivesonewarningandtheactionkeepsitsdefault)
              EXPECT_FALSE(platform::keydown(KEY_RIGHT));
          }},
     };
+    // clang-format on
     for (const badcase& c : cases) {
         headless::reset();
         usesettings(c.text);
@@ -366,10 +370,13 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
             startcampaign(r.stage);
             delay = 60;
             int i = device == inputdevice::gamepad;
-            playattempts(r.stage, r.lines, [&](const snapshot& s) {
-                traces[i].push_back(tojson(s) + " " + hexhash(picturehash(platform::screenbitmap())));
-                clocks[i].push_back(headless::now());
-            }, device);
+            playattempts(
+                r.stage, r.lines,
+                [&](const snapshot& s) {
+                    traces[i].push_back(tojson(s) + " " + hexhash(picturehash(platform::screenbitmap())));
+                    clocks[i].push_back(headless::now());
+                },
+                device);
         }
         ASSERT_GT(traces[0].size(), r.lines.size() / 2) << r.name;
         EXPECT_EQ(traces[1], traces[0]) << r.name;
@@ -390,12 +397,8 @@ TEST_F(controlstest, keysoptionprintsthemappinginforceandopensnowindow)
     for (const char* line : {"left        LEFT A              stick or d-pad left\n",
                              "right       RIGHT               stick or d-pad right\n",
                              "jump        UP SPACE            stick or d-pad up, button 0\n",
-                             "esc         ESC                 button 6\n",
-                             "no          N                   button 2\n",
-                             "speed9      9\n",
-                             "fullscreen  F11\n",
-                             "mute        M\n",
-                             "past 25% of its range"})
+                             "esc         ESC                 button 6\n", "no          N                   button 2\n",
+                             "speed9      9\n", "fullscreen  F11\n", "mute        M\n", "past 25% of its range"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
     ASSERT_EQ(headless::warnings().size(), 1u);
     EXPECT_NE(headless::warnings()[0].find("'ESCC'"), std::string::npos);
@@ -403,18 +406,19 @@ TEST_F(controlstest, keysoptionprintsthemappinginforceandopensnowindow)
 
 TEST_F(controlstest, afullscreenwritechangesonlyitsownlineandkeepseveryother)
 {
-    const std::string text = "# EV & NEB, my way\n"
-                             "[keys]\n"
-                             "jump = UP SPACE   # both\n"
-                             "left = LEFTT\n"
-                             "fullscreen = F12\n"
-                             "\n"
-                             "[window]\n"
-                             "; a comment in the section\n"
-                             "scale = 2\n"
-                             "\n"
-                             "[gamepad]\n"
-                             "deadzone = 30\n";
+    const std::string text =
+        "# EV & NEB, my way\n"
+        "[keys]\n"
+        "jump = UP SPACE   # both\n"
+        "left = LEFTT\n"
+        "fullscreen = F12\n"
+        "\n"
+        "[window]\n"
+        "; a comment in the section\n"
+        "scale = 2\n"
+        "\n"
+        "[gamepad]\n"
+        "deadzone = 30\n";
     usesettings(text);
     ASSERT_EQ(headless::warnings().size(), 1u) << "the bad key name";
     headless::hold(KEY_F12, true);

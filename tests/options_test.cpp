@@ -1,6 +1,6 @@
 // The command line: what each option asks for, and every way to get one wrong.
-#include "program.h"
 #include "options.h"
+#include "program.h"
 #include "tests/support.h"
 
 #include <string>

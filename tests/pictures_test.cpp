@@ -1,9 +1,9 @@
 // The picture files: every one the game names exists, loads through the
 // game's loader, has the size the rules measure from, and keeps its
 // transparent parts pure magenta.
+#include "platform/pictures.h"
 #include "platform/draw.h"
 #include "platform/headless.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
 #include "shell/gamepictures.h"
 
@@ -26,13 +26,13 @@ namespace evneb {
 namespace {
 
 enum class kind {
-    figure,      // hero, enemy, key, spike: feet on the bottom row, centred on column 55
-    exitdoor,    // the exit door: sill on the bottom row
-    tile,        // floor tile, drawn side by side
-    backdrop,    // stage background, drawn opaque over the whole screen
-    title,       // the menu, drawn opaque over the whole screen
-    story,       // story picture, drawn opaque at (10, 10)
-    card,        // lettering drawn masked over a frame or a black screen
+    figure,    // hero, enemy, key, spike: feet on the bottom row, centred on column 55
+    exitdoor,  // the exit door: sill on the bottom row
+    tile,      // floor tile, drawn side by side
+    backdrop,  // stage background, drawn opaque over the whole screen
+    title,     // the menu, drawn opaque over the whole screen
+    story,     // story picture, drawn opaque at (10, 10)
+    card,      // lettering drawn masked over a frame or a black screen
 };
 
 struct expected {
@@ -41,6 +41,7 @@ struct expected {
     int width, height;  // exact size, or the largest allowed for cards
 };
 
+// clang-format off
 const expected table[] = {
     {"data/menu.bmp", kind::title, 640, 480},
     {"data/warehouse.bmp", kind::backdrop, 640, 480},
@@ -77,6 +78,7 @@ const expected table[] = {
     {"data/aaa.bmp", kind::card, 280, 80},
     {"data/go.bmp", kind::card, 240, 60},
 };
+// clang-format on
 
 // Names the case by its file in test output.
 void PrintTo(const expected& e, std::ostream* out) { *out << e.path; }
@@ -100,10 +102,7 @@ bool ismagenta(colour c) { return c.r == 255 && c.g == 0 && c.b == 255; }
 
 // Close enough to magenta to turn into the mask colour, or to show as a pink
 // fringe, once the game converts the picture to 16-bit colour.
-bool nearmagenta(colour c)
-{
-    return !ismagenta(c) && std::abs(255 - c.r) + c.g + std::abs(255 - c.b) <= 48;
-}
+bool nearmagenta(colour c) { return !ismagenta(c) && std::abs(255 - c.r) + c.g + std::abs(255 - c.b) <= 48; }
 
 // A 24-bit BMP read straight from its bytes, independent of the library.
 struct rawpicture {
@@ -213,7 +212,8 @@ TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
     BITMAP* ours = create_bitmap_ex(16, 640, 480);
     BITMAP* library = create_bitmap_ex(16, 640, 480);
     const int w = picture->w, h = picture->h;
-    const std::pair<int, int> places[] = {{100, 80}, {-w / 2, 10}, {640 - w / 2, 200}, {30, -h / 2}, {300, 480 - h / 2}};
+    const std::pair<int, int> places[] = {
+        {100, 80}, {-w / 2, 10}, {640 - w / 2, 200}, {30, -h / 2}, {300, 480 - h / 2}};
     for (auto [x, y] : places) {
         // A background of every colour, so a skipped or extra pixel shows.
         for (int py = 0; py < 480; ++py)
@@ -319,7 +319,8 @@ TEST_P(screenpicture, aremiddarkandneverblue)
             double light = 0.3 * r + 0.59 * g + 0.11 * b;
             total += light;
             if (e.what == kind::backdrop) {
-                EXPECT_LT(light, 150) << e.path << " block at (" << bx << ", " << by << ") is too bright for white text";
+                EXPECT_LT(light, 150) << e.path << " block at (" << bx << ", " << by
+                                      << ") is too bright for white text";
             }
         }
     // Not so dark that the black emitter discs vanish.

@@ -1,7 +1,7 @@
 // Recordings: a game recorded as it is played, verified without a window,
 // shown again exactly as it was played, and every way a file can be bad.
-#include "program.h"
 #include "platform/journal.h"
+#include "program.h"
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
@@ -240,9 +240,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
 TEST_F(recordingtest, abadrecordingnamesitslineandwhatiswrong)
 {
     std::string demo = read((fs::path(platform::datafolder()) / "demo.rec").string());
-    auto upto = [&demo](const std::string& marker, int extra) {
-        return demo.substr(0, demo.find(marker) + extra);
-    };
+    auto upto = [&demo](const std::string& marker, int extra) { return demo.substr(0, demo.find(marker) + extra); };
     const std::string header = "evneb-recording 1 game 1.1 speed 4\n";
     struct bad {
         const char* what;

@@ -1,8 +1,8 @@
 // Recordings kept because they once went wrong, played through the whole game
 // as --verify plays them: each ends with its status and message, and the
 // game's reads are live again afterwards. The fuzzers' seeds include them.
-#include "program.h"
 #include "platform/journal.h"
+#include "program.h"
 #include "tests/support.h"
 
 #include <filesystem>

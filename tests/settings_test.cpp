@@ -1,7 +1,7 @@
 // The settings file: what is read from it, what is warned about, and that a
 // change never loses what the player wrote.
-#include "program.h"
 #include "platform/settings.h"
+#include "program.h"
 #include "tests/support.h"
 
 #include <sys/stat.h>
@@ -61,8 +61,8 @@ TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults
 {
     struct row {
         const char* file;
-        int scale;        // settingint("window", "scale", 0, 1, 8)
-        bool fullscreen;  // settingbool("window", "fullscreen", false)
+        int scale;           // settingint("window", "scale", 0, 1, 8)
+        bool fullscreen;     // settingbool("window", "fullscreen", false)
         const char* warned;  // the warning names this ("" for none)
     };
     const row rows[] = {
@@ -127,6 +127,7 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
         const char* before;
         const char* after;
     };
+    // clang-format off
     const row rows[] = {
         // No file yet: the folder is made too.
         {nullptr, "[window]\nfullscreen = yes\n"},
@@ -136,6 +137,7 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
         {"[window]\nscale = 3\n\n[sound]\nmute = no\n", "[window]\nscale = 3\nfullscreen = yes\n\n[sound]\nmute = no\n"},
         {"# only a comment", "# only a comment\n\n[window]\nfullscreen = yes\n"},
     };
+    // clang-format on
     for (const row& r : rows) {
         headless::reset();
         fs::remove_all(folder);

@@ -167,10 +167,12 @@ TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
         std::vector<int> digits;  // down together when the screen opens
         int shownnumber, newdelay;
     };
+    // clang-format off
     const choice cases[] = {
         {60, {KEY_4}, 4, 60}, {60, {KEY_3, KEY_7}, 4, 70}, {90, {KEY_9}, 1, 10},
         {10, {KEY_1}, 9, 90}, {50, {KEY_9, KEY_8, KEY_2}, 5, 80},
     };
+    // clang-format on
     for (const choice& c : cases) {
         headless::reset();
         delay = c.startdelay;
@@ -217,6 +219,7 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
         int y;
         const char* line;
     };
+    // clang-format off
     const story stories[] = {
         {story1, "data/beginning.bmp", 312, "           stolen a lot of gold from the city bank. I want you to  bring"},
         {story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
@@ -224,6 +227,7 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
         {story4, "data/ending.bmp", 348,
          "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
     };
+    // clang-format on
     for (const story& s : stories) {
         headless::reset();
         headless::press(KEY_ENTER, 700, 800);
@@ -282,6 +286,7 @@ TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
         std::vector<std::string> calls;
         int life, level;
     };
+    // clang-format off
     const run runs[] = {
         {"cccc", {"story1", "story2", "stg1", "stg2", "story3", "stg3", "stg4", "story4", "score"}, 5, 0},
         {"dcdcdcdc",
@@ -297,6 +302,7 @@ TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
                          "stg2", "story3", "stg3"},
          0, 0},
     };
+    // clang-format on
     for (const run& r : runs) {
         headless::reset();
         calls.clear();

@@ -1,10 +1,10 @@
 // What a player hears: the effect of each event on its frame, the music loop
 // of each screen, mute and volumes, a machine without sound, and broken
 // sound files. The headless device records every sound with its virtual time.
-#include "program.h"
+#include "platform/sound.h"
 #include "platform/headlesssound.h"
 #include "platform/settings.h"
-#include "platform/sound.h"
+#include "program.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
@@ -73,6 +73,7 @@ struct stagecase {
 
 TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
 {
+    // clang-format off
     const stagecase cases[] = {
         {"stage 1 standing still: the hero drops onto its floor in frame 2", 1, repeat("", 5),
          {{0, "music warehouse"}, {2, "effect land"}}},
@@ -109,6 +110,7 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
           {185, "effect land"},   {189, "effect jump"},  {192, "effect land"},  {195, "effect jump"},
           {199, "effect land"},   {201, "effect complete"}}},
     };
+    // clang-format on
     for (const stagecase& c : cases) {
         SCOPED_TRACE(c.what);
         headless::reset();
@@ -135,7 +137,8 @@ TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
         std::size_t seen = 0;
         playscript(stage, routescript(stage), [&](const snapshot& s) {
             run.push_back(s);
-            for (; seen < headless::soundcalls().size(); ++seen) byframe[s.frame].push_back(headless::soundcalls()[seen].what);
+            for (; seen < headless::soundcalls().size(); ++seen)
+                byframe[s.frame].push_back(headless::soundcalls()[seen].what);
         });
         auto has = [&](int frame, const char* what) {
             const std::vector<std::string>& at = byframe[frame];
@@ -145,7 +148,8 @@ TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
             const snapshot &before = run[i - 1], &now = run[i];
             SCOPED_TRACE("frame " + std::to_string(now.frame));
             if (now.end != ending::none) continue;
-            EXPECT_EQ(has(now.frame, "jump"), now.player.jumping == 1 && before.player.jumping == 0 && now.player.y < before.player.y);
+            EXPECT_EQ(has(now.frame, "jump"),
+                      now.player.jumping == 1 && before.player.jumping == 0 && now.player.y < before.player.y);
             EXPECT_EQ(has(now.frame, "shield"), before.drawn.shield && !now.drawn.shield);
             EXPECT_EQ(has(now.frame, "key"), before.drawn.key && !now.drawn.key);
             EXPECT_EQ(has(now.frame, "land"), i > 1 && before.player.jump == 1 && now.player.jump == 0);
@@ -169,6 +173,7 @@ TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
         int distance;
         std::vector<effect> expected;
     };
+    // clang-format off
     const flagcase cases[] = {
         {"the ring, a jump and the key at once", warehouse, still, everything, false, ending::none, 200,
          {effect::shield, effect::jump, effect::key}},
@@ -186,6 +191,7 @@ TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
         {"19 to go", safe, still, still, false, ending::none, 19, {}},
         {"the distances count only in the survival stage", warehouse, still, still, false, ending::none, 20, {}},
     };
+    // clang-format on
     for (const flagcase& c : cases)
         EXPECT_EQ(frameeffects(c.s, c.before, c.after, c.first, c.end, c.distance), c.expected) << c.what;
 }
@@ -241,7 +247,7 @@ TEST_F(soundtest, themenuscreenskeeponeloopandeachchoicesounds)
     headless::press(KEY_F3, 4000, 4050);
     headless::press(KEY_ENTER, 4600, 4650);  // leaves credits
     headless::press(KEY_F2, 5000, 5050);
-    headless::press(KEY_7, 5100, 5150);      // a speed
+    headless::press(KEY_7, 5100, 5150);  // a speed
     headless::press(KEY_ESC, 5500, 5600);
     EXPECT_EQ(runprogram(), 0);
     const long long p = 4 * headless::pollstep;
@@ -273,10 +279,10 @@ TEST_F(soundtest, acampaignchangestheloopwiththescreens)
     headless::press(KEY_Y, 5600, 5700);      // quit
     headless::press(KEY_ESC, 11000, 11100);
     EXPECT_EQ(runprogram(), 0);
-    EXPECT_EQ(heard(), (std::vector<std::string>{"music menu", "effect choose", "music off", "music story",
-                                                  "effect leave", "effect leave", "music off", "music warehouse",
-                                                  "effect land", "effect pause", "effect quit", "music off",
-                                                  "effect gameover", "music menu", "music off"}));
+    EXPECT_EQ(heard(),
+              (std::vector<std::string>{"music menu", "effect choose", "music off", "music story", "effect leave",
+                                        "effect leave", "music off", "music warehouse", "effect land", "effect pause",
+                                        "effect quit", "music off", "effect gameover", "music menu", "music off"}));
     // The game-over tune sounds when the picture shows, 2000 ms after the quit (stage 1's teardown).
     const headless::soundcall& gameover = headless::soundcalls()[12];
     EXPECT_GE(gameover.time, 7600);
@@ -287,7 +293,7 @@ TEST_F(soundtest, acampaignchangestheloopwiththescreens)
 TEST_F(soundtest, thescorekeepsthestoryloopunderitsfanfare)
 {
     startsound();
-    headless::press(KEY_ENTER, 600, 650);   // leaves the ending story
+    headless::press(KEY_ENTER, 600, 650);    // leaves the ending story
     headless::press(KEY_ENTER, 1200, 1250);  // leaves the score
     story4();
     score();
@@ -387,7 +393,7 @@ TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
     const std::vector<headless::soundcall>& calls = headless::soundcalls();
     EXPECT_EQ(calls[1].time, 3500);
     EXPECT_EQ(calls[2].time, 5500);
-    EXPECT_EQ(calls[0].volume, 51);  // music 2 of 10
+    EXPECT_EQ(calls[0].volume, 51);   // music 2 of 10
     EXPECT_EQ(calls[3].volume, 102);  // effects 4 of 10
     std::ostringstream text;
     text << std::ifstream(file).rdbuf();
@@ -411,8 +417,8 @@ TEST_F(soundtest, volumesscaletheeffectsandtheloop)
     platform::setvolumes(5, 3);
     platform::playmusic(platform::music::cave);
     platform::play(platform::effect::tick);
-    platform::setvolumes(5, 8);   // the loop takes its new loudness at once
-    platform::setvolumes(0, 8);   // effects off, the loop unchanged
+    platform::setvolumes(5, 8);  // the loop takes its new loudness at once
+    platform::setvolumes(0, 8);  // effects off, the loop unchanged
     platform::play(platform::effect::tick);
     platform::setvolumes(-4, 12);  // clamped to 0 and 10
     EXPECT_EQ(platform::effectsvolume(), 0);
@@ -494,7 +500,10 @@ struct scratchdata {
         fs::copy(pristine, folder);
     }
     ~scratchdata() { fs::remove_all(folder); }
-    void restore(const char* file) { fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing); }
+    void restore(const char* file)
+    {
+        fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing);
+    }
 };
 
 TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
@@ -545,11 +554,13 @@ TEST(soundlist, everyeffectandloophasitsfileinthelist)
 {
     for (int e = 0; e < platform::effectcount; ++e) {
         auto effect = static_cast<platform::effect>(e);
-        EXPECT_EQ(std::string(platform::soundfile(effect)), std::string("data/") + platform::soundname(effect) + ".wav");
+        EXPECT_EQ(std::string(platform::soundfile(effect)),
+                  std::string("data/") + platform::soundname(effect) + ".wav");
     }
     for (int m = 1; m <= platform::musiccount; ++m) {
         auto loop = static_cast<platform::music>(m);
-        EXPECT_EQ(std::string(platform::soundfile(loop)), std::string("data/music-") + platform::soundname(loop) + ".wav");
+        EXPECT_EQ(std::string(platform::soundfile(loop)),
+                  std::string("data/music-") + platform::soundname(loop) + ".wav");
     }
     EXPECT_EQ(platform::soundfile(platform::music::none), nullptr);
 }

@@ -76,11 +76,11 @@ TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
         EXPECT_EQ(little(b + 4, 4), f.bytes.size() - 8);
         EXPECT_EQ(std::memcmp(b + 8, "WAVEfmt ", 8), 0);
         EXPECT_EQ(little(b + 16, 4), 16u);
-        EXPECT_EQ(little(b + 20, 2), 1u);       // PCM
-        EXPECT_EQ(little(b + 22, 2), 1u);       // mono
+        EXPECT_EQ(little(b + 20, 2), 1u);  // PCM
+        EXPECT_EQ(little(b + 22, 2), 1u);  // mono
         EXPECT_EQ(little(b + 24, 4), 22050u);
-        EXPECT_EQ(little(b + 28, 4), 44100u);   // bytes a second
-        EXPECT_EQ(little(b + 32, 2), 2u);       // bytes a frame
+        EXPECT_EQ(little(b + 28, 4), 44100u);  // bytes a second
+        EXPECT_EQ(little(b + 32, 2), 2u);      // bytes a frame
         EXPECT_EQ(little(b + 34, 2), 16u);
         EXPECT_EQ(std::memcmp(b + 36, "data", 4), 0);
         EXPECT_EQ(little(b + 40, 4), f.bytes.size() - 44);
@@ -129,8 +129,10 @@ TEST(soundfiles, effectsareheardoverthemusic)
     for (const wavfile& f : readall()) {
         int p = peak(f.samples);
         EXPECT_GT(p, 3000) << f.name << " is nearly silent";
-        if (f.loop) loudestloop = std::max(loudestloop, p);
-        else quietesteffect = std::min(quietesteffect, p);
+        if (f.loop)
+            loudestloop = std::max(loudestloop, p);
+        else
+            quietesteffect = std::min(quietesteffect, p);
     }
     EXPECT_GT(quietesteffect, loudestloop);
 }

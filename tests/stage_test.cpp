@@ -42,10 +42,7 @@ std::vector<int> spans(std::initializer_list<std::pair<int, int>> ranges)
     return frames;
 }
 
-void newcampaign(int level)
-{
-    startcampaign(level);
-}
+void newcampaign(int level) { startcampaign(level); }
 
 TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)
 {
@@ -114,12 +111,12 @@ TEST_F(stagetest, everyhazardblinksonitsschedulewhentheheroneverreachesit)
         std::vector<std::vector<int>> beams, spikes;  // drawn frames of each, in creation order
         int alivethrough;                             // the hero lives at least this many frames
     };
-    const std::vector<int> lit35 = spans(spanlist{{0, 12}, {27, 41}, {57, 71}});       // phase 35 at set-up
-    const std::vector<int> lit15 = spans(spanlist{{8, 22}, {37, 51}, {67, 80}});       // phase 15
-    const std::vector<int> lit0 = spans(spanlist{{15, 29}, {45, 59}, {74, 80}});       // phase 0
+    const std::vector<int> lit35 = spans(spanlist{{0, 12}, {27, 41}, {57, 71}});           // phase 35 at set-up
+    const std::vector<int> lit15 = spans(spanlist{{8, 22}, {37, 51}, {67, 80}});           // phase 15
+    const std::vector<int> lit0 = spans(spanlist{{15, 29}, {45, 59}, {74, 80}});           // phase 0
     const std::vector<int> lit50 = spans(spanlist{{0, 4}, {20, 34}, {49, 63}, {79, 80}});  // phase 50
-    const std::vector<int> lit30 = spans(spanlist{{0, 14}, {30, 44}, {59, 73}});       // phase 30
-    const std::vector<int> lit40 = spans(spanlist{{0, 9}, {25, 39}, {54, 68}});        // phase 40
+    const std::vector<int> lit30 = spans(spanlist{{0, 14}, {30, 44}, {59, 73}});           // phase 30
+    const std::vector<int> lit40 = spans(spanlist{{0, 9}, {25, 39}, {54, 68}});            // phase 40
     const schedule schedules[] = {
         {1, {lit35, lit15, lit35}, {}, 80},
         {2, {lit0, lit0, lit0, lit50, lit50}, {}, 80},
@@ -201,8 +198,10 @@ TEST_F(stagetest, everylethalobjectkillsaherothatmeetsitandnotonebesideit)
                 case kind::laser: {
                     laser& b = *s.lasers[t.index];
                     const int cx = hx + 55, cy = hy + 35;  // the hero's centre
-                    if (b.lasertype == 1) b.setloc(cx + off, cx + off, hy - 100, hy + 200, 1, 40);
-                    else b.setloc(hx - 100, hx + 200, cy + off, cy + off, 2, 40);
+                    if (b.lasertype == 1)
+                        b.setloc(cx + off, cx + off, hy - 100, hy + 200, 1, 40);
+                    else
+                        b.setloc(hx - 100, hx + 200, cy + off, cy + off, 2, 40);
                     break;
                 }
                 case kind::fixedspike:
@@ -271,8 +270,11 @@ struct lab {
             c.lives("EV");
             if (s.survival) c.distance(distance);
         };
-        s.pictures = {{&h.pic, "data/ev.bmp"}, {&f.pic, "data/cavefloor.bmp"}, {&p.pic, "data/enemy1.bmp"},
-                      {&k.pic, "data/key.bmp"}, {&x.pic, "data/exit.bmp"}};
+        s.pictures = {{&h.pic, "data/ev.bmp"},
+                      {&f.pic, "data/cavefloor.bmp"},
+                      {&p.pic, "data/enemy1.bmp"},
+                      {&k.pic, "data/key.bmp"},
+                      {&x.pic, "data/exit.bmp"}};
         s.lasers = {&l};
         s.enemyorder = {&p};
     }
@@ -304,8 +306,9 @@ TEST_F(stagetest, hazardsattheedgesoftheironperiod)
         t.beamthroughhero(e.phase);
         t.chain({&t.l});
         shot seen;
-        std::vector<snapshot> run =
-            playscript(t.s, {"LR"}, [&](const snapshot& s) { if (s.frame == 1) seen = takeshot(); });
+        std::vector<snapshot> run = playscript(t.s, {"LR"}, [&](const snapshot& s) {
+            if (s.frame == 1) seen = takeshot();
+        });
         ASSERT_EQ(run.size(), 2u) << e.phase;
         EXPECT_EQ(run[1].drawn.beams[0], e.drawn) << e.phase;
         EXPECT_EQ(run[1].end, e.end) << e.phase;
@@ -321,11 +324,13 @@ TEST_F(stagetest, ahitwhiletheheroisshieldedstopsthechainandkillsnobody)
         int phaseafter;  // the laser's phase after frame 1, from 0
         ending end;
     };
+    // clang-format off
     const run runs[] = {
         {true, "", 3, ending::none},      // the patroller's hit hides the laser test: two advances only
         {false, "", 4, ending::none},     // the laser test runs and advances the cycle once more
         {true, "LR", 3, ending::death},   // once moved, the same hit kills
     };
+    // clang-format on
     for (const run& r : runs) {
         headless::reset();
         newcampaign(1);
@@ -458,7 +463,9 @@ TEST_F(stagetest, theintroshowsthecardsoverthefirstframeandwaitsforenter)
         int stage;
         const char* lives;
     };
-    for (intro i : {intro{1, "EV   LIVES LEFT: 5"}, {2, "EV   LIVES LEFT: 5"}, {3, "NEB   LIVES LEFT: 5"},
+    for (intro i : {intro{1, "EV   LIVES LEFT: 5"},
+                    {2, "EV   LIVES LEFT: 5"},
+                    {3, "NEB   LIVES LEFT: 5"},
                     {4, "NEB   LIVES LEFT: 5"}}) {
         headless::reset();
         newcampaign(i.stage);

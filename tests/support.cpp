@@ -21,7 +21,6 @@ void shootat(long long t, shot& into)
     headless::at(t, [&into] { into = takeshot(); });
 }
 
-
 bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque)
 {
     return s && evneb::showstext(s.bitmap.get(), x, y, text, opaque);
@@ -80,7 +79,8 @@ std::vector<char> readall(const std::filesystem::path& file)
 
 void writeall(const std::filesystem::path& file, const std::vector<char>& bytes)
 {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count)

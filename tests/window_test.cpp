@@ -1,7 +1,7 @@
 // The window: the game's 640x480 picture shown at an integer scale, nearest
 // neighbour, refreshed while the game waits; full screen on F11.
-#include "program.h"
 #include "platform/settings.h"
+#include "program.h"
 #include "tests/support.h"
 
 #include <unistd.h>
@@ -49,8 +49,14 @@ TEST_F(windowtest, thedefaultscaleisthelargestwhosewindowfitsthedesktop)
     struct desktop {
         int width, height, scale;
     };
-    for (desktop d : {desktop{800, 600, 1}, {1024, 768, 1}, {1366, 768, 1}, {1920, 1080, 2}, {2560, 1440, 2},
-                      {3840, 2160, 4}, {7680, 4320, 8}, {640, 400, 1}}) {
+    for (desktop d : {desktop{800, 600, 1},
+                      {1024, 768, 1},
+                      {1366, 768, 1},
+                      {1920, 1080, 2},
+                      {2560, 1440, 2},
+                      {3840, 2160, 4},
+                      {7680, 4320, 8},
+                      {640, 400, 1}}) {
         openon(d.width, d.height, {});
         EXPECT_EQ(headless::window()->w, 640 * d.scale) << d.width << "x" << d.height;
         EXPECT_EQ(headless::window()->h, 480 * d.scale) << d.width << "x" << d.height;

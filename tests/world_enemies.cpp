@@ -10,6 +10,7 @@ TEST(worldpatroller, runsandwrapsattheedgeahead)
     struct row {
         int x, y, direction, extra, calls, endx, endy;
     };
+    // clang-format off
     const row rows[] = {
         {-25, 200, 1, 0, 1, 640, 200},  // crosses -30 and wraps in the same call
         {-25, 200, 1, 0, 2, 630, 200},
@@ -29,14 +30,13 @@ TEST(worldpatroller, runsandwrapsattheedgeahead)
         {300, 300, 0, 10, 1, 300, 300},  // no such direction: stays put
         {300, 300, 5, 10, 1, 300, 300},
     };
+    // clang-format on
     for (const row& r : rows) {
         enemy1 e;
         e.setloc(r.x, r.y);
         for (int call = 0; call < r.calls; ++call) e.move(r.direction, r.extra);
-        EXPECT_EQ(e.x, r.endx) << "from " << r.x << ", " << r.y << " direction " << r.direction
-                               << " after " << r.calls;
-        EXPECT_EQ(e.y, r.endy) << "from " << r.x << ", " << r.y << " direction " << r.direction
-                               << " after " << r.calls;
+        EXPECT_EQ(e.x, r.endx) << "from " << r.x << ", " << r.y << " direction " << r.direction << " after " << r.calls;
+        EXPECT_EQ(e.y, r.endy) << "from " << r.x << ", " << r.y << " direction " << r.direction << " after " << r.calls;
         EXPECT_EQ(e.direction, r.direction);
     }
 }
@@ -64,11 +64,13 @@ TEST(worldchaser, consequencesoftheruleorder)
         int x, y, endx, endy;
     };
     // The hero stands at (100, 200).
+    // clang-format off
     const row rows[] = {
         {106, 206, 100, 200}, {100, 210, 100, 204}, {103, 200, 103, 200}, {87, 200, 93, 200},
         {100, 203, 100, 203}, {100, 197, 100, 203}, {104, 210, 98, 204},  {249, 200, 243, 200},
         {250, 200, 247, 200}, {100, 200, 100, 200},
     };
+    // clang-format on
     for (const row& r : rows) {
         hero h;
         h.setloc(100, 200);
@@ -91,7 +93,8 @@ TEST(worldchaser, pathfrom130and180)
     struct point {
         int x, y;
     };
-    const point path[] = {{124, 186}, {118, 192}, {112, 198}, {106, 204}, {100, 198}, {100, 204}, {100, 204}, {100, 204}};
+    const point path[] = {{124, 186}, {118, 192}, {112, 198}, {106, 204},
+                          {100, 198}, {100, 204}, {100, 204}, {100, 204}};
     int call = 1;
     for (const point& p : path) {
         c.move(h);
@@ -107,6 +110,7 @@ TEST(worldchaser, boostneedsbothdistancesbelow150)
         int x, y, boost, endx, endy;
     };
     // The hero stands at (300, 300).
+    // clang-format off
     const row rows[] = {
         {449, 449, 3, 443, 443},
         {151, 151, 3, 157, 157},
@@ -118,6 +122,7 @@ TEST(worldchaser, boostneedsbothdistancesbelow150)
         {150, 449, 0, 153, 446},
         {450, 151, 0, 447, 154},
     };
+    // clang-format on
     for (const row& r : rows) {
         hero h;
         h.setloc(300, 300);

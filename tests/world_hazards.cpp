@@ -98,10 +98,12 @@ TEST(worldcontact, enemyandfixedspikebox)
         int dx, dy;  // hero minus the other
         bool hit;
     };
+    // clang-format off
     const row rows[] = {
         {0, 0, true},   {24, 14, true},  {-24, -14, true}, {25, 0, false},
         {-25, 0, false}, {0, 15, false}, {0, -15, false},  {24, 15, false},
     };
+    // clang-format on
     for (const row& r : rows) {
         hero h;
         h.setloc(200 + r.dx, 300 + r.dy);
@@ -124,12 +126,14 @@ TEST(worldcontact, fadingspikeasksitscycleonlywhentouched)
         bool hit;
         int phaseafter;
     };
+    // clang-format off
     const row rows[] = {
         {24, 24, 40, true, 41},   {-24, -24, 40, true, 41},
         {25, 0, 40, false, 40},   {-25, 0, 40, false, 40},  {0, 25, 40, false, 40}, {0, -25, 40, false, 40},
         {0, 0, 0, false, 1},      // in the box but off
         {0, 0, 30, true, 31},     {0, 0, 59, true, 1},
     };
+    // clang-format on
     for (const row& r : rows) {
         hero h;
         h.setloc(200 + r.dx, 300 + r.dy);
@@ -164,6 +168,7 @@ TEST(worldcontact, beambands)
         std::vector<std::pair<int, int>> hits, misses;
     };
     // Each beam is on at its next query.
+    // clang-format off
     const band bands[] = {
         {"vertical at x 320 from y 200 to y 400", 320, 320, 200, 400, 1,
          {{246, 186}, {284, 349}, {246, 349}, {284, 186}, {265, 250}},
@@ -172,6 +177,7 @@ TEST(worldcontact, beambands)
          {{301, 226}, {419, 264}, {301, 264}, {419, 226}, {350, 245}},
          {{300, 245}, {420, 245}, {350, 225}, {350, 265}}},
     };
+    // clang-format on
     for (const band& b : bands)
         for (bool hit : {true, false})
             for (auto [x, y] : hit ? b.hits : b.misses) {
@@ -191,6 +197,7 @@ TEST(worldcontact, beamthatisofforofnoknowntypeisharmless)
         int herox, heroy;  // inside the band the beam's shape would have
         int phaseafter;
     };
+    // clang-format off
     const row rows[] = {
         {1, 320, 320, 200, 400, 0, 265, 250, 1},
         {1, 320, 320, 200, 400, 29, 265, 250, 30},
@@ -199,6 +206,7 @@ TEST(worldcontact, beamthatisofforofnoknowntypeisharmless)
         {3, 340, 490, 280, 280, 40, 350, 245, 40},
         {0, 340, 490, 280, 280, 40, 350, 245, 40},
     };
+    // clang-format on
     for (const row& r : rows) {
         laser l;
         l.setloc(r.x1, r.x2, r.y1, r.y2, r.type, r.phase);

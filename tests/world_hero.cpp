@@ -58,6 +58,7 @@ TEST(worldherojump, tenframejumpfromafloor)
     hero h;
     stand(h, 50, 400);
 
+    // clang-format off
     const frameresult expected[] = {
         {330, 1, 2, 350, false, 350, 1},
         {320, 1, 3, 340, false, 340, 1},
@@ -70,6 +71,7 @@ TEST(worldherojump, tenframejumpfromafloor)
         {340, 0, 0, 360, false, 360, 1},
         {360, 0, 0, 380, true, 400, 0},
     };
+    // clang-format on
     int frame = 1;
     for (const frameresult& want : expected) {
         frameresult got = runframe(h, {&ground}, {false, false, frame == 1});
@@ -112,6 +114,7 @@ TEST(worldherojump, ontoaflooreightypixelshigher)
         bool held;
         int yatend, jumpatend;
     };
+    // clang-format off
     const row rows[] = {
         {330, 1, 350, false, 350, 1},  // 50 from the lower floor, 30 from the upper
         {320, 1, 340, true, 320, 0},
@@ -122,6 +125,7 @@ TEST(worldherojump, ontoaflooreightypixelshigher)
         {320, 0, 340, true, 320, 0},
         {320, 0, 340, true, 320, 0},
     };
+    // clang-format on
     int frame = 1;
     for (const row& want : rows) {
         frameresult got = runframe(h, {&lower, &upper}, {false, false, frame == 1});
@@ -189,7 +193,7 @@ TEST(worldherosteering, reachofthearrowkeys)
         {20, {false, true, false}, 560},
     };
     for (const row& r : rows) {
-            hero h;
+        hero h;
         h.setloc(r.startx, 300);
         for (int frame = 0; frame < 40; ++frame) h.move(r.keys);
         EXPECT_EQ(h.x, r.farthest) << "from " << r.startx;
@@ -205,6 +209,7 @@ TEST(worldherosteering, stepsoftwentyandthelimitpushback)
         bool left, right;
         int endx, moved;
     };
+    // clang-format off
     const row rows[] = {
         {100, true, false, 80, 1},
         {100, false, true, 120, 1},
@@ -217,8 +222,9 @@ TEST(worldherosteering, stepsoftwentyandthelimitpushback)
         {540, false, true, 560, 1},
         {560, false, true, 560, 1},  // 580 is pushed back
     };
+    // clang-format on
     for (const row& r : rows) {
-            hero h;
+        hero h;
         h.setloc(r.startx, 300);
         h.move({r.left, r.right, false});
         EXPECT_EQ(h.x, r.endx) << "from " << r.startx << " left " << r.left << " right " << r.right;
@@ -242,11 +248,13 @@ TEST(worldfloors, holdwindowedges)
         bool held;
     };
     // Three tiles at (20, 400): x1 20, x2 170.
+    // clang-format off
     const row rows[] = {
         {50, 429, true},  {50, 371, true},  {50, 430, false}, {50, 370, false},
         {-50, 400, false}, {-49, 400, true}, {139, 400, true}, {140, 400, false},
         {-49, 371, true}, {139, 429, true},
     };
+    // clang-format on
     for (const row& r : rows) {
         floor f;
         placefloor(f, 3, 20, 400);
@@ -289,10 +297,12 @@ TEST(worldherokey, pickupreach)
         int dx, dy;
         bool picked;
     };
+    // clang-format off
     const row rows[] = {
         {19, 19, true}, {-19, -19, true}, {0, 0, true},
         {20, 0, false}, {-20, 0, false}, {0, 20, false}, {0, -20, false}, {20, 19, false},
     };
+    // clang-format on
     for (const row& r : rows) {
         keyy k;
         k.setloc(300, 200);
@@ -322,11 +332,13 @@ TEST(worldheroexit, reachoftheexit)
         int dx, dy;  // hero minus exit
         bool out;
     };
+    // clang-format off
     const row rows[] = {
         {true, 34, 40, true},  {true, -34, 40, true}, {true, 35, 40, false}, {true, -35, 40, false},
         {true, 0, 11, true},   {true, 0, 69, true},   {true, 0, 10, false},  {true, 0, 70, false},
         {false, 0, 40, false}, {false, 34, 11, false},
     };
+    // clang-format on
     for (const row& r : rows) {
         keyy k;
         k.setloc(500, 100);

@@ -15,8 +15,8 @@ static_assert(!std::is_copy_constructible_v<enemy1> && !std::is_copy_constructib
 static_assert(!std::is_copy_constructible_v<spike> && !std::is_copy_constructible_v<floor>);
 static_assert(!std::is_copy_constructible_v<laser> && !std::is_copy_constructible_v<keyy>);
 static_assert(!std::is_copy_constructible_v<exitstg>);
-static_assert(!std::is_polymorphic_v<hero> && !std::is_polymorphic_v<enemy1> &&
-              !std::is_polymorphic_v<enemy3> && !std::is_polymorphic_v<spike>);
+static_assert(!std::is_polymorphic_v<hero> && !std::is_polymorphic_v<enemy1> && !std::is_polymorphic_v<enemy3> &&
+              !std::is_polymorphic_v<spike>);
 
 TEST(worldobjects, freshheroisairborneshieldedandkeyless)
 {

@@ -47,8 +47,7 @@ rgb unpack(int c) { return {getr24(c), getg24(c), getb24(c)}; }
 
 rgb mix(rgb a, rgb b, double t)
 {
-    return {static_cast<int>(std::lround(a.r + (b.r - a.r) * t)),
-            static_cast<int>(std::lround(a.g + (b.g - a.g) * t)),
+    return {static_cast<int>(std::lround(a.r + (b.r - a.r) * t)), static_cast<int>(std::lround(a.g + (b.g - a.g) * t)),
             static_cast<int>(std::lround(a.b + (b.b - a.b) * t))};
 }
 
@@ -138,7 +137,10 @@ void vl(BITMAP* b, int x, int y1, int y2, rgb c) { vline(b, x, y1, y2, pack(c));
 void ln(BITMAP* b, int x1, int y1, int x2, int y2, rgb c) { line(b, x1, y1, x2, y2, pack(c)); }
 void disc(BITMAP* b, int x, int y, int r, rgb c) { circlefill(b, x, y, r, pack(c)); }
 void oval(BITMAP* b, int x, int y, int rx, int ry, rgb c) { ellipsefill(b, x, y, rx, ry, pack(c)); }
-void tri(BITMAP* b, int x1, int y1, int x2, int y2, int x3, int y3, rgb c) { triangle(b, x1, y1, x2, y2, x3, y3, pack(c)); }
+void tri(BITMAP* b, int x1, int y1, int x2, int y2, int x3, int y3, rgb c)
+{
+    triangle(b, x1, y1, x2, y2, x3, y3, pack(c));
+}
 
 bool inside(BITMAP* b, int x, int y) { return x >= 0 && y >= 0 && x < b->w && y < b->h; }
 bool ismask(BITMAP* b, int x, int y) { return getpixel(b, x, y) == mask(); }
@@ -218,7 +220,9 @@ void outline(BITMAP* b, rgb colour, bool corners = false)
         for (int x = 0; x < b->w; ++x) {
             if (filled(x, y)) continue;
             bool edge = filled(x - 1, y) || filled(x + 1, y) || filled(x, y - 1) || filled(x, y + 1);
-            if (corners) edge = edge || filled(x - 1, y - 1) || filled(x + 1, y - 1) || filled(x - 1, y + 1) || filled(x + 1, y + 1);
+            if (corners)
+                edge = edge || filled(x - 1, y - 1) || filled(x + 1, y - 1) || filled(x - 1, y + 1) ||
+                       filled(x + 1, y + 1);
             if (edge) dot(b, x, y, colour);
         }
 }
@@ -274,21 +278,22 @@ glyph glyphof(char c)
 }
 
 struct lettering {
-    int sx = 2, sy = 2;        // pixel size of one font pixel
-    int gap = 1;               // font pixels between letters
-    rgb top{255, 255, 255};    // fill colour at the top of the letters
-    rgb bottom{200, 200, 200}; // and at the bottom
-    rgb edge = ink;            // outline colour
-    int thickness = 2;         // outline width in pixels
-    bool shine = true;         // a light line on the upper edge of every stroke
-    rgb shadow = ink;          // drop shadow below right
+    int sx = 2, sy = 2;         // pixel size of one font pixel
+    int gap = 1;                // font pixels between letters
+    rgb top{255, 255, 255};     // fill colour at the top of the letters
+    rgb bottom{200, 200, 200};  // and at the bottom
+    rgb edge = ink;             // outline colour
+    int thickness = 2;          // outline width in pixels
+    bool shine = true;          // a light line on the upper edge of every stroke
+    rgb shadow = ink;           // drop shadow below right
     int drop = 0;
 };
 
 int letterswidth(const std::string& text, const lettering& style)
 {
     int w = 0;
-    for (size_t i = 0; i < text.size(); ++i) w += (glyphof(text[i]).width + (i + 1 < text.size() ? style.gap : 0)) * style.sx;
+    for (size_t i = 0; i < text.size(); ++i)
+        w += (glyphof(text[i]).width + (i + 1 < text.size() ? style.gap : 0)) * style.sx;
     return w + 2 * style.thickness + style.drop;
 }
 
@@ -323,7 +328,8 @@ BITMAP* letters(const std::string& text, const lettering& style)
         blit(b, shape, 0, 0, 0, 0, w, h);
         for (int y = h - 1; y >= 0; --y)
             for (int x = w - 1; x >= 0; --x)
-                if (!ismask(shape, x, y) && inside(b, x + style.drop, y + style.drop) && ismask(b, x + style.drop, y + style.drop))
+                if (!ismask(shape, x, y) && inside(b, x + style.drop, y + style.drop) &&
+                    ismask(b, x + style.drop, y + style.drop))
                     dot(b, x + style.drop, y + style.drop, style.shadow);
         destroy_bitmap(shape);
     }
@@ -439,7 +445,8 @@ void person(BITMAP* b, int cx, int feet, const look& p)
     }
     if (p.wearstie) {
         box(b, cx - 1, y(17), cx + 1, y(18), tone(p.tie, 0.8));
-        for (int row = 19; row <= 28; ++row) hl(b, cx - 1 - (row > 21), cx + 1 + (row > 21), y(row), row == 19 ? tone(p.tie, 1.2) : p.tie);
+        for (int row = 19; row <= 28; ++row)
+            hl(b, cx - 1 - (row > 21), cx + 1 + (row > 21), y(row), row == 19 ? tone(p.tie, 1.2) : p.tie);
         dot(b, cx, y(29), p.tie);
         vl(b, cx + 1, y(22), y(28), tone(p.tie, 0.7));
     }
@@ -474,7 +481,8 @@ void person(BITMAP* b, int cx, int feet, const look& p)
     if (p.salute) {
         // Upper arm out to the side, forearm up to the brow.
         bevel(b, cx - 22, y(18), cx - 13, y(22), tone(p.jacket, 0.95));
-        for (int t = 0; t < 4; ++t) ln(b, cx - 22 + t, y(18), cx - 12 + t, y(6), tone(p.jacket, t < 1 ? 1.2 : t > 2 ? 0.7 : 0.95));
+        for (int t = 0; t < 4; ++t)
+            ln(b, cx - 22 + t, y(18), cx - 12 + t, y(6), tone(p.jacket, t < 1 ? 1.2 : t > 2 ? 0.7 : 0.95));
         box(b, cx - 12, y(3), cx - 8, y(6), p.skin);
         hl(b, cx - 12, cx - 8, y(7), tone(p.jacket, 0.6));
     }
@@ -504,7 +512,7 @@ void person(BITMAP* b, int cx, int feet, const look& p)
         hl(b, cx - 8, cx + 8, y(6), tone(p.hat, 0.6));
         box(b, cx + 2, y(5), cx + 14, y(6), tone(p.hat, 1.15));  // the peak, turned aside
         hl(b, cx + 3, cx + 14, y(7), tone(p.hat, 0.45));
-        dot(b, cx, y(0), tone(p.hat, 1.4));  // button
+        dot(b, cx, y(0), tone(p.hat, 1.4));                // button
         box(b, cx - 4, y(2), cx, y(4), rgb{60, 130, 60});  // badge
         dot(b, cx - 2, y(3), rgb{240, 236, 220});
         break;
@@ -801,7 +809,8 @@ BITMAP* drawfadespike()
             double d = std::hypot(x - cx, (y - cy) * 1.1) / 22.0;
             if (d < 1 && ismask(b, x, y) && grain(x, y, 11) < (1 - d) * 0.35) dot(b, x, y, rgb{120, 230, 90});
         }
-    for (auto [x, y] : {std::pair{36, 14}, std::pair{75, 20}, std::pair{38, 44}, std::pair{73, 42}}) dot(b, x, y, rgb{230, 255, 190});
+    for (auto [x, y] : {std::pair{36, 14}, std::pair{75, 20}, std::pair{38, 44}, std::pair{73, 42}})
+        dot(b, x, y, rgb{230, 255, 190});
     return b;
 }
 
@@ -902,8 +911,10 @@ BITMAP* rockledge(const rockstyle& s)
         for (int y = 4; y < 22; ++y) {
             if (ismask(b, x, y)) continue;
             double g = grain(x, y, s.seed + 5);
-            if (g < 0.05) dot(b, x, y, s.fleck);
-            else if (g > 0.97) dot(b, x, y, tone(at(b, x, y), 0.6));
+            if (g < 0.05)
+                dot(b, x, y, s.fleck);
+            else if (g > 0.97)
+                dot(b, x, y, tone(at(b, x, y), 0.6));
         }
     if (s.lava) {
         int path = 6;
@@ -928,10 +939,7 @@ BITMAP* drawcavefloor()
     return rockledge({{110, 150, 60}, {140, 104, 72}, {80, 58, 42}, {190, 160, 110}, 21, false});
 }
 
-BITMAP* drawlcavefloor()
-{
-    return rockledge({{120, 76, 80}, {96, 62, 66}, {46, 30, 36}, {150, 110, 110}, 37, true});
-}
+BITMAP* drawlcavefloor() { return rockledge({{120, 76, 80}, {96, 62, 66}, {46, 30, 36}, {150, 110, 110}, 37, true}); }
 
 // A polished steel shelf with a brass edge, riveted every half tile.
 BITMAP* drawsafefloor()
@@ -1073,8 +1081,10 @@ void recesses(BITMAP* b, double scale, double threshold, int seed)
     for (int y = 0; y < b->h; ++y)
         for (int x = 0; x < b->w; ++x) {
             double n = rocky(x / scale, y / scale, seed);
-            if (n > threshold + 0.04) dot(b, x, y, tone(at(b, x, y), 0.45));
-            else if (n > threshold) dot(b, x, y, tone(at(b, x, y), 0.7));
+            if (n > threshold + 0.04)
+                dot(b, x, y, tone(at(b, x, y), 0.45));
+            else if (n > threshold)
+                dot(b, x, y, tone(at(b, x, y), 0.7));
         }
 }
 
@@ -1170,12 +1180,15 @@ BITMAP* drawcave()
     // Stalactites along the roof and stalagmites on the ground.
     dice roll(9);
     box(b, 0, 0, 639, 6, rgb{50, 38, 30});
-    for (int x = 6; x < 640; x += roll.range(18, 36)) stalactite(b, x, 4, roll.range(10, 22), roll.range(18, 64), rgb{104, 80, 58});
-    for (int x = 20; x < 640; x += roll.range(36, 64)) stalagmite(b, x, 479, roll.range(14, 26), roll.range(18, 46), rgb{100, 76, 56});
+    for (int x = 6; x < 640; x += roll.range(18, 36))
+        stalactite(b, x, 4, roll.range(10, 22), roll.range(18, 64), rgb{104, 80, 58});
+    for (int x = 20; x < 640; x += roll.range(36, 64))
+        stalagmite(b, x, 479, roll.range(14, 26), roll.range(18, 46), rgb{100, 76, 56});
     // Patches of moss on the stones.
     for (int i = 0; i < 40; ++i) {
         int x = roll.range(10, 630), y = roll.range(60, 470);
-        for (int k = 0; k < 14; ++k) dot(b, x + roll.range(-7, 7), y + roll.range(-1, 2), k % 3 ? rgb{96, 130, 56} : rgb{140, 180, 80});
+        for (int k = 0; k < 14; ++k)
+            dot(b, x + roll.range(-7, 7), y + roll.range(-1, 2), k % 3 ? rgb{96, 130, 56} : rgb{140, 180, 80});
     }
     // Glowing mushrooms.
     for (auto [x, y] : {std::pair{60, 474}, std::pair{250, 470}, std::pair{470, 476}, std::pair{610, 460}}) {
@@ -1221,8 +1234,10 @@ BITMAP* drawlowercave()
     // Huge stalactites hanging from the dark roof, two rows deep.
     dice roll(31);
     box(b, 0, 0, 639, 10, rgb{34, 22, 26});
-    for (int x = 0; x < 640; x += roll.range(24, 44)) stalactite(b, x, 8, roll.range(20, 36), roll.range(60, 130), rgb{50, 32, 36});
-    for (int x = 10; x < 640; x += roll.range(14, 30)) stalactite(b, x, 8, roll.range(10, 22), roll.range(24, 70), rgb{70, 46, 50});
+    for (int x = 0; x < 640; x += roll.range(24, 44))
+        stalactite(b, x, 8, roll.range(20, 36), roll.range(60, 130), rgb{50, 32, 36});
+    for (int x = 10; x < 640; x += roll.range(14, 30))
+        stalactite(b, x, 8, roll.range(10, 22), roll.range(24, 70), rgb{70, 46, 50});
     // Clusters of amber crystals in the walls.
     for (int i = 0; i < 11; ++i) {
         int x = roll.range(20, 620), y = roll.range(140, 420);
@@ -1266,13 +1281,15 @@ BITMAP* drawsafe()
     circle(b, cx, cy, 120, pack(rgb{80, 78, 72}));
     for (int i = 0; i < 16; ++i) {
         double a = i * M_PI / 8;
-        int bx = cx + static_cast<int>(std::lround(std::cos(a) * 161)), by = cy + static_cast<int>(std::lround(std::sin(a) * 161));
+        int bx = cx + static_cast<int>(std::lround(std::cos(a) * 161)),
+            by = cy + static_cast<int>(std::lround(std::sin(a) * 161));
         ball(b, bx, by, 5, 5, rgb{170, 166, 150});
     }
     for (int i = 0; i < 3; ++i) {
         double a = i * M_PI / 3 + 0.3;
         int dx = static_cast<int>(std::lround(std::cos(a) * 70)), dy = static_cast<int>(std::lround(std::sin(a) * 70));
-        for (int t = -2; t <= 2; ++t) ln(b, cx - dx + t, cy - dy, cx + dx + t, cy + dy, t < 0 ? rgb{140, 136, 124} : rgb{90, 88, 80});
+        for (int t = -2; t <= 2; ++t)
+            ln(b, cx - dx + t, cy - dy, cx + dx + t, cy + dy, t < 0 ? rgb{140, 136, 124} : rgb{90, 88, 80});
         ball(b, cx + dx, cy + dy, 7, 7, rgb{120, 116, 106});
         ball(b, cx - dx, cy - dy, 7, 7, rgb{120, 116, 106});
     }
@@ -1282,7 +1299,8 @@ BITMAP* drawsafe()
     disc(b, cx, cy, 15, rgb{60, 58, 54});
     for (int i = 0; i < 24; ++i) {
         double a = i * M_PI / 12;
-        dot(b, cx + static_cast<int>(std::lround(std::cos(a) * 13)), cy + static_cast<int>(std::lround(std::sin(a) * 13)), rgb{170, 166, 150});
+        dot(b, cx + static_cast<int>(std::lround(std::cos(a) * 13)),
+            cy + static_cast<int>(std::lround(std::sin(a) * 13)), rgb{170, 166, 150});
     }
     vl(b, cx, cy - 12, cy - 6, rgb{200, 60, 40});
     // Hinges on the right.
@@ -1389,7 +1407,11 @@ BITMAP* drawbeginning()
     bevel(b, 262, 54, 306, 112, rgb{90, 56, 34}, 2);
     for (int shelf = 0; shelf < 3; ++shelf) {
         int y = 58 + shelf * 18;
-        for (int x = 266; x < 302; x += 4) box(b, x, y + 4 + (x % 3), x + 2, y + 15, (x / 4) % 3 == 0 ? rgb{150, 40, 40} : (x / 4) % 3 == 1 ? rgb{60, 100, 60} : rgb{180, 160, 100});
+        for (int x = 266; x < 302; x += 4)
+            box(b, x, y + 4 + (x % 3), x + 2, y + 15,
+                (x / 4) % 3 == 0   ? rgb{150, 40, 40}
+                : (x / 4) % 3 == 1 ? rgb{60, 100, 60}
+                                   : rgb{180, 160, 100});
         hl(b, 264, 304, y + 16, rgb{60, 36, 22});
     }
     // The president behind his desk, the two agents in front of it.
@@ -1443,7 +1465,8 @@ BITMAP* drawincave()
     BITMAP* b = canvas(storyw, storyh, black);
     rockwall(b, 0, 0, storyw - 1, storyh - 1, rgb{120, 90, 66}, rgb{40, 30, 26}, 63, 0.5);
     dice roll(12);
-    for (int x = 0; x < storyw; x += roll.range(10, 22)) stalactite(b, x, 0, roll.range(6, 12), roll.range(10, 34), rgb{80, 60, 46});
+    for (int x = 0; x < storyw; x += roll.range(10, 22))
+        stalactite(b, x, 0, roll.range(6, 12), roll.range(10, 34), rgb{80, 60, 46});
     // A cave mouth glowing on the left, the dark tunnel down on the right.
     for (int y = 30; y < 124; ++y)
         for (int x = 0; x < 60; ++x) {
@@ -1456,7 +1479,8 @@ BITMAP* drawincave()
             if (d < 1) dot(b, x, y, tone(at(b, x, y), 0.3 + d * 0.5));
         }
     gradient(b, 0, 120, storyw - 1, storyh - 1, rgb{96, 76, 56}, rgb{60, 46, 36}, 4);
-    for (int x = 30; x < storyw; x += roll.range(40, 60)) stalagmite(b, x, 124, roll.range(8, 14), roll.range(10, 22), rgb{90, 70, 52});
+    for (int x = 30; x < storyw; x += roll.range(40, 60))
+        stalagmite(b, x, 124, roll.range(8, 14), roll.range(10, 22), rgb{90, 70, 52});
     // A torch on the wall.
     glow(b, 155, 50, 70, 0.8, rgb{255, 190, 100});
     box(b, 154, 50, 156, 62, rgb{90, 60, 30});
@@ -1755,8 +1779,9 @@ BITMAP* resized(BITMAP* b, int size)
                     bl += w * c.b;
                 }
             const double area = step * step;
-            dot(out, x, y, {static_cast<int>(std::lround(r / area)), static_cast<int>(std::lround(g / area)),
-                            static_cast<int>(std::lround(bl / area))});
+            dot(out, x, y,
+                {static_cast<int>(std::lround(r / area)), static_cast<int>(std::lround(g / area)),
+                 static_cast<int>(std::lround(bl / area))});
         }
     return out;
 }

@@ -5,12 +5,12 @@
 // routes), to the score and back to the menu, with the game's own recorder.
 // Each screen that waits for Enter is given time to be read. `evneb --demo`
 // shows the recording; it verifies to the best possible score.
-#include "program.h"
 #include "platform/headless.h"
 #include "platform/journal.h"
 #include "platform/platform.h"
-#include "world/gamestate.h"
+#include "program.h"
 #include "testkit/scripted.h"
+#include "world/gamestate.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +39,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: demo RECORDING [ROUTES]\n");
         return 2;
     }
-    std::filesystem::path routes = argc == 3 ? argv[2] : std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "routes";
+    std::filesystem::path routes =
+        argc == 3 ? argv[2] : std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "routes";
     std::vector<std::vector<std::string>> scripts;
     for (int stage = 1; stage <= 4; ++stage) {
         std::ifstream in(routes / ("stage" + std::to_string(stage) + ".txt"));

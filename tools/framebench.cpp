@@ -11,8 +11,8 @@
 // pictures: one untimed run keeps them, then the floor and the frame work are
 // timed in turn, twice each, and the medians are taken over both turns.
 #include "platform/platform.h"
-#include "world/gamestate.h"
 #include "stages/stages.h"
+#include "world/gamestate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -150,9 +150,10 @@ int main(int argc, char** argv)
         }
         for (BITMAP* picture : pictures) destroy_bitmap(picture);
         double w = median(work), f = median(floor);
-        std::printf("%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
-                    "over %d frames\n",
-                    where, n, w, f, w / f, iterations);
+        std::printf(
+            "%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
+            "over %d frames\n",
+            where, n, w, f, w / f, iterations);
     }
 #ifdef EVNEB_WINDOW
     for (int setting : {10, 60}) {

@@ -43,8 +43,10 @@ bool readoptions(int argc, char** argv, options& o)
 {
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
-        if (word == "--pictures") o.pictures = true;
-        else if (word == "--screens") o.screens = true;
+        if (word == "--pictures")
+            o.pictures = true;
+        else if (word == "--screens")
+            o.screens = true;
         else if (word == "--shot" && i + 2 < argc) {
             o.shotline = std::atol(argv[++i]);
             o.shotfile = argv[++i];

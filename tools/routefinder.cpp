@@ -31,9 +31,9 @@
 // the fewest iterations; the quick search's line is the answer there.
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "world/gamestate.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
+#include "world/gamestate.h"
 
 #include <algorithm>
 #include <array>
@@ -271,8 +271,7 @@ public:
         state v{};
         const hero& h = *s.player;
         std::size_t i = 0;
-        for (int field : {h.x, h.y, h.jumping, h.jumpcount, h.jump, int(h.keypicked), h.moved})
-            v[i++] = field16(field);
+        for (int field : {h.x, h.y, h.jumping, h.jumpcount, h.jump, int(h.keypicked), h.moved}) v[i++] = field16(field);
         for (std::size_t c = 0; c < chasers.size(); ++c) {
             v[chaserfields + 2 * c] = field16(chasers[c]->x);
             v[chaserfields + 2 * c + 1] = field16(chasers[c]->y);
@@ -344,9 +343,9 @@ public:
     explicit anytimebound(int number)
     {
         probe bare(number, dangers::fall);
-        if (bare.survival()) return;  // the countdown, not the hero's place, decides the end
+        if (bare.survival()) return;                        // the countdown, not the hero's place, decides the end
         std::vector<std::vector<std::uint32_t>> before(1);  // predecessors
-        std::vector<std::uint32_t> finishing;                // states with a completing move
+        std::vector<std::uint32_t> finishing;               // states with a completing move
         known.insert(bare.read());
         for (std::uint32_t i = 0; i < known.size(); ++i) {
             bool finishes = false;
@@ -447,8 +446,7 @@ public:
             for (std::size_t i = 0; i < known[frame].size(); ++i) {
                 const node& n = nodes[frame][i];
                 if (n.finishes) frames[frame][i] = 1;
-                for (std::uint32_t j : n.next)
-                    frames[frame][i] = std::min(frames[frame][i], frames[frame + 1][j] + 1);
+                for (std::uint32_t j : n.next) frames[frame][i] = std::min(frames[frame][i], frames[frame + 1][j] + 1);
             }
         }
     }
@@ -470,8 +468,8 @@ public:
 
 private:
     probe bare;
-    std::vector<stateset> known;            // [frame]
-    std::vector<std::vector<int>> frames;   // [frame][index]
+    std::vector<stateset> known;           // [frame]
+    std::vector<std::vector<int>> frames;  // [frame][index]
 };
 
 // The key combinations worth trying from a hero state: one for each place
@@ -560,7 +558,8 @@ result search(int number, const bound& least, const limits& limit)
         if (limit.beam && winner < 0 && next.size() > limit.beam) {
             // Keep the states nearest the goal; among equals, a spread by hash.
             std::vector<std::pair<std::pair<int, std::size_t>, std::uint32_t>> order;
-            for (std::uint32_t i = 0; i < next.size(); ++i) order.push_back({{least(frame, next[i]), hashof(next[i])}, i});
+            for (std::uint32_t i = 0; i < next.size(); ++i)
+                order.push_back({{least(frame, next[i]), hashof(next[i])}, i});
             std::nth_element(order.begin(), order.begin() + limit.beam, order.end());
             order.resize(limit.beam);
             std::vector<state> kept;
@@ -641,9 +640,7 @@ verdict solve(int number)
             auto none = [](int, const state&) { return 0; };
             timedbound patrollers(number, dangers::patrollers, quick.frames, none);
             timedbound nochasers(number, dangers::nochasers, quick.frames, patrollers);
-            auto least = [&](int frame, const state& s) {
-                return std::max(patrollers(frame, s), nochasers(frame, s));
-            };
+            auto least = [&](int frame, const state& s) { return std::max(patrollers(frame, s), nochasers(frame, s)); };
             result sooner = search(number, least, {0, quick.frames - 1});
             v.states += static_cast<long long>(patrollers.states() + nochasers.states()) + sooner.states;
             v.tries += sooner.tries;
@@ -658,7 +655,7 @@ verdict solve(int number)
             v.answer = search(number, anytime, {0, bound});
             v.states += v.answer.states;
             v.tries += v.answer.tries;
-            const char* why = v.answer.alldead ? "every line dies"
+            const char* why = v.answer.alldead  ? "every line dies"
                               : v.answer.capped ? "undecided, too many states"
                                                 : "no win";
             std::snprintf(text, sizeof text, "%s by iteration %d, keeping every state that could still win", why,
@@ -704,8 +701,10 @@ int main(int argc, char** argv)
     int only = 0;
     std::string folder;
     for (int a = 1; a < argc; ++a) {
-        if (std::strcmp(argv[a], "--write") == 0 && a + 1 < argc) folder = argv[++a];
-        else if (argv[a][0] >= '1' && argv[a][0] <= '4' && argv[a][1] == '\0') only = argv[a][0] - '0';
+        if (std::strcmp(argv[a], "--write") == 0 && a + 1 < argc)
+            folder = argv[++a];
+        else if (argv[a][0] >= '1' && argv[a][0] <= '4' && argv[a][1] == '\0')
+            only = argv[a][0] - '0';
         else {
             std::fprintf(stderr, "usage: routefinder [STAGE] [--write DIR]   (STAGE 1 to 4; all by default)\n");
             return 2;

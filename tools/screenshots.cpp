@@ -5,14 +5,14 @@
 // into OUTFOLDER: menu.png, story.png, stage1.png to stage4.png. The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
-#include "program.h"
-#include "shell/menu.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "world/gamestate.h"
+#include "program.h"
+#include "shell/menu.h"
 #include "shell/screens.h"
-#include "tools/png.h"
 #include "testkit/scripted.h"
+#include "tools/png.h"
+#include "world/gamestate.h"
 
 #include <cstdio>
 #include <fstream>

@@ -18,12 +18,12 @@
 // and any other length is itself a failure. The count is checked against
 // the score: every frame takes one from hero::timebonus except one that ends
 // the stage by death or completion, which is followed by a 2000 ms rest.
-#include "program.h"
 #include "platform/headless.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
-#include "world/gamestate.h"
+#include "program.h"
 #include "testkit/scripted.h"
+#include "world/gamestate.h"
 
 #include <array>
 #include <chrono>
@@ -84,8 +84,7 @@ class soak {
 public:
     soak(long long target, unsigned seed, std::array<route, 5> routes)
         : target(target), random(seed), routes(std::move(routes))
-    {
-    }
+    {}
 
     int run();
 
@@ -109,7 +108,7 @@ private:
     // What was seen.
     long long frames = 0, decrements = 0, endings = 0;
     int lastbonus = 0;
-    int attemptpictures = -1;  // pictures live during the current run of frames
+    int attemptpictures = -1;                              // pictures live during the current run of frames
     std::array<int, 5> startpictures{-1, -1, -1, -1, -1};  // at the first frame of each stage's first attempt
     bool incampaign = false;
     int campaigns = 0, won = 0, lost = 0, quit = 0, deaths = 0, lastlife = 5, lastlevel = 0, completions = 0;
@@ -157,9 +156,12 @@ private:
         if (hero::level > deepest) deepest = hero::level;
         if (hero::life > 0 && hero::level != 0) return;
         incampaign = false;
-        if (hero::level != 0) ++lost;
-        else if (hero::life > 0) ++won;
-        else ++quit;
+        if (hero::level != 0)
+            ++lost;
+        else if (hero::life > 0)
+            ++won;
+        else
+            ++quit;
     }
 
     void onrest(int ms)
@@ -178,7 +180,8 @@ private:
             if (was == where::screen) startattempt();  // the intro's wait came just before
             followroute();
             // A stage loads everything before its intro; its frames load nothing more.
-            if (!lastwasframe) attemptpictures = platform::livepictures();
+            if (!lastwasframe)
+                attemptpictures = platform::livepictures();
             else if (platform::livepictures() != attemptpictures)
                 fail("pictures loaded or freed between frames: " + std::to_string(platform::livepictures()) +
                      " live, " + std::to_string(attemptpictures) + " at the first frame");
@@ -211,7 +214,8 @@ private:
         // Every attempt at a stage starts with the same pictures loaded: a
         // picture that a screen or an earlier attempt forgot would show here.
         int live = platform::livepictures();
-        if (startpictures[stage] < 0) startpictures[stage] = live;
+        if (startpictures[stage] < 0)
+            startpictures[stage] = live;
         else if (live != startpictures[stage])
             fail("an attempt at stage " + std::to_string(stage) + " starts with " + std::to_string(live) +
                  " pictures loaded, the first with " + std::to_string(startpictures[stage]));
@@ -265,16 +269,22 @@ private:
             span = 10 + pick(500);
         } else if (place == where::pause) {
             int r = pick(100);
-            if (r < 70) keys.push_back(KEY_N);
-            else if (r < 85) keys.push_back(KEY_Y);
+            if (r < 70)
+                keys.push_back(KEY_N);
+            else if (r < 85)
+                keys.push_back(KEY_Y);
         } else if (place == where::screen) {
             if (chance(85)) keys.push_back(KEY_ENTER);
         } else {
             int r = pick(100);
-            if (r < 55) keys.push_back(KEY_ENTER);
-            else if (r < 67) keys.push_back(KEY_F1);
-            else if (r < 79) keys.push_back(KEY_F2);
-            else if (r < 91) keys.push_back(KEY_F3);
+            if (r < 55)
+                keys.push_back(KEY_ENTER);
+            else if (r < 67)
+                keys.push_back(KEY_F1);
+            else if (r < 79)
+                keys.push_back(KEY_F2);
+            else if (r < 91)
+                keys.push_back(KEY_F3);
             if (chance(40)) keys.push_back(KEY_1 + pick(9));
         }
         // Now and then a key that means nothing here (never Esc, which would end the program in the menu).

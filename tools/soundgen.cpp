@@ -43,8 +43,10 @@ double fract(double x) { return x - std::floor(x); }
 double sine(double cycles)
 {
     double x = fract(cycles);
-    if (x >= 0.75) x -= 1.0;
-    else if (x >= 0.25) x = 0.5 - x;
+    if (x >= 0.75)
+        x -= 1.0;
+    else if (x >= 0.25)
+        x = 0.5 - x;
     double a = 2 * pi * x, a2 = a * a;
     return a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110 * (1 - a2 / 156))))));
 }
@@ -196,8 +198,7 @@ void fadeafter(buffer& b, double from, double tau)
 }
 
 // A tone whose frequency and loudness follow functions of time (seconds).
-buffer tone(double seconds, wave w, const std::function<double(double)>& freq,
-            const std::function<double(double)>& amp)
+buffer tone(double seconds, wave w, const std::function<double(double)>& freq, const std::function<double(double)>& amp)
 {
     buffer b(samplesof(seconds));
     oscillator o;
@@ -329,7 +330,8 @@ buffer pad(const note& n, noise&)
     oscillator a, b, c;
     filter f;
     return held(n, 0.35, 0.8, [&](double t, double freq) {
-        double raw = a.next(wave::saw, freq * 0.996) + b.next(wave::saw, freq * 1.004) + 0.6 * c.next(wave::triangle, freq / 2);
+        double raw =
+            a.next(wave::saw, freq * 0.996) + b.next(wave::saw, freq * 1.004) + 0.6 * c.next(wave::triangle, freq / 2);
         f.run(raw, 900 + 250 * sine(0.2 * t), 1.5);
         return 0.4 * f.low;
     });
@@ -396,7 +398,8 @@ buffer drum(const note& n, noise& rng)
         return make(0.35, [&](double t) {
             double index = 3.0 * decay(t, 0.08);
             f.run(rng.next(), 5000, 1.0);
-            return 0.6 * sine(420 * t + index / (2 * pi) * sine(593 * t)) * decay(t, 0.1) + 0.2 * f.high * decay(t, 0.02);
+            return 0.6 * sine(420 * t + index / (2 * pi) * sine(593 * t)) * decay(t, 0.1) +
+                   0.2 * f.high * decay(t, 0.02);
         });
     case 'z':
         return make(0.12, [&](double t) {
@@ -419,8 +422,10 @@ int notenumber(const std::string& name)
     static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
     int n = semitones[name.at(0) - 'a'];
     std::size_t at = 1;
-    if (at < name.size() && name[at] == '#') n += 1, ++at;
-    else if (at < name.size() && name[at] == 'b') n -= 1, ++at;
+    if (at < name.size() && name[at] == '#')
+        n += 1, ++at;
+    else if (at < name.size() && name[at] == 'b')
+        n -= 1, ++at;
     return n + 12 * (std::stoi(name.substr(at)) + 1);
 }
 
@@ -464,7 +469,8 @@ std::string figure(const std::string& bar, const std::string& chordline, int oct
     for (const std::vector<int>& chord : chords(chordline)) {
         for (const std::string& token : tokens(bar)) {
             std::string t;
-            if (token == "." || token == "-") t = token;
+            if (token == "." || token == "-")
+                t = token;
             else if (token == "c") {
                 for (int n : chord) t += (t.empty() ? "" : "+") + notename(n + 12 * octaveshift);
             } else if (token == "r" || token == "o" || token == "v") {
@@ -489,7 +495,7 @@ struct track {
     double gain;
     std::string pattern;  // repeated to fill the loop
     bool drums = false;
-    double echo = 0;      // feedback of a dotted-eighth echo, 0 for none
+    double echo = 0;  // feedback of a dotted-eighth echo, 0 for none
 };
 
 struct song {
@@ -601,8 +607,9 @@ buffer render(const song& s, bool& ok)
 // The menu and its screens: a spy theme in E minor.
 song menusong()
 {
-    const std::string harmony = "e2+g2+b2 e2+g2+b2 c2+e2+g2 b1+d#2+f#2 e2+g2+b2 e2+g2+b2 a1+c2+e2 b1+d#2+f#2 "
-                                "c2+e2+g2 d2+f#2+a2 e2+g2+b2 b1+d#2+f#2";
+    const std::string harmony =
+        "e2+g2+b2 e2+g2+b2 c2+e2+g2 b1+d#2+f#2 e2+g2+b2 e2+g2+b2 a1+c2+e2 b1+d#2+f#2 "
+        "c2+e2+g2 d2+f#2+a2 e2+g2+b2 b1+d#2+f#2";
     return {"menu",
             125,
             12,
@@ -640,8 +647,9 @@ song storysong()
 // Stage 1, the warehouse: a busy D minor groove with metal clanks.
 song warehousesong()
 {
-    const std::string harmony = "d2+f2+a2 d2+f2+a2 a#1+d2+f2 c2+e2+g2 d2+f2+a2 d2+f2+a2 g1+a#1+d2 a1+c#2+e2 "
-                                "a#1+d2+f2 c2+e2+g2 d2+f2+a2 a1+c#2+e2";
+    const std::string harmony =
+        "d2+f2+a2 d2+f2+a2 a#1+d2+f2 c2+e2+g2 d2+f2+a2 d2+f2+a2 g1+a#1+d2 a1+c#2+e2 "
+        "a#1+d2+f2 c2+e2+g2 d2+f2+a2 a1+c#2+e2";
     return {"warehouse",
             135,
             12,
@@ -682,8 +690,9 @@ song cavesong()
 // Stage 3, the lower cave: a pulsing F minor with the dark step to G flat.
 song lowercavesong()
 {
-    const std::string harmony = "f1+g#1+c2 f1+g#1+c2 f#1+a#1+c#2 f1+g#1+c2 f1+g#1+c2 f1+g#1+c2 c#2+f2+g#2 c2+e2+g2 "
-                                "f1+g#1+c2 f#1+a#1+c#2 c#2+f2+g#2 c2+e2+g2";
+    const std::string harmony =
+        "f1+g#1+c2 f1+g#1+c2 f#1+a#1+c#2 f1+g#1+c2 f1+g#1+c2 f1+g#1+c2 c#2+f2+g#2 c2+e2+g2 "
+        "f1+g#1+c2 f#1+a#1+c#2 c#2+f2+g#2 c2+e2+g2";
     return {"lowercave",
             126,
             12,
@@ -702,8 +711,9 @@ song lowercavesong()
 // Stage 4, the safe: a fast, driving G minor for the wait for the backup.
 song safesong()
 {
-    const std::string harmony = "g1+a#1+d2 g1+a#1+d2 d#1+g1+a#1 f1+a1+c2 g1+a#1+d2 g1+a#1+d2 c2+d#2+g2 d2+f#2+a2 "
-                                "d#1+g1+a#1 f1+a1+c2 g1+a#1+d2 d#1+g1+a#1 c2+d#2+g2 d2+f#2+a2 g1+a#1+d2 d2+f#2+a2";
+    const std::string harmony =
+        "g1+a#1+d2 g1+a#1+d2 d#1+g1+a#1 f1+a1+c2 g1+a#1+d2 g1+a#1+d2 c2+d#2+g2 d2+f#2+a2 "
+        "d#1+g1+a#1 f1+a1+c2 g1+a#1+d2 d#1+g1+a#1 c2+d#2+g2 d2+f#2+a2 g1+a#1+d2 d2+f#2+a2";
     return {"safe",
             175,
             16,
@@ -735,8 +745,10 @@ buffer notes(const std::vector<std::pair<double, double>>& line, const std::func
 // A soft chime for the prompts and menus: sine and triangle, quickly fading.
 buffer chime(double freq, double seconds)
 {
-    buffer a = tone(seconds + 0.15, wave::sine, [=](double) { return freq; }, strike(0.003, 0.09));
-    buffer b = tone(seconds + 0.15, wave::sine, [=](double) { return 2 * freq; }, strike(0.003, 0.04));
+    buffer a = tone(
+        seconds + 0.15, wave::sine, [=](double) { return freq; }, strike(0.003, 0.09));
+    buffer b = tone(
+        seconds + 0.15, wave::sine, [=](double) { return 2 * freq; }, strike(0.003, 0.04));
     mixinto(a, b, 0, 0.25);
     return a;
 }
@@ -745,10 +757,12 @@ buffer chime(double freq, double seconds)
 buffer jumpsound()
 {
     const double length = 0.22;
-    buffer b = tone(length, wave::square, [](double t) { return 260 * expo(t / 0.2 * 1.15); },
-                    [=](double t) { return std::min(1.0, t / 0.005) * (1 - t / length); });
-    buffer sub = tone(length, wave::sine, [](double t) { return 130 * expo(t / 0.2 * 1.15); },
-                      [=](double t) { return std::min(1.0, t / 0.005) * (1 - t / length); });
+    buffer b = tone(
+        length, wave::square, [](double t) { return 260 * expo(t / 0.2 * 1.15); },
+        [=](double t) { return std::min(1.0, t / 0.005) * (1 - t / length); });
+    buffer sub = tone(
+        length, wave::sine, [](double t) { return 130 * expo(t / 0.2 * 1.15); },
+        [=](double t) { return std::min(1.0, t / 0.005) * (1 - t / length); });
     mixinto(b, sub, 0, 0.6);
     lowpass(b, 2600);
     lowpass(b, 3200);
@@ -778,8 +792,10 @@ buffer keysound()
     const double freqs[3] = {hz(88), hz(95), hz(100)};  // E6, B6, E7
     for (int i = 0; i < 3; ++i) {
         double f = freqs[i];
-        buffer b = tone(0.5, wave::sine, [=](double) { return f; }, strike(0.002, 0.14));
-        buffer high = tone(0.5, wave::sine, [=](double) { return 2.76 * f; }, strike(0.002, 0.03));
+        buffer b = tone(
+            0.5, wave::sine, [=](double) { return f; }, strike(0.002, 0.14));
+        buffer high = tone(
+            0.5, wave::sine, [=](double) { return 2.76 * f; }, strike(0.002, 0.03));
         mixinto(b, high, 0, 0.3);
         mixinto(out, b, samplesof(0.07 * i), 0.6);
     }
@@ -807,16 +823,20 @@ buffer deathsound()
     buffer out;
     for (int i = 0; i < 3; ++i) {
         double f0 = steps[i];
-        buffer b = tone(0.22, wave::triangle, [=](double) { return f0; }, strike(0.01, 0.2));
-        buffer s = tone(0.22, wave::square, [=](double) { return f0; }, strike(0.01, 0.12));
+        buffer b = tone(
+            0.22, wave::triangle, [=](double) { return f0; }, strike(0.01, 0.2));
+        buffer s = tone(
+            0.22, wave::square, [=](double) { return f0; }, strike(0.01, 0.12));
         mixinto(b, s, 0, 0.3);
         mixinto(out, b, samplesof(0.2 * i));
     }
     const double last = hz(64);  // E4, sliding down and wobbling
-    buffer tail = tone(0.75, wave::triangle, [=](double t) { return last * expo(-t * 0.5) * (1 + 0.02 * sine(6 * t)); },
-                       [](double t) { return std::min(1.0, t / 0.01) * (1 - t / 0.75); });
-    buffer edge = tone(0.75, wave::square, [=](double t) { return last * expo(-t * 0.5) * (1 + 0.02 * sine(6 * t)); },
-                       [](double t) { return std::min(1.0, t / 0.01) * (1 - t / 0.75); });
+    buffer tail = tone(
+        0.75, wave::triangle, [=](double t) { return last * expo(-t * 0.5) * (1 + 0.02 * sine(6 * t)); },
+        [](double t) { return std::min(1.0, t / 0.01) * (1 - t / 0.75); });
+    buffer edge = tone(
+        0.75, wave::square, [=](double t) { return last * expo(-t * 0.5) * (1 + 0.02 * sine(6 * t)); },
+        [](double t) { return std::min(1.0, t / 0.01) * (1 - t / 0.75); });
     mixinto(tail, edge, 0, 0.25);
     mixinto(out, tail, samplesof(0.6));
     lowpass(out, 2200);
@@ -839,8 +859,8 @@ buffer completesound()
     return out;
 }
 
-buffer pausesound() { return notes({{hz(81), 0.1}, {hz(76), 0.16}}, chime); }    // A5, E5
-buffer resumesound() { return notes({{hz(76), 0.1}, {hz(81), 0.16}}, chime); }   // E5, A5
+buffer pausesound() { return notes({{hz(81), 0.1}, {hz(76), 0.16}}, chime); }                 // A5, E5
+buffer resumesound() { return notes({{hz(76), 0.1}, {hz(81), 0.16}}, chime); }                // E5, A5
 buffer quitsound() { return notes({{hz(69), 0.14}, {hz(64), 0.14}, {hz(57), 0.3}}, chime); }  // A4 E4 A3
 
 // The backup comes 20 steps nearer: a wooden tick.
@@ -858,8 +878,9 @@ buffer alarmsound()
     buffer out;
     for (int i = 0; i < 4; ++i) {
         double f = i % 2 == 0 ? hz(83) : hz(78);  // B5, F#5
-        buffer b = tone(0.15, wave::square, [=](double) { return f; },
-                        [](double t) { return std::min(1.0, t / 0.004) * (t < 0.13 ? 1.0 : (0.15 - t) / 0.02); });
+        buffer b = tone(
+            0.15, wave::square, [=](double) { return f; },
+            [](double t) { return std::min(1.0, t / 0.004) * (t < 0.13 ? 1.0 : (0.15 - t) / 0.02); });
         mixinto(out, b, samplesof(0.16 * i));
     }
     lowpass(out, 3200);
@@ -870,7 +891,8 @@ buffer alarmsound()
 buffer choosesound()
 {
     buffer b = notes({{hz(84), 0.05}, {hz(91), 0.12}}, [](double f, double seconds) {
-        return tone(seconds + 0.05, wave::thin, [=](double) { return f; }, strike(0.002, 0.05));
+        return tone(
+            seconds + 0.05, wave::thin, [=](double) { return f; }, strike(0.002, 0.05));
     });
     lowpass(b, 4000);
     return b;
@@ -881,7 +903,8 @@ buffer speedsound()
 {
     auto pitch = [](double t) { return hz(86) * (1 + 0.5 * decay(t, 0.01)); };  // D6
     buffer b = tone(0.16, wave::sine, pitch, strike(0.002, 0.05));
-    buffer octave = tone(0.16, wave::sine, [=](double t) { return 2 * pitch(t); }, strike(0.002, 0.02));
+    buffer octave = tone(
+        0.16, wave::sine, [=](double t) { return 2 * pitch(t); }, strike(0.002, 0.02));
     mixinto(b, octave, 0, 0.3);
     return b;
 }
@@ -957,8 +980,8 @@ bool save(const std::string& path, const buffer& b)
     text("WAVE");
     text("fmt ");
     put(16, 4);
-    put(1, 2);         // PCM
-    put(1, 2);         // mono
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
     put(rate, 4);
     put(rate * 2, 4);  // bytes a second
     put(2, 2);         // bytes a frame
@@ -993,11 +1016,11 @@ int main(int argc, char** argv)
     if (argc == 2) folder = argv[1];
 
     const effectfile effects[] = {
-        {"jump", jumpsound, 0.75},         {"land", landsound, 0.7},       {"key", keysound, 0.8},
-        {"shield", shieldsound, 0.7},      {"death", deathsound, 0.8},     {"complete", completesound, 0.8},
-        {"pause", pausesound, 0.7},        {"resume", resumesound, 0.7},   {"quit", quitsound, 0.7},
-        {"tick", ticksound, 0.55},         {"alarm", alarmsound, 0.9},     {"choose", choosesound, 0.7},
-        {"speed", speedsound, 0.7},        {"leave", leavesound, 0.65},    {"gameover", gameoversound, 0.8},
+        {"jump", jumpsound, 0.75},       {"land", landsound, 0.7},     {"key", keysound, 0.8},
+        {"shield", shieldsound, 0.7},    {"death", deathsound, 0.8},   {"complete", completesound, 0.8},
+        {"pause", pausesound, 0.7},      {"resume", resumesound, 0.7}, {"quit", quitsound, 0.7},
+        {"tick", ticksound, 0.55},       {"alarm", alarmsound, 0.9},   {"choose", choosesound, 0.7},
+        {"speed", speedsound, 0.7},      {"leave", leavesound, 0.65},  {"gameover", gameoversound, 0.8},
         {"fanfare", fanfaresound, 0.85},
     };
     bool ok = true;

@@ -18,10 +18,7 @@ bool advancecycle(int& phase)
 }
 
 // The box shared by enemies and fixed spikes.
-bool touchesbox(const hero& h, int x, int y)
-{
-    return std::abs(h.x - x) <= 24 && std::abs(h.y - y) <= 14;
-}
+bool touchesbox(const hero& h, int x, int y) { return std::abs(h.x - x) <= 24 && std::abs(h.y - y) <= 14; }
 
 }  // namespace
 
@@ -36,21 +33,16 @@ bool killhero(hero& h, enemy3& e) { return touchesbox(h, e.x, e.y); }
 bool killhero(hero& h, figure& t) { return touchesbox(h, t.x, t.y); }
 
 // The cycle is asked last, so a hero out of reach leaves the counter alone.
-bool killhero(hero& h, spike& s)
-{
-    return std::abs(h.x - s.x) <= 24 && std::abs(h.y - s.y) <= 24 && s.prog();
-}
+bool killhero(hero& h, spike& s) { return std::abs(h.x - s.x) <= 24 && std::abs(h.y - s.y) <= 24 && s.prog(); }
 
 // Measured from the hero's centre (x + 55, y + 35). The vertical beam's top
 // margin uses y + 30, so its two end margins differ.
 bool killhero(hero& h, laser& l)
 {
     if (l.lasertype == 1)
-        return std::abs(h.x + 55 - l.x1) <= 19 && h.y - l.y1 + 30 > 15 && l.y2 - h.y - 35 > 15 &&
-               l.laserprog();
+        return std::abs(h.x + 55 - l.x1) <= 19 && h.y - l.y1 + 30 > 15 && l.y2 - h.y - 35 > 15 && l.laserprog();
     if (l.lasertype == 2)
-        return std::abs(h.y + 35 - l.y1) <= 19 && h.x - l.x1 + 55 > 15 && l.x2 - h.x - 55 > 15 &&
-               l.laserprog();
+        return std::abs(h.y + 35 - l.y1) <= 19 && h.x - l.x1 + 55 > 15 && l.x2 - h.x - 55 > 15 && l.laserprog();
     return false;
 }
 

@@ -25,7 +25,11 @@ public:
     figure(const figure&) = delete;
     figure& operator=(const figure&) = delete;
 
-    void setloc(int x, int y) { this->x = x; this->y = y; }
+    void setloc(int x, int y)
+    {
+        this->x = x;
+        this->y = y;
+    }
     int wherex() { return x; }
     int wherey() { return y; }
 };
@@ -53,7 +57,11 @@ public:
     // Starts airborne (jump 1), so no jump can begin before a floor has held it.
     hero() : jumping(0), jumpcount(0), jump(1), keypicked(false), moved(0) {}
 
-    void setloc(int x, int y) { this->x = x; this->y = y; }
+    void setloc(int x, int y)
+    {
+        this->x = x;
+        this->y = y;
+    }
     // Standing on a floor and not already rising: only then is Up read.
     bool canstartjump() const { return jumping == 0 && jump == 0; }
     void move(const heroinput& keys);
@@ -70,9 +78,17 @@ public:
 
     // direction starts at 0 (a direction that moves nothing) so that tools
     // reading it before the first move see a value.
-    enemy1() : direction(0) { x = 550; y = 400; }
+    enemy1() : direction(0)
+    {
+        x = 550;
+        y = 400;
+    }
 
-    void setloc(int x, int y) { this->x = x; this->y = y; }
+    void setloc(int x, int y)
+    {
+        this->x = x;
+        this->y = y;
+    }
     void move(int direction, int extra);
 };
 
@@ -160,7 +176,11 @@ public:
     keyy(const keyy&) = delete;
     keyy& operator=(const keyy&) = delete;
 
-    void setloc(int x, int y) { this->x = x; this->y = y; }
+    void setloc(int x, int y)
+    {
+        this->x = x;
+        this->y = y;
+    }
     int wherex() { return x; }
     int wherey() { return y; }
 };
@@ -174,7 +194,11 @@ public:
     exitstg(const exitstg&) = delete;
     exitstg& operator=(const exitstg&) = delete;
 
-    void setloc(int x, int y) { this->x = x; this->y = y; }
+    void setloc(int x, int y)
+    {
+        this->x = x;
+        this->y = y;
+    }
     int wherex() { return x; }
     int wherey() { return y; }
 };
@@ -191,6 +215,6 @@ bool killhero(hero& h, enemy3& e);
 bool killhero(hero& h, figure& t);  // fixed spike
 bool killhero(hero& h, spike& s);
 bool killhero(hero& h, laser& l);
-bool killhero(hero& h);             // fell off the bottom of the screen
+bool killhero(hero& h);  // fell off the bottom of the screen
 
 }  // namespace evneb

@@ -4,12 +4,12 @@
 // recording refused (status 1), run out, or played to a normal end (status
 // 0), every picture freed and the sound stopped. A wait that never reads the
 // recording would pass the virtual deadline and is a fault.
-#include "program.h"
 #include "platform/headless.h"
 #include "platform/journal.h"
 #include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/sound.h"
+#include "program.h"
 #include "world/gamestate.h"
 
 #include <fcntl.h>
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 fs::path file;
 fs::path gamedata = fs::weakly_canonical(fs::path(__FILE__).parent_path() / ".." / ".." / "data");
-fs::path data;  // the game's pictures, and short sounds
+fs::path data;                  // the game's pictures, and short sounds
 int devnull = -1, output = -1;  // and where stdout went
 
 // Far longer, on the virtual clock, than any recording of a fuzzer's length
@@ -53,9 +53,11 @@ void removefiles()
 // every run would take most of its time (under valgrind, minutes).
 void makedata()
 {
+    // clang-format off
     const unsigned char wav[] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                                  16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xac, 0, 0,
                                  2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0xf0, 0xff};
+    // clang-format on
     fs::create_directories(data);
     for (const fs::directory_entry& entry : fs::directory_iterator(gamedata)) {
         fs::path to = data / entry.path().filename();

@@ -78,7 +78,8 @@ bool follow(const decision& d)
     if (kind == "menu") {
         bool taken = false;
         for (auto [name, code] : menukeys)
-            if (platform::menukey(code) != (w[1] == name)) fail("menu " + w[1] + " read as " + name);
+            if (platform::menukey(code) != (w[1] == name))
+                fail("menu " + w[1] + " read as " + name);
             else if (w[1] == name) {
                 taken = true;
                 break;

@@ -5,9 +5,9 @@
 // are checked: values in range or the default, at most one warning per
 // value, a damaged file never written, and after a save the file reads back
 // with the new value and every other value as it was.
+#include "platform/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/settings.h"
 
 #include <unistd.h>
 
@@ -34,8 +34,8 @@ fs::path folder;
 fs::path file;
 
 // The keys the game itself reads, whatever the file holds.
-const place gamekeys[] = {{"window", "scale"}, {"window", "fullscreen"}, {"sound", "mute"},
-                          {"sound", "effects"}, {"sound", "music"}};
+const place gamekeys[] = {
+    {"window", "scale"}, {"window", "fullscreen"}, {"sound", "mute"}, {"sound", "effects"}, {"sound", "music"}};
 // Values the game saves.
 const char* const savedvalues[] = {"yes", "no", "0", "7", "10"};
 
@@ -198,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::map<place, reading> again = readall(places, lines(after).size());
     for (const auto& [p, old] : before) {
         const std::string& now = again.at(p).text;
-        const bool same = p == chosen || (folded(p.first) == folded(chosen.first) && folded(p.second) == folded(chosen.second));
+        const bool same =
+            p == chosen || (folded(p.first) == folded(chosen.first) && folded(p.second) == folded(chosen.second));
         const std::string& wanted = same ? value : old.text;
         if (now != wanted)
             fail("after saving [" + chosen.first + "] " + chosen.second + " = " + value + ", [" + p.first + "] " +

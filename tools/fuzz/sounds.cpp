@@ -54,9 +54,10 @@ void mark(const std::uint8_t* data, std::size_t size, const std::string& problem
 // A good sound of four 16-bit frames, for every file but the fuzzed one.
 void writetiny(const fs::path& file)
 {
-    const unsigned char wav[] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                 16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xac, 0, 0,
-                                 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0xf0, 0xff};
+    const unsigned char wav[] = {'R', 'I', 'F',  'F',  44, 0, 0, 0,    'W', 'A', 'V', 'E',  'f',
+                                 'm', 't', ' ',  16,   0,  0, 0, 1,    0,   1,   0,   0x22, 0x56,
+                                 0,   0,   0x44, 0xac, 0,  0, 2, 0,    16,  0,   'd', 'a',  't',
+                                 'a', 8,   0,    0,    0,  0, 0, 0x10, 0,   0,   0,   0xf0, 0xff};
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wav), sizeof wav);
 }
 
@@ -78,7 +79,8 @@ void lookat(const std::string& path)
         std::abort();
     }
     // The library marks stereo with its TRUE, -1.
-    if ((sample->bits != 8 && sample->bits != 16) || sample->freq <= 0 || sample->freq > (1 << 19) || sample->len == 0 || !sample->data) {
+    if ((sample->bits != 8 && sample->bits != 16) || sample->freq <= 0 || sample->freq > (1 << 19) ||
+        sample->len == 0 || !sample->data) {
         std::fprintf(stderr, "the check passes a sample the mixer cannot play: %d bits, stereo %d, %d Hz, %lu frames\n",
                      sample->bits, sample->stereo, sample->freq, sample->len);
         std::abort();
