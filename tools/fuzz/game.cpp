@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "program.h"
 #include "services/journal.h"
+#include "services/datafiles.h"
 #include "services/picturefiles.h"
 #include "services/soundfiles.h"
 #include "world/gamestate.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     }
     // As the tests start the game.
-    evneb::resetheadless();
+    headless::reset();
     services::setdatafolder(data.string());
     headless::setdeadline(deadline);
     evneb::hero::life = 5;
