@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "services/version.h"
+
 #include <cstdlib>
 
 namespace evneb {
@@ -139,6 +141,6 @@ std::string usage()
     return text;
 }
 
-std::string versionline() { return "EV & NEB 1.1"; }
+std::string versionline() { return std::string("EV & NEB ") + services::gameversion; }
 
 }  // namespace evneb

@@ -1,6 +1,7 @@
 #include "services/recordingformat.h"
 
 #include "services/keynames.h"
+#include "services/version.h"
 
 #include <allegro.h>
 
@@ -12,7 +13,6 @@ namespace services {
 namespace {
 
 constexpr int formatversion = 1;
-const char* const gameversion = "1.1";
 
 // The keys the main menu reads, by their key names.
 const int menukeys[] = {KEY_ESC, KEY_ENTER, KEY_F1, KEY_F2, KEY_F3};

@@ -4,6 +4,7 @@
 #include "services/journal.h"
 #include "services/picturefiles.h"
 #include "services/soundfiles.h"
+#include "services/version.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 
@@ -11,16 +12,20 @@ namespace evneb {
 
 namespace {
 
-const char* const titleline = " EV & NEB version 1.1 by Dovan Kestrov";
+const std::string titleline = std::string(" EV & NEB version ") + services::gameversion + " by Dovan Kestrov";
 
-void showmenu(BITMAP* menu) { blit(menu, platform::screenbitmap(), 0, 0, 0, 0, 640, 480); }
+void showmenu(BITMAP* menu)
+{
+    blit(menu, platform::screenbitmap(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+}
 
 }  // namespace
 
 void mainmenu()
 {
     platform::playmusic(platform::music::menu);
-    textprintf_ex(platform::screenbitmap(), font, 20, 20, platform::white(), platform::black(), "%s", titleline);
+    textprintf_ex(platform::screenbitmap(), font, 20, 20, platform::white(), platform::black(), "%s",
+                  titleline.c_str());
     platform::rest(3000);
 
     services::ownedpicture picture("data/menu.bmp");

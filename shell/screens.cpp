@@ -121,14 +121,14 @@ void setspeed()
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, black());
     textout_ex(display, font, "SETTINGS", 20, 20, white(), -1);
-    textprintf_ex(display, font, 20, 40, white(), black(), "Current game speed: %d", std::abs(delay / 10 - 10));
+    textprintf_ex(display, font, 20, 40, white(), black(), "Current game speed: %d", speedofdelay(delay));
     textout_ex(display, font, "Select speed: Press 1-9", 20, 52, white(), -1);
-    // Digit d sets 100 - 10d ms; the lowest digit down wins.
+    // The lowest digit down wins.
     for (;;) {
         int digit = 1;
         while (digit <= 9 && !services::speedkey(digit)) ++digit;
         if (digit <= 9) {
-            delay = 100 - 10 * digit;
+            delay = delayforspeed(digit);
             platform::play(platform::effect::speed);
             break;
         }

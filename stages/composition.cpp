@@ -37,7 +37,7 @@ composition::composition(const stage& s, const framepictures* pictures, framerep
     }
     if (!pictures) return;
     canvas = pictures->canvas;
-    blit(pictures->background, canvas, 0, 0, 0, 0, 640, 480);
+    blit(pictures->background, canvas, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
 }
 
 void composition::tiles(floor& f)
@@ -105,7 +105,7 @@ void composition::distance(int backupdistance)
 
 void composition::show()
 {
-    if (canvas) blit(canvas, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
+    if (canvas) blit(canvas, platform::screenbitmap(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
 }
 
 }  // namespace evneb

@@ -40,7 +40,7 @@ public:
         leveltitle = load(("data/lvl" + n + ".bmp").c_str());
         prompt = load("data/press.bmp");
         background = load(s.background);
-        canvas.reset(create_bitmap(640, 480));
+        canvas.reset(create_bitmap(platform::gamewidth, platform::gameheight));
     }
     stagepictures(const stagepictures&) = delete;
     stagepictures& operator=(const stagepictures&) = delete;

@@ -1,6 +1,8 @@
 // Laser and spike cycles, and lethal contact.
 #include "world/objects.h"
 
+#include "platform/platform.h"
+
 #include <cstdlib>
 
 namespace evneb {
@@ -46,6 +48,6 @@ bool killhero(hero& h, laser& l)
     return false;
 }
 
-bool killhero(hero& h) { return h.y > 480; }
+bool killhero(hero& h) { return h.y > platform::gameheight; }
 
 }  // namespace evneb

@@ -9,6 +9,11 @@ namespace evneb {
 // Milliseconds rested at the top of every stage frame: the game speed.
 extern int delay;
 
+// Speed 1 to 9 rests 100 - 10 x speed ms a frame; the speed shown for a rest
+// is the rest in tens of ms, less 10, made positive (60 ms is speed 4).
+constexpr int delayforspeed(int speed) { return 100 - 10 * speed; }
+constexpr int speedofdelay(int ms) { return ms / 10 - 10 < 0 ? 10 - ms / 10 : ms / 10 - 10; }
+
 // The state at the start of a campaign, set to play stage `level` next:
 // five lives and the time bonus at 2000.
 void startcampaign(int level = 1);

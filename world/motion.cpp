@@ -2,6 +2,8 @@
 // and the exit, and the two kinds of enemy.
 #include "world/objects.h"
 
+#include "platform/platform.h"
+
 #include <cstdlib>
 
 namespace evneb {
@@ -66,19 +68,19 @@ void enemy1::move(int direction, int extra)
     // Only the edge ahead is tested, so an enemy set up off screen walks in.
     if (this->direction == 1) {
         x = x - extra - 10;
-        if (x < -30) setloc(640, y);
+        if (x < -30) setloc(platform::gamewidth, y);
     }
     if (this->direction == 2) {
         y = y - extra - 10;
-        if (y < -30) setloc(x, 480);
+        if (y < -30) setloc(x, platform::gameheight);
     }
     if (this->direction == 3) {
         x = x + extra + 10;
-        if (x > 640) setloc(-30, y);
+        if (x > platform::gamewidth) setloc(-30, y);
     }
     if (this->direction == 4) {
         y = y + extra + 10;
-        if (y > 480) setloc(x, -30);
+        if (y > platform::gameheight) setloc(x, -30);
     }
 }
 
