@@ -28,6 +28,7 @@ void setdatafolder(const std::string& folder) { folderoverride = folder; }
 
 std::string datapath(const std::string& name)
 {
+    if (!name.empty() && name[0] == '/') return name;
     const std::string prefix = "data/";
     std::string file = name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
     return datafolder() + "/" + file;

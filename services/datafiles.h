@@ -14,6 +14,7 @@ std::string datafolder();
 void setdatafolder(const std::string& folder);
 
 // The game names its files "data/NAME"; they are read from the data folder.
+// A whole path (from /) is read where it points.
 std::string datapath(const std::string& name);
 
 // Why a file cannot be read at all ("missing", "not a file", "unreadable",

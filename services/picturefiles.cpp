@@ -107,7 +107,7 @@ std::string pictureproblem(const std::string& path)
     return "";
 }
 
-BITMAP* loadpicture(const char* path)
+BITMAP* loadpicture(const std::string& path)
 {
     std::string full = datapath(path);
     std::string problem = headerproblem(full);

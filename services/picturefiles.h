@@ -23,7 +23,7 @@ std::string pictureproblem(const std::string& path);
 
 // Loads "data/NAME.bmp" (the path as the game names it) with the default
 // palette, or throws badpicture. Never returns null.
-BITMAP* loadpicture(const char* path);
+BITMAP* loadpicture(const std::string& path);
 // Frees a picture from loadpicture().
 void freepicture(BITMAP* picture);
 // Frees every picture still loaded; used when the program ends early.

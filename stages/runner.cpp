@@ -33,11 +33,10 @@ public:
     explicit stagepictures(stage& s)
     {
         for (auto& [field, file] : s.pictures) *field = load(file);
-        std::string n = std::to_string(s.number);
         death = load("data/aaa.bmp");
         completion = load("data/com.bmp");
-        stagetitle = load(("data/stg" + n + ".bmp").c_str());
-        leveltitle = load(("data/lvl" + n + ".bmp").c_str());
+        stagetitle = load(s.stagecard);
+        leveltitle = load(s.levelcard);
         prompt = load("data/press.bmp");
         background = load(s.background);
         canvas.reset(create_bitmap(platform::gamewidth, platform::gameheight));
@@ -60,7 +59,7 @@ private:
     // The one canvas of the attempt, freed before the pictures.
     std::unique_ptr<BITMAP, void (*)(BITMAP*)> canvas{nullptr, destroy_bitmap};
 
-    BITMAP* load(const char* file) { return loaded.pictures.emplace_back(services::loadpicture(file)); }
+    BITMAP* load(const std::string& file) { return loaded.pictures.emplace_back(services::loadpicture(file)); }
 };
 
 // Stays up, with the frozen frame under it, until Y or N.
@@ -102,7 +101,7 @@ std::vector<platform::effect> frameeffects(const stage& s, const heroflags& befo
     if (before.jumping == 0 && after.jumping == 1) heard.push_back(effect::jump);
     if (!before.keypicked && after.keypicked) heard.push_back(effect::key);
     if (!firstframe && before.jump == 1 && after.jump == 0) heard.push_back(effect::land);
-    if (s.survival && distance < backupstart && distance % 20 == 0)
+    if (s.survival && distance < s.countdown && distance % 20 == 0)
         heard.push_back(distance == 20 ? effect::alarm : effect::tick);
     return heard;
 }
@@ -165,7 +164,7 @@ framereport introframe(stage& s, const framepictures* pictures)
 {
     framereport drawn;
     composition c(s, pictures, &drawn);
-    s.compose(c, backupstart);
+    s.compose(c, s.countdown);
     c.show();
     return drawn;
 }
@@ -181,7 +180,7 @@ void runstage(stage& s, const stagehooks& hooks)
     stagepictures card(s);
     const framepictures pictures = card.frame();
     int quit = 0;
-    int distance = backupstart;
+    int distance = s.countdown;
     platform::playmusic(s.music);
 
     // Intro: the first frame under the stage's cards, until Enter.
@@ -190,8 +189,8 @@ void runstage(stage& s, const stagehooks& hooks)
     drawcard(card.stagetitle, 220, 230);
     drawcard(card.leveltitle, 220, 190);
     // The survival stage's line and the prompt card lie apart: either may go first.
-    if (s.introline)
-        textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, platform::white(), platform::black());
+    if (!s.introline.empty())
+        textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(), platform::black());
     promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
     enterplay(s);
     watch.distance = distance;

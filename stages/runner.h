@@ -50,9 +50,14 @@ struct lethaltest {
 };
 const lethaltest bottom{};
 
+// How far the backup has to come in the survival stage: one step per frame.
+constexpr int backupstart = 200;
+
 struct stage {
     int number = 0;
-    const char* background = nullptr;
+    // Picture files as the game names them ("data/warehouse.bmp"), or whole paths.
+    std::string background;
+    std::string stagecard, levelcard;  // the title cards of the intro and of the completion
     hero* player = nullptr;
     keyy* key = nullptr;            // none in the survival stage
     exitstg* exit = nullptr;        // none in the survival stage
@@ -64,11 +69,13 @@ struct stage {
     // Draws the objects in the stage's own order; the int is the backup distance.
     std::function<void(composition&, int)> compose;
     // Every object's picture field and its file, in loading order.
-    std::vector<std::pair<BITMAP**, const char*>> pictures;
+    std::vector<std::pair<BITMAP**, std::string>> pictures;
 
-    // The survival stage: no shield from the start, a countdown instead of the exit.
+    // The survival stage: no shield from the start, a countdown from
+    // `countdown` instead of the exit.
     bool survival = false;
-    const char* introline = nullptr;
+    int countdown = backupstart;
+    std::string introline;                          // a line of text on the intro, "" for none
     platform::music music = platform::music::none;  // the loop from the intro to the teardown
     int teardownrest = 0;                           // ms rested before teardown, on every way out
 
@@ -83,9 +90,6 @@ struct stage {
 enum class ending { none, death, completion, quit };
 // "death", "completion", "quit"; null for none.
 const char* endingname(ending e);
-
-// How far the backup has to come in the survival stage: one step per frame.
-constexpr int backupstart = 200;
 
 // Everything a watcher may look at after the intro and after each iteration.
 struct stagewatch {

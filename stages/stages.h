@@ -1,17 +1,38 @@
-// The four stages. Each plays its stage once and reports the outcome only
-// through hero::life, hero::level and hero::timebonus.
+// Stages made from stage files (services/stagefiles.h): the four of the
+// campaign, read from data/stages/, and the player's own. Each attempt
+// builds a fresh set of objects from the file, so every attempt starts from
+// the stage's own layout.
 #pragma once
 
+#include "services/stagefiles.h"
 #include "stages/runner.h"
+
+#include <string>
 
 namespace evneb {
 
+// A stage built from a file's description; its pictures are looked for in
+// `folder` (the stage file's own) before the data folder.
+stage buildstage(const services::stagefile& file, const std::string& folder = "");
+
+// Where stage N (1 to 4) of the campaign is kept: data/stages/stageN.stage.
+std::string campaignstagefile(int number);
+// Stage 1 to 4 of the campaign, read from its file and ready to run, for
+// tools that drive it themselves. Throws services::badstagefile.
+stage makestage(int number);
+
+// The picture file a stage file names (`name`, without .bmp): beside the
+// stage file in `folder` when it is there, else in the data folder.
+std::string stagepicture(const std::string& name, const std::string& folder);
+
+// The campaign's stage procedures: each plays its stage once and reports the
+// outcome only through hero::life, hero::level and hero::timebonus.
 void stg1();
 void stg2();
 void stg3();
 void stg4();
 
-// Stage 1 to 4 set up and ready to run, for tools that drive it themselves.
-stage makestage(int number);
+// Plays the stage in the file once, as the campaign plays its own.
+void playstagefile(const std::string& path);
 
 }  // namespace evneb

@@ -181,7 +181,7 @@ struct scratchdata {
     scratchdata()
     {
         fs::remove_all(folder);
-        fs::copy(pristine, folder);
+        fs::copy(pristine, folder, fs::copy_options::recursive);
     }
     ~scratchdata() { fs::remove_all(folder); }
     void restore(const char* file)

@@ -362,7 +362,7 @@ struct scratchdata {
     scratchdata()
     {
         fs::remove_all(folder);
-        fs::copy(services::datafolder(), folder);
+        fs::copy(services::datafolder(), folder, fs::copy_options::recursive);
         services::setdatafolder(folder.string());
     }
     ~scratchdata() { fs::remove_all(folder); }

@@ -259,6 +259,8 @@ struct lab {
         x.setloc(600, 0);
         s.number = 1;
         s.background = "data/cave.bmp";
+        s.stagecard = "data/stg1.bmp";
+        s.levelcard = "data/lvl1.bmp";
         s.player = &h;
         s.key = &k;
         s.exit = &x;
@@ -444,6 +446,8 @@ TEST_F(stagetest, thecountdownshows200twiceand0lastandcompletesafterit)
     newcampaign(4);
     lab t;
     t.s.number = 4;
+    t.s.stagecard = "data/stg4.bmp";
+    t.s.levelcard = "data/lvl4.bmp";
     t.s.survival = true;
     t.s.key = nullptr;
     t.s.exit = nullptr;

@@ -1,0 +1,94 @@
+// Stage files: a stage as plain text, one line per setting, object or list,
+// every object named once and referred to by its name (docs/stages.md
+// describes the format, with stage 1 as its example). The four stages of the
+// campaign are such files (data/stages/), and so are the player's own.
+//
+// The reader checks every value, so a stage it gives can be built and played;
+// the writer gives the text the reader reads back the same, as aligned tables
+// with a comment row naming their columns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace services {
+
+// Thrown when a stage file cannot be read or says something a stage cannot be.
+struct badstagefile {
+    std::string file;
+    int line = 0;      // 0 when it is about the whole file
+    std::string word;  // the word at fault ("" when none)
+    std::string what;
+};
+
+// The kinds of object a stage is made of.
+enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };
+// "hero", "patroller", ...: the word that starts an object's line.
+const char* piecename(piece p);
+
+// One object, as its line gives it. Positions are screen pixels, an object's
+// (x, y) the top-left corner of its picture; a floor's x is its left end and
+// its y the height the hero stands at; a laser runs from (x, y) to (x2, y2).
+struct stageobject {
+    piece kind = piece::hero;
+    std::string name;
+    int x = 0, y = 0;
+    int x2 = 0, y2 = 0;    // a laser's second end
+    bool vertical = true;  // a laser's kind: vertical or horizontal
+    int tiles = 0;         // a floor's, 50 pixels each
+    int phase = 0;         // a laser's or a fading spike's cycle at the start, 0 to 59
+    std::string picture;   // a picture file's name without ".bmp"; none for a laser
+};
+
+// One step of the enemy order: a patroller with its direction (1 left, 2 up,
+// 3 right, 4 down) and extra speed, or a chaser (direction 0).
+struct enemymove {
+    std::string name;
+    int direction = 0;
+    int extra = 0;
+};
+
+// One step of the draw order: an object drawn by its kind's rule, a laser's
+// "beam" or "emitters", or one of the words "shield", "lives" and "distance".
+struct drawstep {
+    std::string name;
+    std::string part;  // "beam" or "emitters" for a laser, else ""
+};
+
+struct stagefile {
+    std::vector<std::string> about;  // the comment lines at the top, without their "# "
+    int number = 1;                  // its place in the campaign, 1 to 4
+    std::string title;
+    std::string stagecard, levelcard;  // the title cards of its intro
+    std::string background;
+    std::string music;                 // the loop: menu, story, warehouse, cave, lowercave, safe or none
+    std::string lives;                 // the name before "LIVES LEFT"
+    int countdown = 0;                 // won when the backup distance, from this, reaches 0; 0: won at the exit
+    std::string introline;             // a line of text on the intro ("" for none)
+    int closing = 0;                   // ms rested before the stage is torn down, on every way out
+    std::vector<stageobject> objects;  // in the order they are made
+    std::vector<std::string> holdlist, holdchain;  // floors, held in turn / until the first that holds
+    std::vector<enemymove> moves;
+    std::vector<std::string> hazards;  // lasers and fading spikes, advanced in turn
+    std::vector<std::string> lethal;   // the contact tests in turn; "fall" for the bottom of the screen
+    std::vector<drawstep> draw;
+};
+
+// What a stage file may hold at most.
+constexpr int mostobjects = 64;
+constexpr int longestline = 200;
+
+// Reads a stage file's text; `name` names it in messages. Throws badstagefile.
+stagefile readstagefile(const std::string& text, const std::string& name);
+// Reads the file at `path`. Throws badstagefile.
+stagefile loadstagefile(const std::string& path);
+// The text of a stage file, which readstagefile() reads back the same.
+std::string writestagefile(const stagefile& s);
+// Why a stage cannot be what it says ("" when it can), with the line's
+// number, as readstagefile() would find it in the file writestagefile() makes.
+std::string stageproblem(const stagefile& s);
+
+// The object called `name`, or null.
+const stageobject* findobject(const stagefile& s, const std::string& name);
+
+}  // namespace services
