@@ -2,12 +2,13 @@
 #
 # Every test carries one CTest label, its tier:
 #   unit    the GoogleTest tests: the game headless on its virtual clock
-#   golden  the golden runs, and the checks that the generated pictures,
-#           sounds and demo are what their tools make now
+#   golden  the golden runs, and the checks that the generated pictures
+#           and the demo are what their tools make now
 #   format  every C++ file as the project's .clang-format writes it
 #   window  the real program in a window under Xvfb with real key and pad
 #           events, and with no display to open one on
-#   slow    the long runs: installed, as a package, the soak and the fuzzers
+#   slow    the long runs: the sound generator twice, installed, as a
+#           package, the soak and the fuzzers
 # `./test.sh --quick` runs unit, golden and format (`ctest -L
 # '^(unit|golden|format)$'`); `./test.sh` runs them all. Each test has a
 # timeout a few times its usual length under the sanitizers, so that one that
@@ -39,7 +40,9 @@ evneb_script_test(generated golden 120 generated.sh
   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:artgen> $<TARGET_FILE:screenshots>)
 evneb_script_test(replay_golden golden 120 golden.sh $<TARGET_FILE:replay>)
 evneb_script_test(demo_reproduces golden 60 demo.sh $<TARGET_FILE:demo> ${CMAKE_SOURCE_DIR}/data)
-evneb_script_test(soundgen_reproduces golden 120 soundgen.sh $<TARGET_FILE:soundgen> ${CMAKE_SOURCE_DIR}/data)
+# Synthesising every sound twice under the sanitizers takes a quarter of a
+# minute of one core, more than any golden run: it waits for the full run.
+evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundgen> ${CMAKE_SOURCE_DIR}/data)
 
 # The source as the formatter writes it (clang-format-14 --dry-run --Werror).
 evneb_script_test(format format 60 format.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
