@@ -1,11 +1,13 @@
 #include "program.h"
 
 #include "options.h"
-#include "platform/controls.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
-#include "platform/settings.h"
-#include "platform/sound.h"
+#include "services/controls.h"
+#include "services/datafiles.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "services/settings.h"
+#include "services/soundfiles.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
 #include "world/gamestate.h"
@@ -21,7 +23,7 @@ namespace {
 // One message for every bad picture or sound, so a player can mend them all at once.
 void reportfiles(const std::vector<std::string>& bad)
 {
-    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", platform::datafolder().c_str());
+    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", services::datafolder().c_str());
     for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
@@ -29,7 +31,7 @@ void reportfiles(const std::vector<std::string>& bad)
 
 namespace {
 
-void reportrecording(const platform::badrecording& bad)
+void reportrecording(const services::badrecording& bad)
 {
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
     std::fprintf(stderr, "EV & NEB: recording %s%s: %s\n", bad.file.c_str(), where.c_str(), bad.what.c_str());
@@ -40,16 +42,16 @@ void reportrecording(const platform::badrecording& bad)
 int startjournal(const options& chosen)
 {
     std::string problem;
-    if (!chosen.record.empty() && !platform::startrecording(chosen.record, chosen.force, problem)) {
+    if (!chosen.record.empty() && !services::startrecording(chosen.record, chosen.force, problem)) {
         std::fprintf(stderr, "evneb: %s\n", problem.c_str());
         return 2;
     }
-    std::string recording = chosen.demo ? platform::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
+    std::string recording = chosen.demo ? services::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
     if (recording.empty()) return -1;
     try {
         // Played at the speed it was recorded at.
-        delay = 100 - 10 * platform::startreplay(recording, !chosen.verify.empty());
-    } catch (const platform::badrecording& bad) {
+        delay = 100 - 10 * services::startreplay(recording, !chosen.verify.empty());
+    } catch (const services::badrecording& bad) {
         reportrecording(bad);
         return 1;
     }
@@ -69,11 +71,11 @@ int rungame(const options& chosen, const platform::windowchoice& window)
     // install says so at once instead of failing in the middle of a stage.
     std::vector<std::string> bad;
     for (const char* picture : gamepictures) {
-        std::string why = platform::pictureproblem(picture);
+        std::string why = services::pictureproblem(picture);
         if (!why.empty()) bad.push_back(std::string(picture).substr(5) + ": " + why);
     }
-    for (const char* sound : platform::gamesounds) {
-        std::string why = platform::soundproblem(sound);
+    for (const char* sound : services::gamesounds) {
+        std::string why = services::soundproblem(sound);
         if (!why.empty()) bad.push_back(std::string(sound).substr(5) + ": " + why);
     }
     if (!bad.empty()) {
@@ -89,27 +91,30 @@ int rungame(const options& chosen, const platform::windowchoice& window)
     int status = 0;
     try {
         if (!verifying) {
-            platform::setmuted(chosen.mute || platform::settingbool("sound", "mute", false));
-            platform::setvolumes(platform::settingint("sound", "effects", platform::defaultvolume, 0, 10),
-                                 platform::settingint("sound", "music", platform::defaultvolume, 0, 10));
+            platform::setmuted(chosen.mute || services::settingbool("sound", "mute", false));
+            platform::setvolumes(services::settingint("sound", "effects", platform::defaultvolume, 0, 10),
+                                 services::settingint("sound", "music", platform::defaultvolume, 0, 10));
             // No sound device is no fault: the game says so once and plays silently.
-            if (!platform::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
+            if (!services::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
+            services::notechoices();
         }
         mainmenu();
     } catch (const platform::closed& end) {
         status = end.status;
-    } catch (const platform::badpicture& picture) {
+    } catch (const services::badpicture& picture) {
         reportfiles({picture.file + ": " + picture.reason});
         status = 1;
-    } catch (const platform::badsound& sound) {
+    } catch (const services::badsound& sound) {
         reportfiles({sound.file + ": " + sound.reason});
         status = 1;
-    } catch (const platform::recordingranout&) {
+    } catch (const services::recordingranout&) {
         status = 0;  // a verified recording cut short: that is what it shows
-    } catch (const platform::badrecording& recording) {
+    } catch (const services::badrecording& recording) {
         reportrecording(recording);
         status = 1;
     }
+    services::keepchoices();
+    services::freeallpictures();
     platform::stop();
     return status;
 }
@@ -138,23 +143,23 @@ int runprogram(const std::vector<std::string>& args)
         platform::runwithoutwindow();
     } else {
         // The command line wins over the settings file, for this run only.
-        platform::loadsettings();
-        platform::loadcontrols();
+        services::loadsettings();
+        services::loadcontrols();
         // Without the library: it needs no display.
         if (chosen.keys) {
-            std::fputs(platform::describecontrols().c_str(), stdout);
+            std::fputs(services::describecontrols().c_str(), stdout);
             return 0;
         }
-        window.scale = chosen.scale ? chosen.scale : platform::settingint("window", "scale", 0, 1, 8);
+        window.scale = chosen.scale ? chosen.scale : services::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
-            chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : platform::settingbool("window", "fullscreen", false);
+            chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);
     }
     int status = startjournal(chosen);
     if (status >= 0) return status;
     status = rungame(chosen, window);
     try {
-        platform::finishjournal();
-    } catch (const platform::badrecording& bad) {
+        services::finishjournal();
+    } catch (const services::badrecording& bad) {
         if (status == 0) reportrecording(bad);
         status = status == 0 ? 1 : status;
     }

@@ -1,12 +1,8 @@
 // The real backend: Allegro 4 with a window, its keyboard and its timer. The
 // game draws on a 640x480 16-bit memory bitmap; the window shows it scaled.
-#include "platform/controls.h"
-#include "platform/journal.h"
-#include "platform/pictures.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/present.h"
-#include "platform/settings.h"
-#include "platform/sound.h"
 
 #include <allegro.h>
 #include <xalleg.h>
@@ -16,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -47,6 +44,8 @@ constexpr millis padsleep{4};
 
 volatile int closerequested = 0;
 volatile std::sig_atomic_t endsignal = 0;  // the signal that asked the program to end
+// A file to put in place if the program must end at once (see renameonabruptend).
+char abruptfrom[4096] = {}, abruptto[4096] = {};
 
 void onclosebutton() { closerequested = 1; }
 
@@ -56,7 +55,8 @@ void onendsignal(int number) { endsignal = number; }
 // Xlib's own handler for a lost display calls exit(), whose exit handlers
 // call back into the library while it holds its lock: the program would hang
 // for good. The settings file is always complete on disk (it is renamed into
-// place whole), and a recording keeps every stage played to its end.
+// place whole), and a file being written (a recording) is put in place as it
+// stands, which keeps every stage played to its end.
 int ondisplaylost(Display*)
 {
     if (!endsignal) {
@@ -64,7 +64,7 @@ int ondisplaylost(Display*)
         ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
         (void)written;
     }
-    finishjournalnow();
+    if (abruptfrom[0]) rename(abruptfrom, abruptto);
     _exit(endsignal ? 128 + endsignal : 1);
 }
 
@@ -93,8 +93,7 @@ struct windowstate {
     int depth = 16;
     int scale = 1;  // the windowed scale
     bool fullscreen = false;
-    bool f11down = false;
-    bool mdown = false;
+    toggles keys;
     int pollsinarow = 0;
     clock::time_point lastshown;
     std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
@@ -246,7 +245,6 @@ void switchfullscreen()
         warn(problem);
         throw closed{1};
     }
-    savesetting("window", "fullscreen", window.fullscreen ? "yes" : "no");
     show();
 }
 
@@ -293,20 +291,13 @@ bool keyboarddown(int scancode) { return key[scancode] != 0; }
 // A key the game reads, through the player's mapping.
 bool down(int scancode) { return controldown(scancode, keyboarddown, window.pads); }
 
-void switchmute()
-{
-    setmuted(!muted());
-    savesetting("sound", "mute", muted() ? "yes" : "no");
-}
-
 // What every rest and key poll does first: end when asked to, and answer F11
 // and M, which the game itself never reads.
 void service()
 {
     if (endsignal) throw closed{128 + endsignal};
     if (closerequested) throw closed{0};
-    if (pressednow(down(KEY_F11), window.f11down)) switchfullscreen();
-    if (pressednow(down(KEY_M), window.mdown)) switchmute();
+    answertoggles(window.keys, down, switchfullscreen);
     settleevents();
 }
 
@@ -372,7 +363,6 @@ void stop()
     pauseevents(false);
     stopsound();
     window.pads.clear();
-    freeallpictures();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
         if (*bitmap) {
             destroy_bitmap(*bitmap);
@@ -422,6 +412,16 @@ bool keydown(int scancode)
 }
 
 BITMAP* screenbitmap() { return window.canvas; }
+
+bool fullscreen() { return window.fullscreen; }
+
+void renameonabruptend(const std::string& from, const std::string& to)
+{
+    // Kept as plain characters: the lost-display handler may not allocate.
+    if (from.size() >= sizeof abruptfrom || to.size() >= sizeof abruptto) return;
+    std::strcpy(abruptfrom, from.c_str());
+    std::strcpy(abruptto, to.c_str());
+}
 
 long long milliseconds()
 {

@@ -2,13 +2,10 @@
 // clock and a scripted keyboard and gamepad.
 #include "platform/headless.h"
 
-#include "platform/controls.h"
 #include "platform/headlesssound.h"
-#include "platform/pictures.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/present.h"
-#include "platform/settings.h"
-#include "platform/sound.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,8 +42,7 @@ struct machine {
     int desktopwidth = platform::gamewidth, desktopheight = platform::gameheight;
     int scale = 1;
     bool fullscreen = false;
-    bool f11down = false;
-    bool mdown = false;
+    platform::toggles keys;
     platform::screenlayout layout;
     platform::presenter shower;
     BITMAP* window = nullptr;
@@ -96,19 +92,14 @@ bool keyheld(int scancode)
 // A key the game reads, through the player's mapping.
 bool down(int key) { return platform::controldown(key, keyheld, state.pads); }
 
-// F11 and M, which the game itself never reads.
-void service()
+void switchfullscreen()
 {
-    if (platform::pressednow(down(KEY_F11), state.f11down)) {
-        setmode(!state.fullscreen);
-        platform::savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
-        show();
-    }
-    if (platform::pressednow(down(KEY_M), state.mdown)) {
-        platform::setmuted(!platform::muted());
-        platform::savesetting("sound", "mute", platform::muted() ? "yes" : "no");
-    }
+    setmode(!state.fullscreen);
+    show();
 }
+
+// F11 and M, which the game itself never reads.
+void service() { platform::answertoggles(state.keys, down, switchfullscreen); }
 
 }  // namespace
 
@@ -122,10 +113,8 @@ void reset()
     state = machine{};
     state.librarystarted = started;
     state.screen = screen;
-    platform::setdatafolder("");
-    platform::setsettingspath("");
     resetsound();
-    platform::resetcontrols();
+    platform::setcontrols(platform::defaultcontrols());
 }
 
 long long now() { return state.clock; }
@@ -217,12 +206,8 @@ bool openwindow(const windowchoice& choice, std::string& /*problem*/)
     return true;
 }
 
-// The library stays up between tests; only the pictures and the sounds go.
-void stop()
-{
-    stopsound();
-    freeallpictures();
-}
+// The library stays up between tests; only the sounds go.
+void stop() { stopsound(); }
 
 void rest(int ms)
 {
@@ -242,6 +227,11 @@ bool keydown(int scancode)
 }
 
 BITMAP* screenbitmap() { return state.screen; }
+
+bool fullscreen() { return state.fullscreen; }
+
+// Nothing here ends the program at once.
+void renameonabruptend(const std::string&, const std::string&) {}
 
 long long milliseconds() { return state.clock; }
 

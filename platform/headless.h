@@ -17,8 +17,9 @@ constexpr long long pollstep = 1;
 // Thrown by rest() and keydown() once the clock passes the deadline.
 struct outofscript {};
 
-// Back to time 0 with no keys, no deadline, no close, no warnings, the
-// default data folder, a 640x480 desktop and the usual settings file.
+// Back to time 0 with no keys, no deadline, no close, no warnings, a
+// 640x480 desktop, the default controls and the sound device back (see
+// evneb::resetheadless for the services above too).
 void reset();
 long long now();
 

@@ -1,27 +1,30 @@
-// The platform seam: the only code that touches time, the key and pad state, the
-// screen bitmap and picture files. The game is linked against exactly one
-// backend: allegro.cpp (a real window) or headless.cpp (a virtual clock, a
-// scripted keyboard and gamepad and a memory screen, for tests and tools).
+// The platform seam: the only code that touches time, the keyboard and the
+// gamepads, the window, the screen bitmap and the sound device. Everything
+// above it, the game and its services (services/), calls only what this
+// header lists. The program is linked against exactly one backend:
+// allegro.cpp (a real window and sound card) or headless.cpp (a virtual
+// clock, a scripted keyboard and gamepad, a memory screen and a sound log,
+// for tests and tools; see headless.h).
+//
+// The seam answers two keys itself, at every rest and key poll: F11 switches
+// full screen and M switches all sound off and on (or the keys the player
+// chose for them); the game never reads them.
 #pragma once
 
 #include <allegro.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// ---------------------------------------------------------------- the run
+
 // Thrown out of rest() or keydown() when the program must end: the window's
 // close button (status 0), or a signal to end (status 128 + the signal).
 struct closed {
     int status = 0;
-};
-
-// Thrown by loadpicture() when a picture file is missing or unreadable.
-struct badpicture {
-    std::string file;    // e.g. "menu.bmp"
-    std::string folder;  // the data folder it was looked for in
-    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...
 };
 
 // How the player wants the window: scale 1 to 8, or 0 for the largest that
@@ -39,61 +42,130 @@ void runwithoutwindow();
 bool startlibrary(std::string& problem);
 // Opens the window (or the memory screen) that shows the game's 640x480
 // 16-bit picture at an integer scale. A scale that does not fit is brought
-// down, with a warning. F11 switches full screen at any moment and remembers
-// it in the settings file. False with a reason on failure.
+// down, with a warning. False with a reason on failure.
 bool openwindow(const windowchoice& choice, std::string& problem);
 inline bool openwindow(std::string& problem) { return openwindow(windowchoice{}, problem); }
-// Frees every picture still loaded and shuts the library down.
+// Whether the window covers the screen now (F11 switches it at any moment).
+bool fullscreen();
+// Closes the sound device and the window and shuts the library down.
 void stop();
 
-// Waits ms milliseconds; what the game drew is shown as the wait begins.
-void rest(int ms);
-// True while the key (a KEY_ constant) is down at this moment, or any other
-// input the player's mapping counts as that key: keys chosen in the settings
-// file, gamepad controls (see controls.h). What the game
-// drew is shown within about 16 ms; a poll called again and again with no
-// rest in between (a busy wait) sleeps about 1 ms, so waits do not spin.
-bool keydown(int scancode);
-// The 640x480 16-bit bitmap the game draws on; the window shows it scaled.
-BITMAP* screenbitmap();
+// If the program has to end at once (its display lost), `from` is renamed to
+// `to` on the way out: a file being written is put in place as it stands.
+// Empty names forget it.
+void renameonabruptend(const std::string& from, const std::string& to);
 
 // One line for the player on stderr (the headless backend records it).
 void warn(const std::string& message);
 
-// The folder the pictures are read from: "data" beside the program.
-std::string datafolder();
-// Loads "data/NAME.bmp" (the path as the game names it) with the default
-// palette, or throws badpicture. Never returns null.
-BITMAP* loadpicture(const char* path);
-// Frees a picture from loadpicture().
-void freepicture(BITMAP* picture);
-// How many pictures from loadpicture() are not yet freed.
-int livepictures();
+// ---------------------------------------------------------------- time
 
-// A picture from loadpicture() that is freed by free(), or at the latest
-// when it goes out of scope, so that no way out of a screen leaves it loaded.
-class ownedpicture {
-public:
-    explicit ownedpicture(const char* path) : bitmap(loadpicture(path)) {}
-    ~ownedpicture() { free(); }
-    ownedpicture(const ownedpicture&) = delete;
-    ownedpicture& operator=(const ownedpicture&) = delete;
-    BITMAP* get() const { return bitmap; }
-    void free()
-    {
-        if (bitmap) freepicture(bitmap);
-        bitmap = nullptr;
-    }
-
-private:
-    BITMAP* bitmap;
-};
-
+// Waits ms milliseconds; what the game drew is shown as the wait begins.
+void rest(int ms);
 // Milliseconds since the program started, on the backend's clock.
 long long milliseconds();
 
-// Why a picture file cannot be used ("" when it can); checks the file itself
-// and that the library can read it.
-std::string pictureproblem(const std::string& path);
+// ---------------------------------------------------------------- keys
+
+// True while the key (a KEY_ constant) is down at this moment, or any other
+// input the player's controls count as that key (see setcontrols). What the
+// game drew is shown within about 16 ms; a poll called again and again with
+// no rest in between (a busy wait) sleeps about 1 ms, so waits do not spin.
+bool keydown(int scancode);
+
+// What counts as each key the seam reads. Each action has a name (the
+// player's settings call it so), the key the game asks for, the way of the
+// left stick and the d-pad that also counts (if any), and its default pad
+// button (-1: none). Buttons are numbered as the Linux joystick driver
+// numbers a standard pad: 0 bottom face, 1 right face, 3 top face, 6 Back,
+// 7 Start.
+enum class way { none, left, right, up };
+struct action {
+    const char* name;
+    int key;
+    way stick;
+    int button;
+};
+// Every action, in a fixed order.
+const std::vector<action>& actions();
+// The keyboard keys and pad buttons of one action.
+struct binding {
+    std::vector<int> keys;
+    std::vector<int> buttons;
+};
+// One binding per action, in the order of actions(); the stick counts once
+// pushed past `deadzone` percent of its range.
+struct controlmap {
+    std::vector<binding> bindings;
+    int deadzone = 25;
+};
+// Each action's own key and default button.
+controlmap defaultcontrols();
+void setcontrols(const controlmap& controls);
+const controlmap& controls();
+
+// ---------------------------------------------------------------- the picture
+
+constexpr int gamewidth = 640, gameheight = 480;
+// The 640x480 16-bit bitmap the game draws on; the window shows it scaled.
+BITMAP* screenbitmap();
+
+// The game's colours.
+inline int white() { return makecol(255, 255, 255); }
+inline int black() { return makecol(0, 0, 0); }
+inline int blue() { return makecol(0, 0, 255); }
+
+// ---------------------------------------------------------------- sound
+
+// Sound never changes timing: no call here rests, waits for a sample to end
+// or reads a key, and each returns at once.
+
+// clang-format off
+enum class effect {
+    jump, land, key, shield, death, complete, pause, resume, quit, tick, alarm,  // in a stage
+    choose, speed, leave, gameover, fanfare,                                   // outside stages
+};
+// clang-format on
+constexpr int effectcount = 16;
+enum class music { none, menu, story, warehouse, cave, lowercave, safe };
+constexpr int musiccount = 6;  // the loops, without none
+// Short names for messages and records: "jump", "menu", "none".
+const char* soundname(effect e);
+const char* soundname(music m);
+
+// One sample per effect, in the order of `effect`, then one per loop, in the
+// order of `music` (after none).
+using soundset = std::array<SAMPLE*, effectcount + musiccount>;
+
+// Opens the sound device. False, with the reason, when there is none to play
+// on: the game then plays silently (never fatal).
+bool opensound(std::string& problem);
+// Plays the samples from now on, and frees them at stopsound(); the device
+// must be open.
+void usesounds(const soundset& samples);
+// Stops everything, frees the samples and closes the device; safe at any time.
+void stopsound();
+// True between usesounds() and stopsound().
+bool soundstarted();
+
+// Plays an effect once, over whatever plays; nothing while muted or at volume 0.
+void play(effect e);
+// Sets the music loop: a different loop starts from its beginning and
+// repeats; the loop already set goes on untouched; none stops the music.
+void playmusic(music m);
+// The loop last set with playmusic() (none at first).
+music currentmusic();
+
+// Muted, nothing is heard: the loop stops, and starts again from its
+// beginning when sound is unmuted.
+void setmuted(bool on);
+bool muted();
+
+// Loudness of the effects and of the music, 0 (silent) to 10 (full); values
+// outside are clamped. A loop that plays takes its new loudness at once.
+constexpr int defaultvolume = 10;
+void setvolumes(int effects, int music);
+int effectsvolume();
+int musicvolume();
 
 }  // namespace platform

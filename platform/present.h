@@ -3,6 +3,8 @@
 // screen with black borders. Shared by both backends.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <allegro.h>
 
 #include <cstdint>
@@ -10,16 +12,7 @@
 
 namespace platform {
 
-constexpr int gamewidth = 640, gameheight = 480;
 constexpr int largestscale = 8;
-
-// True when a key that was up is now down; remembers it in `wasdown`.
-inline bool pressednow(bool down, bool& wasdown)
-{
-    bool pressed = down && !wasdown;
-    wasdown = down;
-    return pressed;
-}
 
 // The largest scale whose window fits the desktop with room for a title bar
 // and a panel (at most 90 % of its height and 100 % of its width); at least 1.

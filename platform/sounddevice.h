@@ -3,7 +3,7 @@
 // plays through Allegro; headlesssound.cpp records every call.
 #pragma once
 
-#include "platform/sound.h"
+#include "platform/platform.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
 #include "shell/campaign.h"
 
-#include "platform/journal.h"
+#include "services/journal.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -34,11 +34,11 @@ void runcampaign(const campaigntable& table)
     }
     // Won, quit (no lives and no level) or lost (no lives).
     if (level == 5)
-        platform::campaignended("score " + std::to_string(hero::timebonus));
+        services::campaignended("score " + std::to_string(hero::timebonus));
     else if (hero::level == 0)
-        platform::campaignended("quit in stage " + std::to_string(level));
+        services::campaignended("quit in stage " + std::to_string(level));
     else
-        platform::campaignended("lost in stage " + std::to_string(level));
+        services::campaignended("lost in stage " + std::to_string(level));
     gameover();
 }
 

@@ -1,9 +1,9 @@
 #include "shell/menu.h"
 
-#include "platform/draw.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "services/soundfiles.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 
@@ -23,7 +23,7 @@ void mainmenu()
     textprintf_ex(platform::screenbitmap(), font, 20, 20, platform::white(), platform::black(), "%s", titleline);
     platform::rest(3000);
 
-    platform::ownedpicture picture("data/menu.bmp");
+    services::ownedpicture picture("data/menu.bmp");
     BITMAP* menu = picture.get();
     showmenu(menu);
     int exitflag = 0;
@@ -36,24 +36,24 @@ void mainmenu()
         // Each key is read when its test comes up, so a screen opened earlier
         // in this pass decides what the later tests see.
         try {
-            if (platform::menukey(KEY_ESC)) exitflag = 1;
-            if (platform::menukey(KEY_ENTER)) {
+            if (services::menukey(KEY_ESC)) exitflag = 1;
+            if (services::menukey(KEY_ENTER)) {
                 choose();
                 play();
             }
-            if (platform::menukey(KEY_F1)) {
+            if (services::menukey(KEY_F1)) {
                 choose();
                 help();
             }
-            if (platform::menukey(KEY_F2)) {
+            if (services::menukey(KEY_F2)) {
                 choose();
                 setspeed();
             }
-            if (platform::menukey(KEY_F3)) {
+            if (services::menukey(KEY_F3)) {
                 choose();
                 credits();
             }
-        } catch (const platform::replayended&) {
+        } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.
         }
     }

@@ -1,9 +1,10 @@
 #include "shell/screens.h"
 
-#include "platform/draw.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "services/soundfiles.h"
+#include "stages/cards.h"
 #include "world/gamestate.h"
 
 #include <cstdlib>
@@ -64,8 +65,8 @@ const story stories[] = {
 // clang-format on
 
 using platform::black;
-using platform::drawmasked;
 using platform::white;
+using services::drawmasked;
 
 template <typename Lines>
 void drawlines(const Lines& lines, int x)
@@ -77,14 +78,14 @@ void drawlines(const Lines& lines, int x)
 // 500 ms rest keeps one press from running through several of them.
 void storyscreen(const story& s)
 {
-    platform::ownedpicture picture(s.picture);
-    platform::ownedpicture press("data/press.bmp");
+    services::ownedpicture picture(s.picture);
+    services::ownedpicture press("data/press.bmp");
     platform::playmusic(platform::music::story);
     BITMAP* display = platform::screenbitmap();
     clear_to_color(display, black());
     blit(picture.get(), display, 0, 0, 10, 10, picture.get()->w, picture.get()->h);
     drawlines(s.lines, 30);
-    platform::promptandwait(press.get(), 240, 400, s.name);
+    promptandwait(press.get(), 240, 400, s.name);
     platform::play(platform::effect::leave);
     picture.free();
     press.free();
@@ -94,10 +95,10 @@ void storyscreen(const story& s)
 
 void promptscreen(const char* name, void (*draw)(BITMAP* screen))
 {
-    platform::ownedpicture press("data/press.bmp");
+    services::ownedpicture press("data/press.bmp");
     clear_to_color(platform::screenbitmap(), black());
     draw(platform::screenbitmap());
-    platform::promptandwait(press.get(), 240, 400, name);
+    promptandwait(press.get(), 240, 400, name);
     platform::play(platform::effect::leave);
     platform::rest(300);
 }
@@ -125,7 +126,7 @@ void setspeed()
     // Digit d sets 100 - 10d ms; the lowest digit down wins.
     for (;;) {
         int digit = 1;
-        while (digit <= 9 && !platform::speedkey(digit)) ++digit;
+        while (digit <= 9 && !services::speedkey(digit)) ++digit;
         if (digit <= 9) {
             delay = 100 - 10 * digit;
             platform::play(platform::effect::speed);
@@ -150,7 +151,7 @@ void score()
 void gameover()
 {
     BITMAP* display = platform::screenbitmap();
-    platform::ownedpicture go("data/go.bmp");
+    services::ownedpicture go("data/go.bmp");
     platform::playmusic(platform::music::none);
     platform::play(platform::effect::gameover);
     clear_to_color(display, black());

@@ -1,7 +1,7 @@
 #include "stages/composition.h"
 
-#include "platform/draw.h"
 #include "platform/platform.h"
+#include "services/picturefiles.h"
 #include "stages/runner.h"
 
 #include <algorithm>
@@ -12,8 +12,8 @@ namespace {
 
 using platform::black;
 using platform::blue;
-using platform::drawmasked;
 using platform::white;
+using services::drawmasked;
 
 // Notes the answer for `object` at its place in the creation order `all`.
 template <typename T>

@@ -1,8 +1,9 @@
 #include "stages/runner.h"
 
-#include "platform/draw.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "stages/cards.h"
 #include "world/gamestate.h"
 
 #include <memory>
@@ -53,16 +54,14 @@ private:
         std::vector<BITMAP*> pictures;
         ~owned()
         {
-            for (BITMAP* picture : pictures) platform::freepicture(picture);
+            for (BITMAP* picture : pictures) services::freepicture(picture);
         }
     } loaded;
     // The one canvas of the attempt, freed before the pictures.
     std::unique_ptr<BITMAP, void (*)(BITMAP*)> canvas{nullptr, destroy_bitmap};
 
-    BITMAP* load(const char* file) { return loaded.pictures.emplace_back(platform::loadpicture(file)); }
+    BITMAP* load(const char* file) { return loaded.pictures.emplace_back(services::loadpicture(file)); }
 };
-
-void drawcard(BITMAP* card, int x, int y) { platform::drawmasked(platform::screenbitmap(), card, x, y); }
 
 // Stays up, with the frozen frame under it, until Y or N.
 void pauseprompt(int& quit, const stagehooks& hooks)
@@ -73,13 +72,13 @@ void pauseprompt(int& quit, const stagehooks& hooks)
     for (;;) {
         textout_ex(platform::screenbitmap(), font, "GAME PAUSED, QUIT? Y - yes, N - no ", 180, 220, platform::white(),
                    platform::black());
-        if (platform::promptkey(KEY_Y)) {
+        if (services::promptkey(KEY_Y)) {
             quit = 1;
             hero::life = 0;
             hero::level = 0;
             paused = 0;
         }
-        if (platform::promptkey(KEY_N)) paused = 0;
+        if (services::promptkey(KEY_N)) paused = 0;
         if (paused == 0) {
             platform::play(quit == 1 ? platform::effect::quit : platform::effect::resume);
             return;
@@ -111,9 +110,9 @@ std::vector<platform::effect> frameeffects(const stage& s, const heroflags& befo
 heroinput readarrows(const hero& h)
 {
     heroinput keys;
-    keys.left = platform::framekey(KEY_LEFT);
-    keys.right = platform::framekey(KEY_RIGHT);
-    if (h.canstartjump()) keys.up = platform::framekey(KEY_UP);
+    keys.left = services::framekey(KEY_LEFT);
+    keys.right = services::framekey(KEY_RIGHT);
+    if (h.canstartjump()) keys.up = services::framekey(KEY_UP);
     return keys;
 }
 
@@ -154,12 +153,12 @@ ending playframe(stage& s, const heroinput& keys, int distance, const framepictu
 
 void loadpictures(stage& s)
 {
-    for (auto& [field, file] : s.pictures) *field = platform::loadpicture(file);
+    for (auto& [field, file] : s.pictures) *field = services::loadpicture(file);
 }
 
 void freepictures(stage& s)
 {
-    for (auto& [field, file] : s.pictures) platform::freepicture(*field);
+    for (auto& [field, file] : s.pictures) services::freepicture(*field);
 }
 
 framereport introframe(stage& s, const framepictures* pictures)
@@ -193,7 +192,7 @@ void runstage(stage& s, const stagehooks& hooks)
     // The survival stage's line and the prompt card lie apart: either may go first.
     if (s.introline)
         textout_ex(platform::screenbitmap(), font, s.introline, 170, 360, platform::white(), platform::black());
-    platform::promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
+    promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
     enterplay(s);
     watch.distance = distance;
     if (hooks.watch) hooks.watch(s, watch);
@@ -204,7 +203,7 @@ void runstage(stage& s, const stagehooks& hooks)
         platform::rest(delay);
         watch.distance = distance;
         heroflags before = flagsof(*s.player);
-        platform::beginframe();
+        services::beginframe();
         watch.end = playframe(s, readarrows(*s.player), distance, &pictures, &watch.drawn);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
@@ -222,14 +221,14 @@ void runstage(stage& s, const stagehooks& hooks)
             platform::rest(2000);
             break;
         }
-        if (platform::framekey(KEY_ESC)) pauseprompt(quit, hooks);
+        if (services::framekey(KEY_ESC)) pauseprompt(quit, hooks);
         hero::timebonus -= 1;
         if (s.survival) distance -= 1;
         if (quit == 1) watch.end = ending::quit;
         if (hooks.watch) hooks.watch(s, watch);
     }
 
-    platform::stageended(s.number, endingname(watch.end), watch.frame);
+    services::stageended(s.number, endingname(watch.end), watch.frame);
 
     // Teardown: the pictures go with `card`.
     if (s.teardownrest) platform::rest(s.teardownrest);

@@ -3,7 +3,8 @@
 // supplies only its objects, its lists and orders, and its composer.
 #pragma once
 
-#include "platform/sound.h"
+#include "platform/platform.h"
+#include "services/soundfiles.h"
 #include "stages/composition.h"
 #include "world/objects.h"
 

@@ -1,9 +1,12 @@
 #include "testkit/scripted.h"
 
 #include "platform/headless.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/controls.h"
+#include "services/datafiles.h"
+#include "services/picturefiles.h"
+#include "services/settings.h"
 #include "stages/stages.h"
 
 #include <cstdio>
@@ -103,7 +106,7 @@ bool playattempt(stage& s, const std::vector<std::string>& lines, std::size_t& n
     try {
         runstage(s, hooks);
     } catch (const scriptended&) {
-        platform::freeallpictures();
+        services::freeallpictures();
         ended = false;
     }
     headless::releaseall();
@@ -119,6 +122,14 @@ struct restwatch {
 };
 
 }  // namespace
+
+void resetheadless()
+{
+    headless::reset();
+    services::setdatafolder("");
+    services::setsettingspath("");
+    services::resetcontrols();
+}
 
 std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
                                  const std::function<void(const snapshot&)>& each, inputdevice device)

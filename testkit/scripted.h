@@ -13,6 +13,11 @@
 
 namespace evneb {
 
+// The headless platform and the services above it back to their start:
+// headless::reset(), the game's own data folder, no settings file at all
+// (so a test never reads the developer's own) and the default controls.
+void resetheadless();
+
 struct herostate {
     int x, y, jumping, jumpcount, jump;
     bool keypicked;

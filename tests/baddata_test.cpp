@@ -176,7 +176,7 @@ int count(const std::string& text, const std::string& part)
 // A copy of the game's pictures that a test may break; the one damaged file
 // is restored after each case.
 struct scratchdata {
-    fs::path pristine = platform::datafolder();
+    fs::path pristine = services::datafolder();
     fs::path folder = fs::temp_directory_path() / ("evneb-baddata-" + std::to_string(::getpid()));
     scratchdata()
     {
@@ -212,8 +212,8 @@ outcome runcaptured(long long deadline)
     }
     o.message = testing::internal::GetCapturedStderr();
     o.window = headless::windowopened();
-    o.live = platform::livepictures();
-    platform::freeallpictures();
+    o.live = services::livepictures();
+    services::freeallpictures();
     return o;
 }
 
@@ -232,8 +232,8 @@ TEST_F(baddata, apicturebrokenbeforestartstopstheprogrambeforeanywindow)
     for (const picturekind& p : pictures)
         for (const damagekind& d : damages) {
             SCOPED_TRACE(std::string(p.kind) + " " + p.file + ", " + d.name + ", at start-up");
-            headless::reset();
-            platform::setdatafolder(data.folder.string());
+            evneb::resetheadless();
+            services::setdatafolder(data.folder.string());
             spoil(data.folder / p.file, d.what);
             const int marker = makecol(255, 0, 255);
             clear_to_color(platform::screenbitmap(), marker);
@@ -258,8 +258,8 @@ TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
     for (const picturekind& p : pictures)
         for (const damagekind& d : damages) {
             SCOPED_TRACE(std::string(p.kind) + " " + p.file + ", " + d.name + ", while running");
-            headless::reset();
-            platform::setdatafolder(data.folder.string());
+            evneb::resetheadless();
+            services::setdatafolder(data.folder.string());
             shot before;
             long long when = scriptto(p.loadedby);
             headless::at(when, [&] {
@@ -269,7 +269,7 @@ TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
             outcome o = runcaptured(when + 2000);  // each loader runs within 1500 ms of the break
             shot after = takeshot();
             long long ended = headless::now();
-            headless::reset();  // back to the game's own pictures, to compare with
+            evneb::resetheadless();  // back to the game's own pictures, to compare with
             EXPECT_EQ(o.status, 1) << (o.status == stillrunning ? "the program went on" : "");
             expectonemessage(o, p, d, data.folder);
             EXPECT_TRUE(o.window);
@@ -299,21 +299,21 @@ TEST_F(baddata, apicturemissingwhenastagestartsleavesnoneofitsotherpicturesloade
         for (const auto& picture : s.pictures) files.insert(fs::path(picture.second).filename().string());
         for (const std::string& file : files) {
             SCOPED_TRACE("stage " + number + " without " + file);
-            headless::reset();
-            platform::setdatafolder(data.folder.string());
+            evneb::resetheadless();
+            services::setdatafolder(data.folder.string());
             startcampaign(n);
             fs::remove(data.folder / file);
             headless::closeat(1000);  // should the stage get past its start
             try {
                 stages[n - 1]();
                 ADD_FAILURE() << "the stage was played";
-            } catch (const platform::badpicture& bad) {
+            } catch (const services::badpicture& bad) {
                 EXPECT_EQ(bad.file, file);
             } catch (const platform::closed&) {
                 ADD_FAILURE() << "the stage started";
             }
-            EXPECT_EQ(platform::livepictures(), 0);
-            platform::freeallpictures();  // a leak shows in its own case only
+            EXPECT_EQ(services::livepictures(), 0);
+            services::freeallpictures();  // a leak shows in its own case only
             data.restore(file.c_str());
         }
     }

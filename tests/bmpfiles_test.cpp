@@ -18,9 +18,9 @@ std::string fixtures() { return (std::filesystem::path(__FILE__).parent_path() /
 std::string loaderproblem(const char* path)
 {
     try {
-        platform::freepicture(platform::loadpicture(path));
+        services::freepicture(services::loadpicture(path));
         return "";
-    } catch (const platform::badpicture& bad) {
+    } catch (const services::badpicture& bad) {
         return bad.reason;
     }
 }
@@ -30,15 +30,15 @@ std::string loaderproblem(const char* path)
 // check once read it with a palette it never filled in.
 TEST_F(bmpfiles, aonebitpictureloadswithitstwocoloursandleavesthepaletteasitwas)
 {
-    platform::setdatafolder(fixtures());
+    services::setdatafolder(fixtures());
     PALETTE before;
     std::copy(default_palette, default_palette + PAL_SIZE, before);
-    EXPECT_EQ(platform::pictureproblem("data/monochrome.bmp"), "");
+    EXPECT_EQ(services::pictureproblem("data/monochrome.bmp"), "");
     for (int i = 0; i < PAL_SIZE; ++i) {
         const RGB& now = default_palette[i];
         ASSERT_TRUE(now.r == before[i].r && now.g == before[i].g && now.b == before[i].b) << "colour " << i;
     }
-    BITMAP* picture = platform::loadpicture("data/monochrome.bmp");
+    BITMAP* picture = services::loadpicture("data/monochrome.bmp");
     ASSERT_EQ(picture->w, 35);
     ASSERT_EQ(picture->h, 4);
     EXPECT_EQ(bitmap_color_depth(picture), 16);
@@ -47,7 +47,7 @@ TEST_F(bmpfiles, aonebitpictureloadswithitstwocoloursandleavesthepaletteasitwas)
             bool dark = x == 0 || x == 33 || y == 3;
             EXPECT_EQ(getpixel(picture, x, y), dark ? black() : white()) << "at " << x << "," << y;
         }
-    platform::freepicture(picture);
+    services::freepicture(picture);
 }
 
 struct refused {
@@ -64,12 +64,12 @@ const refused refusedfiles[] = {
 
 TEST_F(bmpfiles, picturestheloadermisreadsarerefusedwiththeirreason)
 {
-    platform::setdatafolder(fixtures());
+    services::setdatafolder(fixtures());
     for (const refused& r : refusedfiles) {
         SCOPED_TRACE(r.file);
-        EXPECT_EQ(platform::pictureproblem(r.file), r.reason);
+        EXPECT_EQ(services::pictureproblem(r.file), r.reason);
         EXPECT_EQ(loaderproblem(r.file), r.reason);
-        EXPECT_EQ(platform::livepictures(), 0);
+        EXPECT_EQ(services::livepictures(), 0);
     }
 }
 

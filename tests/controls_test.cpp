@@ -3,9 +3,10 @@
 // names and numbers are named in one warning and change nothing; a route
 // played on the pad plays as on the keys; the settings file keeps the
 // player's lines.
-#include "platform/controls.h"
-#include "platform/settings.h"
+#include "services/controls.h"
 #include "program.h"
+#include "services/journal.h"
+#include "services/settings.h"
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
@@ -63,9 +64,10 @@ protected:
     void usesettings(const std::string& text)
     {
         std::ofstream(settings, std::ios::binary) << text;
-        platform::setsettingspath(settings.string());
-        platform::loadsettings();
-        platform::loadcontrols();
+        services::setsettingspath(settings.string());
+        services::loadsettings();
+        services::loadcontrols();
+        services::notechoices();
     }
     fs::path folder, settings;
 };
@@ -132,7 +134,7 @@ TEST_F(controlstest, thestickcountsonlypastitsdeadzone)
     };
     // clang-format on
     for (const stickcase& c : cases) {
-        headless::reset();
+        evneb::resetheadless();
         usesettings(c.settings);
         headless::plugpad();
         for (int axis : {0, 6}) {  // the stick and the d-pad
@@ -168,7 +170,7 @@ TEST_F(controlstest, anaxisrestingoffcentrewhenthepadisfoundisneveradirection)
     EXPECT_EQ(keysdown(), std::vector<int>{KEY_LEFT}) << "the left stick";
 
     // A simple pad: two axes (its d-pad) and four buttons.
-    headless::reset();
+    evneb::resetheadless();
     headless::plugpad(2, 4);
     headless::padaxis(1, -127);
     EXPECT_EQ(keysdown(), std::vector<int>{KEY_UP}) << "a two-axis pad's up";
@@ -301,7 +303,7 @@ TEST_F(controlstest, abadnameornumbergivesonewarningandtheactionkeepsitsdefault)
     };
     // clang-format on
     for (const badcase& c : cases) {
-        headless::reset();
+        evneb::resetheadless();
         usesettings(c.text);
         headless::plugpad();
         ASSERT_EQ(headless::warnings().size(), 1u) << c.text;
@@ -335,7 +337,7 @@ TEST_F(controlstest, twoactionsononekeyorbuttonbothcountwithawarning)
 TEST_F(controlstest, withabadfilethegamestartsandplaysasusual)
 {
     std::ofstream(settings) << "[keys]\njump = SPASE\n[gamepad]\nesc = 99\n";
-    platform::setsettingspath(settings.string());
+    services::setsettingspath(settings.string());
     // The title, the menu, Esc.
     int status = playsession({"esc"}, {});
     EXPECT_EQ(status, 0);
@@ -365,7 +367,7 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
         std::vector<std::string> traces[2];
         std::vector<long long> clocks[2];
         for (inputdevice device : {inputdevice::keyboard, inputdevice::gamepad}) {
-            headless::reset();
+            evneb::resetheadless();
             if (device == inputdevice::gamepad) headless::plugpad();
             startcampaign(r.stage);
             delay = 60;
@@ -387,7 +389,7 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
 TEST_F(controlstest, keysoptionprintsthemappinginforceandopensnowindow)
 {
     std::ofstream(settings) << "[keys]\njump = UP SPACE\nleft = LEFT A\nesc = ESCC\n[gamepad]\nno = 2\n";
-    platform::setsettingspath(settings.string());
+    services::setsettingspath(settings.string());
     testing::internal::CaptureStdout();
     int status = runprogram({"--keys"});
     std::string out = testing::internal::GetCapturedStdout();
@@ -422,15 +424,15 @@ TEST_F(controlstest, afullscreenwritechangesonlyitsownlineandkeepseveryother)
     usesettings(text);
     ASSERT_EQ(headless::warnings().size(), 1u) << "the bad key name";
     headless::hold(KEY_F12, true);
-    platform::keydown(KEY_ESC);
+    services::menukey(KEY_ESC);
     ASSERT_TRUE(headless::fullscreen());
     std::string after = text;
     after.insert(after.find("scale = 2\n") + 10, "fullscreen = yes\n");
     EXPECT_EQ(readtext(settings), after);
     headless::releaseall();
-    platform::keydown(KEY_ESC);
+    services::menukey(KEY_ESC);
     headless::hold(KEY_F12, true);
-    platform::keydown(KEY_ESC);
+    services::menukey(KEY_ESC);
     after.replace(after.find("fullscreen = yes"), 16, "fullscreen = no");
     EXPECT_EQ(readtext(settings), after);
     EXPECT_EQ(headless::warnings().size(), 1u);
@@ -445,7 +447,7 @@ TEST_F(controlstest, afilethatcannotbereadisneverwritten)
     // Nothing of it is used, and a switch to full screen does not touch it.
     expectdown(KEY_SPACE, KEY_UP, false);
     headless::hold(KEY_F11, true);
-    platform::keydown(KEY_ESC);
+    services::menukey(KEY_ESC);
     EXPECT_TRUE(headless::fullscreen());
     EXPECT_EQ(readtext(settings), text);
     ASSERT_EQ(headless::warnings().size(), 2u);

@@ -90,7 +90,7 @@ TEST_F(programtest, helpversionandbadoptionsendwithoutawindow)
         {{"--what"}, 2, "", "evneb: unknown option '--what'\nUsage: evneb"},
     };
     for (const run& r : runs) {
-        headless::reset();
+        evneb::resetheadless();
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         int status = runprogram(r.args);

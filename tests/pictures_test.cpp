@@ -1,11 +1,12 @@
 // The picture files: every one the game names exists, loads through the
 // game's loader, has the size the rules measure from, and keeps its
 // transparent parts pure magenta.
-#include "platform/pictures.h"
-#include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "services/datafiles.h"
+#include "services/picturefiles.h"
 #include "shell/gamepictures.h"
+#include "testkit/scripted.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ bool readraw(const std::string& file, rawpicture& picture)
 // test was built without copying the pictures.
 std::string picturefolder()
 {
-    std::string beside = platform::datafolder();
+    std::string beside = services::datafolder();
     if (std::filesystem::exists(beside + "/menu.bmp")) return beside;
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data").string();
 }
@@ -164,14 +165,14 @@ protected:
 
     void SetUp() override
     {
-        headless::reset();
+        evneb::resetheadless();
         folder = picturefolder();
-        platform::setdatafolder(folder);
+        services::setdatafolder(folder);
         ASSERT_TRUE(readraw(folder + "/" + filename(GetParam().path), raw))
             << GetParam().path << " is missing or not a 24-bit BMP";
     }
 
-    void TearDown() override { platform::setdatafolder(""); }
+    void TearDown() override { services::setdatafolder(""); }
 
     std::string folder;
     rawpicture raw;
@@ -180,9 +181,9 @@ protected:
 TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
 {
     const expected& e = GetParam();
-    EXPECT_EQ(platform::pictureproblem(e.path), "");
-    int livebefore = platform::livepictures();
-    BITMAP* picture = platform::loadpicture(e.path);
+    EXPECT_EQ(services::pictureproblem(e.path), "");
+    int livebefore = services::livepictures();
+    BITMAP* picture = services::loadpicture(e.path);
     ASSERT_NE(picture, nullptr);
     if (exactsize(e.what)) {
         EXPECT_EQ(picture->w, e.width) << e.path;
@@ -198,8 +199,8 @@ TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
         EXPECT_EQ(getpixel(picture, 0, 0), maskcolour) << e.path;
         EXPECT_EQ(getpixel(picture, picture->w - 1, picture->h - 1), maskcolour) << e.path;
     }
-    platform::freepicture(picture);
-    EXPECT_EQ(platform::livepictures(), livebefore);
+    services::freepicture(picture);
+    EXPECT_EQ(services::livepictures(), livebefore);
 }
 
 // The game draws a loaded picture from its run-length form; it must leave
@@ -207,7 +208,7 @@ TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
 TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
 {
     const expected& e = GetParam();
-    BITMAP* picture = platform::loadpicture(e.path);
+    BITMAP* picture = services::loadpicture(e.path);
     ASSERT_NE(picture, nullptr);
     BITMAP* ours = create_bitmap_ex(16, 640, 480);
     BITMAP* library = create_bitmap_ex(16, 640, 480);
@@ -219,7 +220,7 @@ TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
         for (int py = 0; py < 480; ++py)
             for (int px = 0; px < 640; ++px) putpixel(ours, px, py, (px * 7 + py * 13) & 0xffff);
         blit(ours, library, 0, 0, 0, 0, 640, 480);
-        platform::drawmasked(ours, picture, x, y);
+        services::drawmasked(ours, picture, x, y);
         masked_blit(picture, library, 0, 0, x, y, w, h);
         int differing = 0;
         for (int py = 0; py < 480; ++py)
@@ -228,7 +229,7 @@ TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
     }
     destroy_bitmap(library);
     destroy_bitmap(ours);
-    platform::freepicture(picture);
+    services::freepicture(picture);
 }
 
 TEST_P(picturefile, transparentpartsarepuremagenta)

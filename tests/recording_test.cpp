@@ -1,7 +1,7 @@
 // Recordings: a game recorded as it is played, verified without a window,
 // shown again exactly as it was played, and every way a file can be bad.
-#include "platform/journal.h"
 #include "program.h"
+#include "services/journal.h"
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        platform::resetjournal();
+        services::resetjournal();
         fs::remove_all(folder);
         headlessgame::TearDown();
     }
@@ -143,14 +143,14 @@ TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
     EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\n", 0), 0u) << text;
     EXPECT_LT(text.size(), 2000u);
 
-    headless::reset();
+    evneb::resetheadless();
     EXPECT_EQ(run({"--verify", recording}, out, err), 0) << err;
     // After the death: Esc on the fourth frame, N, and Esc and Y on the eighth.
     EXPECT_EQ(out, "stage 1: death after " + std::to_string(died) +
                        " frames\nstage 1: quit after 8 frames\nquit in stage 1\n");
     EXPECT_EQ(err, "");
 
-    headless::reset();
+    evneb::resetheadless();
     player watcher;  // presses nothing: the keys come from the recording
     watcher.plays = false;
     watcher.attach();
@@ -166,13 +166,13 @@ TEST_F(recordingtest, thedemoplaysthefastestcampaignandverifiestothebestscore)
 {
     std::string out, err;
     headless::setdeadline(60 * 60 * 1000);
-    EXPECT_EQ(run({"--verify", (fs::path(platform::datafolder()) / "demo.rec").string()}, out, err), 0) << err;
+    EXPECT_EQ(run({"--verify", (fs::path(services::datafolder()) / "demo.rec").string()}, out, err), 0) << err;
     EXPECT_EQ(out,
               "stage 1: completion after 47 frames\nstage 2: completion after 49 frames\n"
               "stage 3: completion after 76 frames\nstage 4: completion after 201 frames\nscore 1631\n");
 
     // Shown in the window, it ends at the menu, where the player plays on (here: Esc).
-    headless::reset();
+    evneb::resetheadless();
     shot score;
     headless::onrest([&score](int ms) {
         if (ms == 300) score = takeshot();  // as the score screen closes
@@ -214,7 +214,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
     EXPECT_FALSE(headless::windowopened());
 
     // Forced: while the game goes on, the part written holds every stage ended so far.
-    headless::reset();
+    evneb::resetheadless();
     player live;
     live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER};
     live.attempts = {repeat("R", 40)};
@@ -229,7 +229,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
     EXPECT_GT(text.size(), midway.size());
 
     // Cut short by the close button, it verifies to where it stopped.
-    headless::reset();
+    evneb::resetheadless();
     EXPECT_EQ(run({"--verify", recording}, out, err), 0) << err;
     EXPECT_NE(out.find("stage 1: death after"), std::string::npos) << out;
     EXPECT_NE(out.find("ended in a stage"), std::string::npos) << out;
@@ -239,7 +239,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
 // result rather than a fault.
 TEST_F(recordingtest, abadrecordingnamesitslineandwhatiswrong)
 {
-    std::string demo = read((fs::path(platform::datafolder()) / "demo.rec").string());
+    std::string demo = read((fs::path(services::datafolder()) / "demo.rec").string());
     auto upto = [&demo](const std::string& marker, int extra) { return demo.substr(0, demo.find(marker) + extra); };
     const std::string header = "evneb-recording 1 game 1.1 speed 4\n";
     struct bad {
@@ -281,7 +281,7 @@ TEST_F(recordingtest, abadrecordingnamesitslineandwhatiswrong)
     };
     std::string recording = file("game.rec");
     for (const bad& c : cases) {
-        headless::reset();
+        evneb::resetheadless();
         {
             std::ofstream(recording, std::ios::binary) << c.text;
         }

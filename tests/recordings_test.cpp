@@ -1,8 +1,8 @@
 // Recordings kept because they once went wrong, played through the whole game
 // as --verify plays them: each ends with its status and message, and the
 // game's reads are live again afterwards. The fuzzers' seeds include them.
-#include "platform/journal.h"
 #include "program.h"
+#include "services/journal.h"
 #include "tests/support.h"
 
 #include <filesystem>
@@ -35,8 +35,8 @@ TEST_F(recordings, eachkeptrecordingendswithitsstatusandthereadsareliveagain)
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, k.status);
         EXPECT_NE(said.find(k.said), std::string::npos) << said;
-        EXPECT_FALSE(platform::replaying());
-        platform::resetjournal();
+        EXPECT_FALSE(services::replaying());
+        services::resetjournal();
     }
 }
 

@@ -1,6 +1,6 @@
 // The settings file: what is read from it, what is warned about, and that a
 // change never loses what the player wrote.
-#include "platform/settings.h"
+#include "services/settings.h"
 #include "program.h"
 #include "tests/support.h"
 
@@ -28,7 +28,7 @@ protected:
         folder = fs::temp_directory_path() / ("evneb-settings-" + std::to_string(getpid()));
         fs::remove_all(folder);
         file = folder / "evneb" / "settings.cfg";
-        platform::setsettingspath(file.string());
+        services::setsettingspath(file.string());
     }
     void TearDown() override
     {
@@ -78,12 +78,12 @@ TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults
         {"[window]\nfullscreen = maybe\n", 0, false, "line 2: [window] fullscreen = 'maybe'"},
     };
     for (const row& r : rows) {
-        headless::reset();
-        platform::setsettingspath(file.string());
+        evneb::resetheadless();
+        services::setsettingspath(file.string());
         write(r.file);
-        platform::loadsettings();
-        EXPECT_EQ(platform::settingint("window", "scale", 0, 1, 8), r.scale) << r.file;
-        EXPECT_EQ(platform::settingbool("window", "fullscreen", false), r.fullscreen) << r.file;
+        services::loadsettings();
+        EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), r.scale) << r.file;
+        EXPECT_EQ(services::settingbool("window", "fullscreen", false), r.fullscreen) << r.file;
         std::string said = warning();
         if (*r.warned) {
             EXPECT_NE(said.find(file.string()), std::string::npos) << said;
@@ -108,15 +108,15 @@ TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
         {std::string(70000, '#'), "too large"},
     };
     for (const row& r : rows) {
-        headless::reset();
-        platform::setsettingspath(file.string());
+        evneb::resetheadless();
+        services::setsettingspath(file.string());
         write(r.text);
-        platform::loadsettings();
+        services::loadsettings();
         std::string said = warning();
         EXPECT_NE(said.find(file.string()), std::string::npos) << said;
         EXPECT_NE(said.find(r.why), std::string::npos) << said;
-        EXPECT_EQ(platform::settingint("window", "scale", 0, 1, 8), 0);
-        platform::savesetting("window", "fullscreen", "yes");
+        EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), 0);
+        services::savesetting("window", "fullscreen", "yes");
         EXPECT_EQ(read(), r.text) << "a file that could not be read was written";
     }
 }
@@ -139,12 +139,12 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
     };
     // clang-format on
     for (const row& r : rows) {
-        headless::reset();
+        evneb::resetheadless();
         fs::remove_all(folder);
-        platform::setsettingspath(file.string());
+        services::setsettingspath(file.string());
         if (r.before) write(r.before);
-        platform::loadsettings();
-        platform::savesetting("window", "fullscreen", "yes");
+        services::loadsettings();
+        services::savesetting("window", "fullscreen", "yes");
         EXPECT_EQ(read(), r.after);
         EXPECT_EQ(warning(), "");
         // Nothing is left beside it.
@@ -164,9 +164,9 @@ TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplays
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    platform::loadsettings();
-    platform::savesetting("window", "fullscreen", "yes");
-    platform::savesetting("window", "fullscreen", "no");
+    services::loadsettings();
+    services::savesetting("window", "fullscreen", "yes");
+    services::savesetting("window", "fullscreen", "no");
     ASSERT_EQ(headless::warnings().size(), 1u);
     EXPECT_NE(headless::warnings()[0].find("was not changed"), std::string::npos) << headless::warnings()[0];
 }
@@ -185,8 +185,8 @@ TEST_F(settingstest, thecommandlinewinsoverthefileforthatrunonly)
         {{"--windowed", "--scale", "1"}, 640, 480, false},
     };
     for (const row& r : rows) {
-        headless::reset();
-        platform::setsettingspath(file.string());
+        evneb::resetheadless();
+        services::setsettingspath(file.string());
         headless::setdesktop(1920, 1080);
         write("[window]\nscale = 2\nfullscreen = yes\n");
         headless::press(KEY_ESC, 3000, 3002);

@@ -2,7 +2,7 @@
 // only where Allegro's configuration routines read the same one, so a value
 // it saves is the value read at the next start, and a file the two would
 // read differently is refused and left as it is. The fuzzers' seeds include them.
-#include "platform/settings.h"
+#include "services/settings.h"
 #include "tests/support.h"
 
 #include <unistd.h>
@@ -67,11 +67,11 @@ TEST_F(settingsfiles, eachkeptsettingsfileisreadorrefusedandasavedvalueisreadaga
         fs::path fixture = fs::path(__FILE__).parent_path() / "settingsfiles" / k.file;
         fs::copy_file(fixture, file);
         const std::string before = readfile(file);
-        headless::reset();
-        platform::setsettingspath(file.string());
-        platform::loadsettings();
-        EXPECT_EQ(platform::settingbool("sound", "mute", false), k.mute);
-        platform::savesetting("sound", "mute", "no");
+        evneb::resetheadless();
+        services::setsettingspath(file.string());
+        services::loadsettings();
+        EXPECT_EQ(services::settingbool("sound", "mute", false), k.mute);
+        services::savesetting("sound", "mute", "no");
         if (*k.warned) {
             ASSERT_EQ(headless::warnings().size(), 2u);  // not read, then not written
             EXPECT_NE(headless::warnings()[0].find(k.warned), std::string::npos) << headless::warnings()[0];
@@ -81,8 +81,8 @@ TEST_F(settingsfiles, eachkeptsettingsfileisreadorrefusedandasavedvalueisreadaga
         EXPECT_EQ(headless::warnings(), std::vector<std::string>{});
         EXPECT_EQ(readfile(file), k.saved);
         // The next start reads what was saved.
-        platform::loadsettings();
-        EXPECT_FALSE(platform::settingbool("sound", "mute", true));
+        services::loadsettings();
+        EXPECT_FALSE(services::settingbool("sound", "mute", true));
     }
     fs::remove_all(folder);
 }

@@ -125,7 +125,7 @@ TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
           {44, "GAME TESTING:                   Ilmar Kestrov"}}},
     };
     for (const screen& s : screens) {
-        headless::reset();
+        evneb::resetheadless();
         headless::press(KEY_ENTER, 600, 700);
         shot seen;
         shootat(550, seen);
@@ -150,7 +150,7 @@ TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
     };
     for (void (*open)() : {help, credits})
         for (const press& p : cases) {
-            headless::reset();
+            evneb::resetheadless();
             headless::press(KEY_ENTER, p.from, p.until);
             headless::press(KEY_ENTER, 1000, 1100);
             open();
@@ -174,7 +174,7 @@ TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
     };
     // clang-format on
     for (const choice& c : cases) {
-        headless::reset();
+        evneb::resetheadless();
         delay = c.startdelay;
         for (int digit : c.digits) headless::press(digit, 0, 100);
         shot seen;
@@ -202,7 +202,7 @@ TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
 {
     headless::press(KEY_7, 0, 50);
     setspeed();
-    headless::reset();
+    evneb::resetheadless();
     headless::press(KEY_2, 100, 150);
     shot seen;
     shootat(50, seen);
@@ -229,18 +229,18 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
     };
     // clang-format on
     for (const story& s : stories) {
-        headless::reset();
+        evneb::resetheadless();
         headless::press(KEY_ENTER, 700, 800);
         shot seen;
         shootat(600, seen);
         s.open();
         EXPECT_EQ(rests(), std::vector<int>{500});
         EXPECT_LE(headless::now(), 700 + headless::pollstep);  // no rest after Enter
-        BITMAP* picture = platform::loadpicture(s.picture);
+        BITMAP* picture = services::loadpicture(s.picture);
         EXPECT_EQ(seen.pixel(10, 10), getpixel(picture, 0, 0));
         EXPECT_EQ(seen.pixel(10 + picture->w / 2, 10 + picture->h / 2),
                   getpixel(picture, picture->w / 2, picture->h / 2));
-        platform::freepicture(picture);
+        services::freepicture(picture);
         EXPECT_TRUE(showstext(seen, 30, s.y, s.line)) << s.line;
         EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
     }
@@ -304,7 +304,7 @@ TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
     };
     // clang-format on
     for (const run& r : runs) {
-        headless::reset();
+        evneb::resetheadless();
         calls.clear();
         outcomes.assign(r.outcomes.begin(), r.outcomes.end());
         runcampaign(fakecampaign);
@@ -332,7 +332,7 @@ TEST_F(shelltest, gameoverpictureshowsontblackfortwoseconds)
 TEST_F(shelltest, scorescreenshowsthesignedscore)
 {
     for (int bonus : {1234, 0, -57}) {
-        headless::reset();
+        evneb::resetheadless();
         hero::timebonus = bonus;
         headless::press(KEY_ENTER, 600, 700);
         shot seen;
@@ -347,7 +347,7 @@ TEST_F(shelltest, scorescreenshowsthesignedscore)
 TEST_F(shelltest, ascoreisshownonlyafterawoncampaign)
 {
     for (const char* script : {"cccc", "q", "ddddd"}) {
-        headless::reset();
+        evneb::resetheadless();
         calls.clear();
         outcomes.assign(script, script + std::string(script).size());
         runcampaign(fakecampaign);
@@ -362,8 +362,8 @@ struct scratchdata {
     scratchdata()
     {
         fs::remove_all(folder);
-        fs::copy(platform::datafolder(), folder);
-        platform::setdatafolder(folder.string());
+        fs::copy(services::datafolder(), folder);
+        services::setdatafolder(folder.string());
     }
     ~scratchdata() { fs::remove_all(folder); }
 };
@@ -373,8 +373,8 @@ TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
     scratchdata data;
     fs::remove(data.folder / "go.bmp");
     std::ofstream(data.folder / "cave.bmp", std::ios::trunc).close();
-    headless::reset();
-    platform::setdatafolder(data.folder.string());
+    evneb::resetheadless();
+    services::setdatafolder(data.folder.string());
     testing::internal::CaptureStderr();
     int status = runprogram();
     std::string message = testing::internal::GetCapturedStderr();
@@ -389,8 +389,8 @@ TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
 TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
 {
     scratchdata data;
-    headless::reset();
-    platform::setdatafolder(data.folder.string());
+    evneb::resetheadless();
+    services::setdatafolder(data.folder.string());
     headless::at(3500, [&] { fs::remove(data.folder / "press.bmp"); });
     headless::press(KEY_F1, 4000, 4100);
     testing::internal::CaptureStderr();
@@ -399,18 +399,18 @@ TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
     EXPECT_EQ(status, 1);
     EXPECT_NE(message.find("press.bmp: missing"), std::string::npos) << message;
     EXPECT_NE(message.find(data.folder.string()), std::string::npos) << message;
-    EXPECT_EQ(platform::livepictures(), 0);
+    EXPECT_EQ(services::livepictures(), 0);
 }
 
 TEST_F(shelltest, closingthewindowendstheprogramwithstatuszerofromanyscreen)
 {
     for (long long when : {1000LL, 3100LL, 4200LL}) {
-        headless::reset();
+        evneb::resetheadless();
         headless::press(KEY_F1, 4000, 4100);  // help is up from 4000
         headless::closeat(when);
         EXPECT_EQ(runprogram(), 0) << when;
         EXPECT_EQ(headless::now(), when);
-        EXPECT_EQ(platform::livepictures(), 0);
+        EXPECT_EQ(services::livepictures(), 0);
     }
 }
 

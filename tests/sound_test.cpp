@@ -1,10 +1,11 @@
 // What a player hears: the effect of each event on its frame, the music loop
 // of each screen, mute and volumes, a machine without sound, and broken
 // sound files. The headless device records every sound with its virtual time.
-#include "platform/sound.h"
 #include "platform/headlesssound.h"
-#include "platform/settings.h"
+#include "platform/platform.h"
 #include "program.h"
+#include "services/settings.h"
+#include "services/soundfiles.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
@@ -34,7 +35,7 @@ using soundtest = headlessgame;
 void startsound()
 {
     std::string problem;
-    ASSERT_TRUE(platform::startsound(problem)) << problem;
+    ASSERT_TRUE(services::startsound(problem)) << problem;
 }
 
 std::vector<std::string> heard()
@@ -113,7 +114,7 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
     // clang-format on
     for (const stagecase& c : cases) {
         SCOPED_TRACE(c.what);
-        headless::reset();
+        evneb::resetheadless();
         startsound();
         framesounds got = playheard(c.stage, c.script.empty() ? routescript(c.stage) : c.script);
         EXPECT_EQ(got, c.expected);
@@ -128,7 +129,7 @@ TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
 {
     for (int stage = 1; stage <= 3; ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
-        headless::reset();
+        evneb::resetheadless();
         startsound();
         hero::life = 5;
         hero::level = stage;
@@ -205,7 +206,7 @@ TEST_F(soundtest, soundchangesnotiming)
         std::vector<std::vector<int>> rests(2);
         std::vector<long long> ends(2);
         for (int withsound = 0; withsound < 2; ++withsound) {
-            headless::reset();
+            evneb::resetheadless();
             if (withsound) startsound();
             startcampaign(stage);
             for (const snapshot& s : playscript(stage, routescript(stage))) json[withsound].push_back(tojson(s));
@@ -352,7 +353,7 @@ TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
     std::vector<int> mutedrests = headless::rests();
     long long mutedend = headless::now();
 
-    headless::reset();  // unmuted, the same keys
+    evneb::resetheadless();  // unmuted, the same keys
     headless::press(KEY_F1, 3000, 3050);
     headless::press(KEY_ENTER, 3600, 3650);
     headless::press(KEY_ENTER, 4000, 4050);
@@ -379,7 +380,7 @@ TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
     fs::create_directories(folder);
     fs::path file = folder / "settings.cfg";
     std::ofstream(file) << "[sound]\neffects = 4\nmusic = 2\n";
-    platform::setsettingspath(file.string());
+    services::setsettingspath(file.string());
     headless::press(KEY_M, 3500, 3600);   // on the menu: silence
     headless::press(KEY_F1, 4000, 4050);  // help, unheard
     headless::press(KEY_ENTER, 4600, 4650);
@@ -400,8 +401,8 @@ TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
     EXPECT_EQ(text.str(), "[sound]\neffects = 4\nmusic = 2\nmute = no\n");
 
     // Started again, muted by the file: nothing at all.
-    headless::reset();
-    platform::setsettingspath(file.string());
+    evneb::resetheadless();
+    services::setsettingspath(file.string());
     std::ofstream(file) << "[sound]\nmute = yes\n";
     headless::press(KEY_F1, 3500, 3600);
     headless::press(KEY_ENTER, 4100, 4200);
@@ -492,7 +493,7 @@ void spoil(const fs::path& file, damage what)
 
 // A copy of the game's data that a test may break.
 struct scratchdata {
-    fs::path pristine = platform::datafolder();
+    fs::path pristine = services::datafolder();
     fs::path folder = fs::temp_directory_path() / ("evneb-sounds-" + std::to_string(::getpid()));
     scratchdata()
     {
@@ -512,10 +513,10 @@ TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
     for (const char* file : {"jump.wav", "music-safe.wav"})
         for (const damagekind& d : damages) {
             SCOPED_TRACE(std::string(file) + ", " + d.name);
-            headless::reset();
-            platform::setdatafolder(data.folder.string());
+            evneb::resetheadless();
+            services::setdatafolder(data.folder.string());
             spoil(data.folder / file, d.what);
-            EXPECT_EQ(platform::soundproblem(std::string("data/") + file), d.reason);
+            EXPECT_EQ(services::soundproblem(std::string("data/") + file), d.reason);
             testing::internal::CaptureStderr();
             int status = runprogram();
             std::string message = testing::internal::GetCapturedStderr();
@@ -534,35 +535,35 @@ TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
 TEST_F(soundtest, asoundfilebrokenafterthecheckstopsthesoundstartwithitsname)
 {
     scratchdata data;
-    platform::setdatafolder(data.folder.string());
+    services::setdatafolder(data.folder.string());
     spoil(data.folder / "music-cave.wav", damage::halved);
     std::string problem;
     try {
-        platform::startsound(problem);
+        services::startsound(problem);
         ADD_FAILURE() << "the sound started";
-    } catch (const platform::badsound& bad) {
+    } catch (const services::badsound& bad) {
         EXPECT_EQ(bad.file, "music-cave.wav");
         EXPECT_EQ(bad.reason, "truncated");
         EXPECT_EQ(bad.folder, data.folder.string());
     }
     EXPECT_FALSE(platform::soundstarted());
     data.restore("music-cave.wav");
-    EXPECT_TRUE(platform::startsound(problem)) << problem;
+    EXPECT_TRUE(services::startsound(problem)) << problem;
 }
 
 TEST(soundlist, everyeffectandloophasitsfileinthelist)
 {
     for (int e = 0; e < platform::effectcount; ++e) {
         auto effect = static_cast<platform::effect>(e);
-        EXPECT_EQ(std::string(platform::soundfile(effect)),
+        EXPECT_EQ(std::string(services::soundfile(effect)),
                   std::string("data/") + platform::soundname(effect) + ".wav");
     }
     for (int m = 1; m <= platform::musiccount; ++m) {
         auto loop = static_cast<platform::music>(m);
-        EXPECT_EQ(std::string(platform::soundfile(loop)),
+        EXPECT_EQ(std::string(services::soundfile(loop)),
                   std::string("data/music-") + platform::soundname(loop) + ".wav");
     }
-    EXPECT_EQ(platform::soundfile(platform::music::none), nullptr);
+    EXPECT_EQ(services::soundfile(platform::music::none), nullptr);
 }
 
 }  // namespace

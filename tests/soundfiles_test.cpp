@@ -1,9 +1,10 @@
 // The generated sound files as the game reads them: the WAV format, their
 // lengths, silence at an effect's ends, loops that join without a click,
 // effects above the music, and the size of the whole set.
-#include "platform/pictures.h"
+#include "services/soundfiles.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
+#include "services/datafiles.h"
+#include "services/picturefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,14 @@ std::uint32_t little(const unsigned char* bytes, int count)
 // The game's data folder beside the test program, as the game finds it.
 fs::path datafolder()
 {
-    platform::setdatafolder("");
-    return platform::datafolder();
+    services::setdatafolder("");
+    return services::datafolder();
 }
 
 std::vector<wavfile> readall()
 {
     std::vector<wavfile> files;
-    for (const char* path : platform::gamesounds) {
+    for (const char* path : services::gamesounds) {
         wavfile f;
         f.name = fs::path(path).filename().string();
         f.loop = f.name.rfind("music-", 0) == 0;
@@ -84,7 +85,7 @@ TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
         EXPECT_EQ(little(b + 34, 2), 16u);
         EXPECT_EQ(std::memcmp(b + 36, "data", 4), 0);
         EXPECT_EQ(little(b + 40, 4), f.bytes.size() - 44);
-        EXPECT_EQ(platform::soundproblem("data/" + f.name), "");
+        EXPECT_EQ(services::soundproblem("data/" + f.name), "");
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(stagetest, hazardsattheedgesoftheironperiod)
         {26, false, ending::none},
     };
     for (const edge& e : edges) {
-        headless::reset();
+        evneb::resetheadless();
         newcampaign(1);
         lab t;
         t.beamthroughhero(e.phase);
@@ -332,7 +332,7 @@ TEST_F(stagetest, ahitwhiletheheroisshieldedstopsthechainandkillsnobody)
     };
     // clang-format on
     for (const run& r : runs) {
-        headless::reset();
+        evneb::resetheadless();
         newcampaign(1);
         lab t;
         t.beamthroughhero(0);
@@ -359,7 +359,7 @@ TEST_F(stagetest, deathwinsovertheexitandcompletionoveresc)
         {false, "LRE", ending::completion, 2, 5},
     };
     for (const run& r : runs) {
-        headless::reset();
+        evneb::resetheadless();
         newcampaign(1);
         hero::life = 3;
         lab t;
@@ -409,7 +409,7 @@ TEST_F(stagetest, pausewithnresumesandwithyquits)
         {1, {"E", "YN"}, ending::quit, 0, 0, 2000 - 1, {500, 60, 500, 2000}},
     };
     for (const run& r : runs) {
-        headless::reset();
+        evneb::resetheadless();
         newcampaign(r.stage);
         std::vector<snapshot> trace = playscript(r.stage, r.script);
         EXPECT_EQ(trace.back().end, r.end) << r.stage;
@@ -467,7 +467,7 @@ TEST_F(stagetest, theintroshowsthecardsoverthefirstframeandwaitsforenter)
                     {2, "EV   LIVES LEFT: 5"},
                     {3, "NEB   LIVES LEFT: 5"},
                     {4, "NEB   LIVES LEFT: 5"}}) {
-        headless::reset();
+        evneb::resetheadless();
         newcampaign(i.stage);
         shot seen;
         headless::at(400, [&] { seen = takeshot(); });
@@ -487,7 +487,7 @@ TEST_F(stagetest, everypictureastageloadsisfreedatteardown)
     for (int n = 1; n <= 4; ++n) {
         newcampaign(n);
         playscript(n, {"", "E", "Y"});
-        EXPECT_EQ(platform::livepictures(), 0) << n;
+        EXPECT_EQ(services::livepictures(), 0) << n;
     }
 }
 
@@ -508,12 +508,12 @@ TEST_F(stagetest, astageunwoundbytheclosebuttonleavesnopictureloaded)
     for (int n = 1; n <= 4; ++n)
         for (const moment& m : moments) {
             SCOPED_TRACE("stage " + std::to_string(n) + ", " + m.where);
-            headless::reset();
+            evneb::resetheadless();
             newcampaign(n);
             if (m.enter >= 0) headless::press(KEY_ENTER, m.enter, m.enter + 60);
             if (m.esc >= 0) headless::press(KEY_ESC, m.esc, m.esc + 60);
             int loaded = 0;
-            headless::at(m.close - 1, [&loaded] { loaded = platform::livepictures(); });
+            headless::at(m.close - 1, [&loaded] { loaded = services::livepictures(); });
             headless::closeat(m.close);
             bool closed = false;
             try {
@@ -527,8 +527,8 @@ TEST_F(stagetest, astageunwoundbytheclosebuttonleavesnopictureloaded)
             bool played = std::count(headless::rests().begin(), headless::rests().end(), 60) > 0;
             EXPECT_EQ(played, m.enter >= 0);
             // No sweep has run: what the stage loaded went with it.
-            EXPECT_EQ(platform::livepictures(), 0);
-            platform::freeallpictures();  // a leak shows in its own case only
+            EXPECT_EQ(services::livepictures(), 0);
+            services::freeallpictures();  // a leak shows in its own case only
         }
 }
 

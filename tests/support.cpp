@@ -37,7 +37,7 @@ std::vector<std::string> routescript(int stage)
 bool showspicture(const shot& s, const char* path, int x, int y)
 {
     if (!s) return false;
-    BITMAP* picture = platform::loadpicture(path);
+    BITMAP* picture = services::loadpicture(path);
     const int mask = bitmap_mask_color(picture);
     bool same = true;
     for (int py = 0; py < picture->h && same; ++py)
@@ -45,17 +45,17 @@ bool showspicture(const shot& s, const char* path, int x, int y)
             int colour = getpixel(picture, px, py);
             if (colour != mask) same = s.pixel(x + px, y + py) == colour;
         }
-    platform::freepicture(picture);
+    services::freepicture(picture);
     return same;
 }
 
 void headlessgame::SetUp()
 {
-    headless::reset();
+    evneb::resetheadless();
     std::string problem;
     ASSERT_TRUE(platform::startlibrary(problem)) << problem;
     ASSERT_TRUE(platform::openwindow(problem)) << problem;
-    headless::reset();  // opening the screen is not part of what a test looks at
+    evneb::resetheadless();  // opening the screen is not part of what a test looks at
     clear_to_color(platform::screenbitmap(), black());
     hero::life = 5;
     hero::timebonus = 0;
@@ -66,9 +66,9 @@ void headlessgame::SetUp()
 
 void headlessgame::TearDown()
 {
-    EXPECT_EQ(platform::livepictures(), 0) << "a picture was not freed";
+    EXPECT_EQ(services::livepictures(), 0) << "a picture was not freed";
     platform::stop();
-    headless::reset();
+    evneb::resetheadless();
 }
 
 std::vector<char> readall(const std::filesystem::path& file)

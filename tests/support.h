@@ -2,10 +2,11 @@
 // ways to look at what a player would see.
 #pragma once
 
-#include "platform/draw.h"
 #include "platform/headless.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
+#include "services/datafiles.h"
+#include "services/picturefiles.h"
+#include "testkit/scripted.h"
 #include "world/gamestate.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 // with its reason, and the loading refuses it the same way; the rates at the
 // edges load and play. The fuzzers' seeds include them.
 #include "platform/headlesssound.h"
-#include "platform/sound.h"
+#include "platform/platform.h"
+#include "services/soundfiles.h"
 #include "tests/support.h"
 
 #include <filesystem>
@@ -49,21 +50,21 @@ TEST_F(wavfiles, thecheckandtheloadingrefuseeachkeptfilewithitsreasonandthegoodo
     fs::path folder = fs::temp_directory_path() / ("evneb-wavfiles-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const char* sound : platform::gamesounds) {
+    for (const char* sound : services::gamesounds) {
         fs::path name = fs::path(sound).filename();
-        fs::copy_file(fs::path(platform::datafolder()) / name, folder / name);
+        fs::copy_file(fs::path(services::datafolder()) / name, folder / name);
     }
-    platform::setdatafolder(folder.string());
+    services::setdatafolder(folder.string());
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
         fs::copy_file(fixtures() / k.file, folder / "jump.wav", fs::copy_options::overwrite_existing);
-        EXPECT_EQ(platform::soundproblem("data/jump.wav"), k.reason);
+        EXPECT_EQ(services::soundproblem("data/jump.wav"), k.reason);
         std::string reason, nodevice;
         try {
-            ASSERT_TRUE(platform::startsound(nodevice)) << nodevice;
+            ASSERT_TRUE(services::startsound(nodevice)) << nodevice;
             platform::play(platform::effect::jump);
             EXPECT_EQ(headless::soundcalls().back().what, "effect jump");
-        } catch (const platform::badsound& bad) {
+        } catch (const services::badsound& bad) {
             reason = bad.reason;
             EXPECT_EQ(bad.file, "jump.wav");
             EXPECT_FALSE(platform::soundstarted());

@@ -1,7 +1,8 @@
 // The window: the game's 640x480 picture shown at an integer scale, nearest
 // neighbour, refreshed while the game waits; full screen on F11.
-#include "platform/settings.h"
 #include "program.h"
+#include "services/journal.h"
+#include "services/settings.h"
 #include "tests/support.h"
 
 #include <unistd.h>
@@ -38,7 +39,7 @@ bool blackoutside(BITMAP* window, int left, int top, int width, int height)
 
 void openon(int width, int height, platform::windowchoice choice)
 {
-    headless::reset();
+    evneb::resetheadless();
     headless::setdesktop(width, height);
     std::string problem;
     ASSERT_TRUE(platform::openwindow(choice, problem));
@@ -85,7 +86,7 @@ TEST_F(windowtest, thewindowshowsthepicturescaledassoonasthegamewaits)
 {
     for (int scale : {1, 2, 3}) {
         openon(3840, 2160, {scale, false});
-        BITMAP* picture = platform::loadpicture("data/menu.bmp");
+        BITMAP* picture = services::loadpicture("data/menu.bmp");
         blit(picture, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
         platform::rest(10);
         EXPECT_TRUE(showsscaled(headless::window(), platform::screenbitmap(), scale, 0, 0)) << scale;
@@ -97,7 +98,7 @@ TEST_F(windowtest, thewindowshowsthepicturescaledassoonasthegamewaits)
         while (!showsscaled(headless::window(), platform::screenbitmap(), scale, 0, 0) && headless::now() < drawn + 100)
             platform::keydown(KEY_ENTER);
         EXPECT_LE(headless::now() - drawn, 16) << scale;
-        platform::freepicture(picture);
+        services::freepicture(picture);
     }
 }
 
@@ -105,10 +106,11 @@ TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
 {
     fs::path file = fs::temp_directory_path() / ("evneb-window-" + std::to_string(getpid())) / "settings.cfg";
     openon(1920, 1080, {});
-    platform::setsettingspath(file.string());
-    BITMAP* picture = platform::loadpicture("data/menu.bmp");
+    services::setsettingspath(file.string());
+    services::notechoices();
+    BITMAP* picture = services::loadpicture("data/menu.bmp");
     blit(picture, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
-    platform::freepicture(picture);
+    services::freepicture(picture);
     auto saved = [&file] {
         std::ostringstream text;
         text << std::ifstream(file).rdbuf();
@@ -117,6 +119,7 @@ TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
 
     headless::press(KEY_F11, 0, 50);
     platform::rest(100);
+    services::keepchoices();  // as the game's next read of a key does
     // The whole desktop, the picture doubled and centred, black around it.
     ASSERT_TRUE(headless::fullscreen());
     EXPECT_EQ(headless::window()->w, 1920);
@@ -127,7 +130,7 @@ TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
 
     // Held, it switches once; pressed again, it switches back.
     headless::press(KEY_F11, 200, 300);
-    while (headless::now() < 400) platform::keydown(KEY_ENTER);
+    while (headless::now() < 400) services::menukey(KEY_ENTER);
     EXPECT_FALSE(headless::fullscreen());
     EXPECT_EQ(headless::window()->w, 1280);
     EXPECT_TRUE(showsscaled(headless::window(), platform::screenbitmap(), 2, 0, 0));
@@ -139,7 +142,7 @@ TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
 TEST_F(windowtest, f11inthemiddleofastageleavesthegameasitwas)
 {
     auto play = [](bool f11) {
-        headless::reset();
+        evneb::resetheadless();
         if (f11) headless::press(KEY_F11, 4700, 4800);
         headless::press(KEY_ENTER, 3000, 3050);  // play
         headless::press(KEY_ENTER, 3600, 3650);  // story 1

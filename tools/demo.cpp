@@ -6,9 +6,9 @@
 // Each screen that waits for Enter is given time to be read. `evneb --demo`
 // shows the recording; it verifies to the best possible score.
 #include "platform/headless.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/journal.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
 
@@ -51,13 +51,13 @@ int main(int argc, char** argv)
         scripts.push_back(evneb::readscript(in));
     }
     std::string problem;
-    if (!platform::startrecording(argv[1], true, problem)) {
+    if (!services::startrecording(argv[1], true, problem)) {
         std::fprintf(stderr, "demo: %s\n", problem.c_str());
         return 1;
     }
 
     // A player at the keyboard, acting at the game's rests.
-    headless::reset();
+    evneb::resetheadless();
     std::size_t waited = 0;
     int stage = 0, frame = 0;
     headless::onrest([&](int ms) {

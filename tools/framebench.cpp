@@ -11,6 +11,7 @@
 // pictures: one untimed run keeps them, then the floor and the frame work are
 // timed in turn, twice each, and the medians are taken over both turns.
 #include "platform/platform.h"
+#include "services/picturefiles.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -39,7 +40,7 @@ public:
     explicit benchstage(int n) : s(evneb::makestage(n))
     {
         evneb::loadpictures(s);
-        pictures.background = platform::loadpicture(s.background);
+        pictures.background = services::loadpicture(s.background);
         pictures.canvas = create_bitmap(640, 480);
         evneb::introframe(s, &pictures);
         evneb::enterplay(s);
@@ -47,7 +48,7 @@ public:
     ~benchstage()
     {
         destroy_bitmap(pictures.canvas);
-        platform::freepicture(pictures.background);
+        services::freepicture(pictures.background);
         evneb::freepictures(s);
     }
     benchstage(const benchstage&) = delete;

@@ -18,6 +18,7 @@
 //
 // --shot also writes the screen of output line LINE (from 1) as a PNG file.
 #include "platform/platform.h"
+#include "services/picturefiles.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
 #ifdef EVNEB_PNG
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         status = run(o);
-    } catch (const platform::badpicture& bad) {
+    } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "replay: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         status = 1;
     } catch (const std::exception& e) {

@@ -8,6 +8,9 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "services/soundfiles.h"
 #include "shell/menu.h"
 #include "shell/screens.h"
 #include "testkit/scripted.h"
@@ -35,7 +38,7 @@ bool writescreen(const std::string& path)
 // virtual time `t`, when the key is pressed.
 bool shootscreen(void (*screen)(), long long t, int key, const std::string& path)
 {
-    headless::reset();
+    evneb::resetheadless();
     headless::setdeadline(patience);
     bool ok = false;
     headless::at(t, [&] { ok = writescreen(path); });
@@ -54,7 +57,7 @@ bool shootstage(int number, const std::string& routes, const std::string& path)
     }
     const std::vector<std::string> script = evneb::readscript(in);
     const int middle = static_cast<int>(script.size()) / 2;
-    headless::reset();
+    evneb::resetheadless();
     headless::setdeadline(patience);
     evneb::startcampaign(number);
     evneb::delay = 60;
@@ -86,7 +89,7 @@ int main(int argc, char** argv)
         ok = shootscreen(evneb::story1, 600, KEY_ENTER, out + "/story.png") && ok;
         for (int number = 1; number <= 4; ++number)
             ok = shootstage(number, routes, out + "/stage" + std::to_string(number) + ".png") && ok;
-    } catch (const platform::badpicture& bad) {
+    } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         ok = false;
     } catch (const headless::outofscript&) {

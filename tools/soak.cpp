@@ -19,9 +19,9 @@
 // the score: every frame takes one from hero::timebonus except one that ends
 // the stage by death or completion, which is followed by a 2000 ms rest.
 #include "platform/headless.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/picturefiles.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
 
@@ -169,7 +169,7 @@ private:
         checkstate();
         followscore();
         followcampaign();
-        if (platform::livepictures() > 64) fail("pictures pile up: " + std::to_string(platform::livepictures()));
+        if (services::livepictures() > 64) fail("pictures pile up: " + std::to_string(services::livepictures()));
         bool frame = ms == delay;
         if (!frame && ms != 300 && ms != 500 && ms != 2000 && ms != 3000)
             fail("a rest of " + std::to_string(ms) + " ms that is neither a frame nor a screen's wait");
@@ -181,9 +181,9 @@ private:
             followroute();
             // A stage loads everything before its intro; its frames load nothing more.
             if (!lastwasframe)
-                attemptpictures = platform::livepictures();
-            else if (platform::livepictures() != attemptpictures)
-                fail("pictures loaded or freed between frames: " + std::to_string(platform::livepictures()) +
+                attemptpictures = services::livepictures();
+            else if (services::livepictures() != attemptpictures)
+                fail("pictures loaded or freed between frames: " + std::to_string(services::livepictures()) +
                      " live, " + std::to_string(attemptpictures) + " at the first frame");
         } else if (ms == 500) {
             place = lastwasframe ? where::pause : where::screen;
@@ -213,7 +213,7 @@ private:
         line = &routes[stage];
         // Every attempt at a stage starts with the same pictures loaded: a
         // picture that a screen or an earlier attempt forgot would show here.
-        int live = platform::livepictures();
+        int live = services::livepictures();
         if (startpictures[stage] < 0)
             startpictures[stage] = live;
         else if (live != startpictures[stage])
@@ -304,7 +304,7 @@ int soak::run()
 {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
-    headless::reset();
+    evneb::resetheadless();
     headless::onrest([this](int ms) { onrest(ms); });
     decide();
     int status = 0;
@@ -317,8 +317,8 @@ int soak::run()
         if (frames != decrements + endings)
             fail("frames counted do not match the score: " + std::to_string(frames) + " frames, " +
                  std::to_string(decrements) + " scored and " + std::to_string(endings) + " that ended a stage");
-        if (platform::livepictures() != 0)
-            fail(std::to_string(platform::livepictures()) + " pictures still loaded at the end");
+        if (services::livepictures() != 0)
+            fail(std::to_string(services::livepictures()) + " pictures still loaded at the end");
     } catch (const broken& b) {
         std::fprintf(stderr, "soak: FAILED: %s\n", b.what.c_str());
         status = 1;
@@ -328,7 +328,7 @@ int soak::run()
         status = 1;
     }
     headless::onrest({});
-    platform::freeallpictures();
+    services::freeallpictures();
     double seconds = std::chrono::duration<double>(clock::now() - start).count();
     std::printf("frames %lld, campaigns %d (won %d, lost %d, quit %d), deaths %d, deepest level %d\n", frames,
                 campaigns, won, lost, quit, deaths, deepest);

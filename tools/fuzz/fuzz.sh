@@ -19,9 +19,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
-# The headless platform, as the tests link it (warnings recorded, no window).
-# Every file of the seam but the real window's.
-headless=$(cd "$root" && ls platform/*.cpp | grep -v '^platform/allegro' | tr '\n' ' ')
+# The headless platform, as the tests link it (warnings recorded, no window):
+# every file of the seam but the real window's, and the services over it.
+headless=$(cd "$root" && ls platform/*.cpp services/*.cpp | grep -v '^platform/allegro' | tr '\n' ' ')
 # The whole game without its entry point.
 game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 
@@ -31,7 +31,7 @@ game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 # given, and libFuzzer options of its own, if any (a -runs there is its
 # default, which --runs and --seconds override).
 targets=(
-    "pictures   | platform/pictures.cpp platform/datafiles.cpp | tools/fuzz/bmpseeds.sh"
+    "pictures   | services/picturefiles.cpp services/datafiles.cpp | tools/fuzz/bmpseeds.sh"
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"

@@ -5,11 +5,11 @@
 // 0), every picture freed and the sound stopped. A wait that never reads the
 // recording would pass the virtual deadline and is a fault.
 #include "platform/headless.h"
-#include "platform/journal.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
 #include "program.h"
+#include "services/journal.h"
+#include "services/picturefiles.h"
+#include "services/soundfiles.h"
 #include "world/gamestate.h"
 
 #include <fcntl.h>
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     }
     // As the tests start the game.
-    headless::reset();
-    platform::setdatafolder(data.string());
+    evneb::resetheadless();
+    services::setdatafolder(data.string());
     headless::setdeadline(deadline);
     evneb::hero::life = 5;
     evneb::hero::timebonus = 0;
@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::fflush(stdout);
     dup2(output, 1);
     if (status != 0 && status != 1) fail("the program ended with status " + std::to_string(status));
-    if (platform::livepictures() != 0) fail("a picture was not freed");
+    if (services::livepictures() != 0) fail("a picture was not freed");
     if (platform::soundstarted()) fail("the sound was not stopped");
-    if (platform::replaying()) fail("the recording is still being played");
-    platform::resetjournal();
+    if (services::replaying()) fail("the recording is still being played");
+    services::resetjournal();
     return 0;
 }

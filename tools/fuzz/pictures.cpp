@@ -2,8 +2,8 @@
 // picture in a scratch data folder, then goes through the start-up check
 // (pictureproblem) and the loader the game draws from (loadpicture: the
 // header check, then load_bmp with the default palette).
-#include "platform/pictures.h"
 #include "platform/platform.h"
+#include "services/picturefiles.h"
 
 #include <unistd.h>
 
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     folder = scratchfolder();
     fs::create_directories(folder);
     std::atexit(removefolder);
-    platform::setdatafolder(folder.string());
+    services::setdatafolder(folder.string());
     return 0;
 }
 
@@ -107,14 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(folder / "fuzz.bmp", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    std::string problem = platform::pictureproblem("data/fuzz.bmp");
+    std::string problem = services::pictureproblem("data/fuzz.bmp");
     std::string loaderproblem;
     try {
-        BITMAP* picture = platform::loadpicture("data/fuzz.bmp");
+        BITMAP* picture = services::loadpicture("data/fuzz.bmp");
         // The game draws every picture onto its 16-bit screen.
         if (bitmap_color_depth(picture) != 16 || picture->w <= 0 || picture->h <= 0) std::abort();
-        platform::freepicture(picture);
-    } catch (const platform::badpicture& bad) {
+        services::freepicture(picture);
+    } catch (const services::badpicture& bad) {
         loaderproblem = bad.reason;
     }
     // The start-up check promises what the loader will do.

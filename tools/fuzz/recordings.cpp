@@ -6,8 +6,8 @@
 // and finishjournal must find nothing left. A damaged file is refused with a
 // line that is in the file.
 #include "platform/headless.h"
-#include "platform/journal.h"
 #include "platform/platform.h"
+#include "services/journal.h"
 
 #include <allegro.h>
 #include <fcntl.h>
@@ -78,7 +78,7 @@ bool follow(const decision& d)
     if (kind == "menu") {
         bool taken = false;
         for (auto [name, code] : menukeys)
-            if (platform::menukey(code) != (w[1] == name))
+            if (services::menukey(code) != (w[1] == name))
                 fail("menu " + w[1] + " read as " + name);
             else if (w[1] == name) {
                 taken = true;
@@ -87,31 +87,31 @@ bool follow(const decision& d)
         if (!taken) fail("menu " + w[1] + " was not taken");
     } else if (kind == "speed") {
         int digit = 1;
-        while (digit <= 9 && !platform::speedkey(digit)) ++digit;
+        while (digit <= 9 && !services::speedkey(digit)) ++digit;
         if (std::to_string(digit) != w[1]) fail("speed " + w[1] + " read as " + std::to_string(digit));
     } else if (kind == "enter") {
-        platform::waitforenter(w[1].c_str());
+        services::waitforenter(w[1].c_str());
     } else if (kind == "frame") {
-        platform::beginframe();
+        services::beginframe();
         std::string seen;
         for (auto [letter, code] : {std::pair{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP}, {'E', KEY_ESC}})
-            if (platform::framekey(code)) seen += letter;
+            if (services::framekey(code)) seen += letter;
         for (char c : w[1])
             if (c != '-' && seen.find(c) == std::string::npos) fail("frame " + w[1] + " read as " + seen);
     } else if (kind == "pause") {
-        bool y = platform::promptkey(KEY_Y);
-        bool n = platform::promptkey(KEY_N);
+        bool y = services::promptkey(KEY_Y);
+        bool n = services::promptkey(KEY_N);
         if (y != (w[1].find('Y') != std::string::npos) || n != (w[1].find('N') != std::string::npos))
             fail("pause " + w[1] + " read wrong");
     } else if (kind == "end") {
         int frames = std::stoi(w[3]);
         if (std::to_string(frames) == w[3]) {
-            platform::stageended(w[1][0] - '0', w[2].c_str(), frames);
+            services::stageended(w[1][0] - '0', w[2].c_str(), frames);
         } else {
             // The game writes no leading zeros, so no game ends as this line says.
             try {
-                platform::stageended(w[1][0] - '0', w[2].c_str(), frames);
-            } catch (const platform::badrecording& bad) {
+                services::stageended(w[1][0] - '0', w[2].c_str(), frames);
+            } catch (const services::badrecording& bad) {
                 if (bad.line != d.line) fail("end " + w[3] + " refused at line " + std::to_string(bad.line));
                 return false;
             }
@@ -120,7 +120,7 @@ bool follow(const decision& d)
     } else if (kind == "over") {
         std::string result = w[1];
         for (std::size_t i = 2; i < w.size(); ++i) result += " " + w[i];
-        platform::campaignended(result);
+        services::campaignended(result);
     } else {
         fail("the parser kept a line of kind " + kind);
     }
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit(removefile);
     devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     output = dup(1);
-    headless::reset();
+    evneb::resetheadless();
     std::string problem;
     if (!platform::startlibrary(problem)) fail(problem);
     return 0;
@@ -161,18 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    headless::reset();
+    evneb::resetheadless();
     int speed = 0;
     try {
-        speed = platform::startreplay(file.string(), true);
-    } catch (const platform::badrecording& bad) {
+        speed = services::startreplay(file.string(), true);
+    } catch (const services::badrecording& bad) {
         if (bad.file != file.string() || bad.what.empty()) fail("a refusal without a reason");
         if (bad.line < 0 || static_cast<std::size_t>(bad.line) > linecount(text))
             fail("a refusal at line " + std::to_string(bad.line) + " of " + std::to_string(linecount(text)));
-        platform::resetjournal();
+        services::resetjournal();
         return 0;
     }
-    if (speed < 1 || speed > 9 || !platform::replaying()) fail("a recording at speed " + std::to_string(speed));
+    if (speed < 1 || speed > 9 || !services::replaying()) fail("a recording at speed " + std::to_string(speed));
     // A verified recording prints what happened; here it goes nowhere.
     std::fflush(stdout);
     dup2(devnull, 1);
@@ -180,14 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool fits = true;
         for (const decision& d : decisions(text))
             if (!(fits = follow(d))) break;
-        if (fits) platform::finishjournal();
-    } catch (const platform::badrecording& bad) {
+        if (fits) services::finishjournal();
+    } catch (const services::badrecording& bad) {
         fail("line " + std::to_string(bad.line) + ": " + bad.what);
-    } catch (const platform::recordingranout&) {
+    } catch (const services::recordingranout&) {
         fail("the recording ran out before its last line");
     }
     std::fflush(stdout);
     dup2(output, 1);
-    platform::resetjournal();
+    services::resetjournal();
     return 0;
 }

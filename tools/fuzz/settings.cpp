@@ -5,7 +5,7 @@
 // are checked: values in range or the default, at most one warning per
 // value, a damaged file never written, and after a save the file reads back
 // with the new value and every other value as it was.
-#include "platform/settings.h"
+#include "services/settings.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 
@@ -111,16 +111,16 @@ std::map<place, reading> readall(const std::vector<place>& places, std::size_t l
         const char* section = p.first.c_str();
         const char* key = p.second.c_str();
         int line = -1;
-        std::string text = platform::settingtext(section, key, &line);
+        std::string text = services::settingtext(section, key, &line);
         if (line < 0 || static_cast<std::size_t>(line) > linecount || (line == 0 && !text.empty()))
             fail("[" + p.first + "] " + p.second + " stands on line " + std::to_string(line));
         values[p] = {text, line};
         std::size_t before = warningcount();
-        int number = platform::settingint(section, key, -99, 0, 10);
+        int number = services::settingint(section, key, -99, 0, 10);
         if (number != -99 && (number < 0 || number > 10)) fail("a number out of range: " + std::to_string(number));
         if (warningcount() > before + 1) fail("more than one warning for a number");
         before = warningcount();
-        platform::settingbool(section, key, false);
+        services::settingbool(section, key, false);
         if (warningcount() > before + 1) fail("more than one warning for yes or no");
     }
     return values;
@@ -159,9 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    headless::reset();
-    platform::setsettingspath(file.string());
-    platform::loadsettings();
+    evneb::resetheadless();
+    services::setsettingspath(file.string());
+    services::loadsettings();
     const std::size_t loadwarnings = warningcount();
     const std::vector<place> places = placesin(text);
     const std::map<place, reading> before = readall(places, lines(text).size());
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const place chosen = saveable[h % saveable.size()];
     const std::string value = savedvalues[(h >> 8) % std::size(savedvalues)];
     std::size_t warned = warningcount();
-    platform::savesetting(chosen.first.c_str(), chosen.second.c_str(), value);
+    services::savesetting(chosen.first.c_str(), chosen.second.c_str(), value);
     const bool damaged = warningcount() > warned;
     if (warningcount() > warned + 1) fail("more than one warning for a save");
     const std::string after = readfile();
@@ -184,17 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (loadwarnings != 1) fail("a damaged file gave " + std::to_string(loadwarnings) + " warnings");
         for (const auto& [p, v] : before)
             if (v.line != 0) fail("a damaged file gave a value");
-        if (!platform::settingtext(chosen.first.c_str(), chosen.second.c_str()).empty())
+        if (!services::settingtext(chosen.first.c_str(), chosen.second.c_str()).empty())
             fail("a damaged file gave the saved value");
         return 0;
     }
-    if (platform::settingtext(chosen.first.c_str(), chosen.second.c_str()) != value)
+    if (services::settingtext(chosen.first.c_str(), chosen.second.c_str()) != value)
         fail("the saved value is not what is read");
 
     // Read again, as the next start of the game would.
-    headless::reset();
-    platform::setsettingspath(file.string());
-    platform::loadsettings();
+    evneb::resetheadless();
+    services::setsettingspath(file.string());
+    services::loadsettings();
     const std::map<place, reading> again = readall(places, lines(after).size());
     for (const auto& [p, old] : before) {
         const std::string& now = again.at(p).text;

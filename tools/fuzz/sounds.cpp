@@ -5,9 +5,9 @@
 // device) and, when the check passes it, the library's loader once more so
 // that the sample itself can be looked at as the mixer would read it.
 #include "platform/headless.h"
-#include "platform/pictures.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
+#include "services/picturefiles.h"
+#include "services/soundfiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path folder;
-const char* const fuzzed = "data/jump.wav";  // the first of platform::gamesounds
+const char* const fuzzed = "data/jump.wav";  // the first of services::gamesounds
 int devnull = -1;
 
 // The library's reader is not instrumented: these counters, which libFuzzer
@@ -96,7 +96,7 @@ void lookat(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    headless::reset();
+    evneb::resetheadless();
     std::string problem;
     if (!platform::startlibrary(problem)) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     folder = scratchfolder();
     fs::create_directories(folder);
     std::atexit(removefolder);
-    for (const char* sound : platform::gamesounds) writetiny(folder / fs::path(sound).filename());
+    for (const char* sound : services::gamesounds) writetiny(folder / fs::path(sound).filename());
     devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     return 0;
 }
@@ -117,15 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    headless::reset();
-    platform::setdatafolder(folder.string());
-    std::string problem = platform::soundproblem(fuzzed);
+    evneb::resetheadless();
+    services::setdatafolder(folder.string());
+    std::string problem = services::soundproblem(fuzzed);
     std::string loaderproblem, nodevice;
     try {
-        if (!platform::startsound(nodevice)) std::abort();  // the headless device is always there
+        if (!services::startsound(nodevice)) std::abort();  // the headless device is always there
         platform::play(platform::effect::jump);
         platform::playmusic(platform::music::safe);
-    } catch (const platform::badsound& bad) {
+    } catch (const services::badsound& bad) {
         loaderproblem = bad.reason;
         if (bad.file != file.filename().string() || platform::soundstarted()) std::abort();
     }

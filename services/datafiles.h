@@ -1,11 +1,17 @@
-// Reading the game's data files: where they are, and the checks both the
-// picture and the sound loaders make before trusting the library's readers.
+// The game's data files: where they are, and the checks both the picture
+// and the sound loaders make before trusting the library's readers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace services {
+
+// The folder the pictures and sounds are read from: "data" beside the
+// program, wherever it is started from.
+std::string datafolder();
+// Points every reader at another data folder ("" for the usual one; tests and tools).
+void setdatafolder(const std::string& folder);
 
 // The game names its files "data/NAME"; they are read from the data folder.
 std::string datapath(const std::string& name);
@@ -17,4 +23,4 @@ std::string fileproblem(const std::string& path, std::uintmax_t& size);
 // The little-endian number in `count` bytes.
 std::uint32_t little(const unsigned char* bytes, int count);
 
-}  // namespace platform
+}  // namespace services

@@ -1,10 +1,30 @@
-#include "platform/datafiles.h"
-
-#include "platform/platform.h"
+#include "services/datafiles.h"
 
 #include <filesystem>
 
-namespace platform {
+namespace services {
+
+namespace {
+
+std::string folderoverride;
+
+std::string programfolder()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return ".";
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+std::string datafolder()
+{
+    if (!folderoverride.empty()) return folderoverride;
+    return programfolder() + "/data";
+}
+
+void setdatafolder(const std::string& folder) { folderoverride = folder; }
 
 std::string datapath(const std::string& name)
 {
@@ -31,4 +51,4 @@ std::uint32_t little(const unsigned char* bytes, int count)
     return value;
 }
 
-}  // namespace platform
+}  // namespace services

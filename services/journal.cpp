@@ -1,7 +1,7 @@
-#include "platform/journal.h"
+#include "services/journal.h"
 
-#include "platform/draw.h"
 #include "platform/platform.h"
+#include "services/settings.h"
 
 #include <allegro.h>
 
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace services {
 
 namespace {
 
@@ -40,7 +40,6 @@ struct journalstate {
 
     // Recording: lines wait in memory and are written at every stage's end.
     std::string path, temporary;
-    char pathz[4096] = {}, temporaryz[4096] = {};  // for finishjournalnow
     int out = -1;
     std::string unwritten;
     bool inframe = false;
@@ -91,7 +90,7 @@ void writeout()
         ssize_t written = write(journal.out, data, left);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            warn("the recording " + journal.path + " could not be written: " + std::strerror(errno));
+            platform::warn("the recording " + journal.path + " could not be written: " + std::strerror(errno));
             close(journal.out);
             journal.out = -1;
             break;
@@ -114,12 +113,22 @@ void closeframe()
 void adddecision(const std::string& text)
 {
     closeframe();
-    long long now = milliseconds();
+    long long now = platform::milliseconds();
     journal.unwritten += text + " +" + std::to_string(now - journal.lastline) + "\n";
     journal.lastline = now;
 }
 
 // ---------------------------------------------------------------- replaying
+
+// A read of the live keys; the player's own choices made with the seam's
+// keys (full screen, mute), in a rest or in this very poll, are kept in the
+// settings file.
+bool livekey(int scancode)
+{
+    bool down = platform::keydown(scancode);
+    keepchoices();
+    return down;
+}
 
 [[noreturn]] void bad(int number, const std::string& what) { throw badrecording{journal.file, number, what}; }
 
@@ -127,7 +136,7 @@ const line* peek() { return journal.next < journal.lines.size() ? &journal.lines
 
 void take()
 {
-    journal.taken = milliseconds();
+    journal.taken = platform::milliseconds();
     ++journal.next;
 }
 
@@ -136,7 +145,10 @@ void take()
 void takeevent() { ++journal.next; }
 
 // In the window a recording keeps its own pace; verified, it goes at once.
-bool timecome(const line& l) { return journal.now == mode::verify || milliseconds() - journal.taken >= l.after; }
+bool timecome(const line& l)
+{
+    return journal.now == mode::verify || platform::milliseconds() - journal.taken >= l.after;
+}
 
 [[noreturn]] void misfit(const line& l, const std::string& state)
 {
@@ -159,7 +171,7 @@ bool timecome(const line& l) { return journal.now == mode::verify || millisecond
 void pollesc()
 {
     if (journal.now != mode::replay) return;
-    if (keydown(KEY_ESC)) {
+    if (livekey(KEY_ESC)) {
         journal.now = mode::live;
         journal.escmask = true;
         throw replayended{};
@@ -303,7 +315,7 @@ bool menukey(int scancode)
 {
     journal.where = "at the menu";
     if (journal.now == mode::live || journal.now == mode::record) {
-        bool down = keydown(scancode);
+        bool down = livekey(scancode);
         if (scancode == KEY_ESC && journal.escmask) {
             journal.escmask = down;  // the Esc that ended a replay is not seen until released
             return false;
@@ -328,7 +340,7 @@ bool menukey(int scancode)
 bool speedkey(int digit)
 {
     if (journal.now == mode::live || journal.now == mode::record) {
-        bool down = keydown(KEY_1 + digit - 1);
+        bool down = livekey(KEY_1 + digit - 1);
         if (down && journal.now == mode::record) adddecision("speed " + std::to_string(digit));
         return down;
     }
@@ -343,7 +355,7 @@ void waitforenter(const char* screen)
 {
     journal.where = std::string("at ") + screen;
     if (journal.now == mode::live || journal.now == mode::record) {
-        while (!keydown(KEY_ENTER)) {}
+        while (!livekey(KEY_ENTER)) {}
         if (journal.now == mode::record) adddecision(std::string("enter ") + screen);
         return;
     }
@@ -358,13 +370,6 @@ void waitforenter(const char* screen)
     }
 }
 
-void promptandwait(BITMAP* prompt, int x, int y, const char* screen)
-{
-    drawmasked(screenbitmap(), prompt, x, y);
-    rest(500);
-    waitforenter(screen);
-}
-
 void beginframe()
 {
     journal.where = "in a stage";
@@ -373,7 +378,7 @@ void beginframe()
         closeframe();
         journal.inframe = true;
         journal.framekeys.clear();
-        journal.lastline = milliseconds();
+        journal.lastline = platform::milliseconds();
         return;
     }
     const line& l = expect("frame", "a stage frame begins");
@@ -384,7 +389,7 @@ void beginframe()
 bool framekey(int scancode)
 {
     if (journal.now == mode::live || journal.now == mode::record) {
-        bool down = keydown(scancode);
+        bool down = livekey(scancode);
         if (down && journal.now == mode::record) journal.framekeys += framename(scancode);
         return down;
     }
@@ -395,7 +400,7 @@ bool framekey(int scancode)
 bool promptkey(int scancode)
 {
     if (journal.now == mode::live || journal.now == mode::record) {
-        bool down = keydown(scancode);
+        bool down = livekey(scancode);
         if (journal.now == mode::record) {
             if (scancode == KEY_Y)
                 journal.prompty = down;
@@ -466,7 +471,7 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
     }
     std::string temporary = path + ".part";
     int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || path.size() >= sizeof journal.pathz || temporary.size() >= sizeof journal.temporaryz) {
+    if (out < 0) {
         problem = "cannot write " + temporary + ": " + std::strerror(errno);
         if (out >= 0) close(out);
         return false;
@@ -475,10 +480,9 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
     journal.now = mode::record;
     journal.path = path;
     journal.temporary = temporary;
-    std::strcpy(journal.pathz, path.c_str());
-    std::strcpy(journal.temporaryz, temporary.c_str());
+    platform::renameonabruptend(temporary, path);
     journal.out = out;
-    journal.lastline = milliseconds();
+    journal.lastline = platform::milliseconds();
     // The game always starts at speed 4; the settings screen's choices are lines of their own.
     journal.unwritten = "evneb-recording " + std::to_string(formatversion) + " game " + gameversion + " speed 4\n";
     writeout();
@@ -498,7 +502,7 @@ int startreplay(const std::string& path, bool verify)
     int speed = 4;
     journal.lines = parse(text.str(), speed);
     journal.now = verify ? mode::verify : mode::replay;
-    journal.taken = milliseconds();
+    journal.taken = platform::milliseconds();
     return speed;
 }
 
@@ -512,8 +516,10 @@ void finishjournal()
         if (journal.out >= 0) {
             close(journal.out);
             journal.out = -1;
+            platform::renameonabruptend("", "");
             if (std::rename(journal.temporary.c_str(), journal.path.c_str()) != 0)
-                warn("the recording could not be put in place as " + journal.path + ": " + std::strerror(errno));
+                platform::warn("the recording could not be put in place as " + journal.path + ": " +
+                               std::strerror(errno));
         }
     } else if (journal.now == mode::verify && peek()) {
         // Live again whatever is found, as after every other end.
@@ -524,15 +530,11 @@ void finishjournal()
     journal.now = mode::live;
 }
 
-void finishjournalnow()
-{
-    if (journal.out >= 0 && journal.pathz[0]) rename(journal.temporaryz, journal.pathz);
-}
-
 void resetjournal()
 {
     if (journal.out >= 0) close(journal.out);
+    platform::renameonabruptend("", "");
     journal = journalstate{};
 }
 
-}  // namespace platform
+}  // namespace services

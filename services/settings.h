@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace services {
 
 // Where the settings file is ("" when there is none).
 std::string settingspath();
@@ -39,4 +39,11 @@ void warnsetting(int line, const std::string& what);
 // and changes nothing when the file could not be read or cannot be written.
 void savesetting(const char* section, const char* key, const std::string& value);
 
-}  // namespace platform
+// The choices the player makes with the seam's own keys (full screen, mute)
+// are kept in the file: notechoices() takes them as they stand at the start,
+// and keepchoices(), called at every read of a key and as the program ends,
+// writes whichever has changed since.
+void notechoices();
+void keepchoices();
+
+}  // namespace services

@@ -1,8 +1,6 @@
-#include "platform/pictures.h"
+#include "services/picturefiles.h"
 
-#include "platform/datafiles.h"
-#include "platform/draw.h"
-#include "platform/platform.h"
+#include "services/datafiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,11 +8,10 @@
 #include <fstream>
 #include <vector>
 
-namespace platform {
+namespace services {
 
 namespace {
 
-std::string folderoverride;
 // Every picture handed out and not yet freed, with its run-length form once
 // it has been drawn masked (pictures are never drawn on, so the form stays true).
 struct loadedpicture {
@@ -27,14 +24,6 @@ void destroy(const loadedpicture& p)
 {
     if (p.masked) destroy_rle_sprite(p.masked);
     destroy_bitmap(p.picture);
-}
-
-std::string programfolder()
-{
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return ".";
-    return exe.parent_path().string();
 }
 
 // Checks what load_bmp would trust: the header and that the pixel rows it
@@ -99,17 +88,9 @@ std::string headerproblem(const std::string& path)
     return "";
 }
 
+std::string filename(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 }  // namespace
-
-void setdatafolder(const std::string& folder) { folderoverride = folder; }
-
-std::string datafolder()
-{
-    if (!folderoverride.empty()) return folderoverride;
-    return programfolder() + "/data";
-}
-
-static std::string filename(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 std::string pictureproblem(const std::string& path)
 {
@@ -172,4 +153,4 @@ void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y)
 
 int livepictures() { return static_cast<int>(loaded.size()); }
 
-}  // namespace platform
+}  // namespace services

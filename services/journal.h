@@ -28,7 +28,7 @@
 
 #include <string>
 
-namespace platform {
+namespace services {
 
 // ---- The game's reads
 
@@ -39,9 +39,6 @@ bool speedkey(int digit);
 // Waits, polling without rest, until Enter is down. `screen` names the wait:
 // story1-4, help, credits, score, intro1-4.
 void waitforenter(const char* screen);
-// How every screen that waits for Enter ends: the prompt card drawn masked
-// at (x, y) on the screen, half a second's rest, then the wait.
-void promptandwait(BITMAP* prompt, int x, int y, const char* screen);
 // A stage frame: beginframe() before its first read, then framekey() for
 // each arrow the rules read and for Esc at the pause check.
 void beginframe();
@@ -85,10 +82,7 @@ bool replaying();
 // recording, checks that nothing is left after the game's end (throws
 // badrecording) and prints how it ended.
 void finishjournal();
-// Puts a recording in place without writing anything more, as the program
-// ends at once (safe in a signal or a lost-display handler).
-void finishjournalnow();
 // Back to live play with nothing recorded (tests).
 void resetjournal();
 
-}  // namespace platform
+}  // namespace services

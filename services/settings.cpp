@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "services/settings.h"
 
 #include "platform/platform.h"
 
@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace services {
 
 namespace {
 
@@ -37,6 +37,8 @@ struct settingsstate {
     bool damaged = false;                                          // could not be read: never written
     bool warnedwrite = false;                                      // one warning about writing is enough
     std::map<std::pair<std::string, std::string>, entry> entries;  // (section, key)
+    // The seam's full screen and mute as last noted or kept (-1: not noted yet).
+    int fullscreen = -1, muted = -1;
 };
 
 settingsstate state;
@@ -309,8 +311,8 @@ void loadsettings()
     if (readwhole(settingspath(), text, problem)) problem = textproblem(text);
     if (!problem.empty()) {
         state.damaged = true;
-        warn("settings file " + settingspath() + " is not used (" + problem +
-             "); the defaults are used and the file is left as it is");
+        platform::warn("settings file " + settingspath() + " is not used (" + problem +
+                       "); the defaults are used and the file is left as it is");
         return;
     }
     readentries(text);
@@ -342,7 +344,7 @@ std::vector<std::string> settingnames(const char* section)
 
 void warnsetting(int line, const std::string& what)
 {
-    warn("settings file " + settingspath() + ", line " + std::to_string(line) + ": " + what);
+    platform::warn("settings file " + settingspath() + ", line " + std::to_string(line) + ": " + what);
 }
 
 int settingint(const char* section, const char* key, int fallback, int low, int high)
@@ -389,8 +391,27 @@ void savesetting(const char* section, const char* key, const std::string& value)
         state.entries[{folded(section), folded(key)}].value = value;
         return;
     }
-    if (!state.warnedwrite) warn("settings file " + path + " was not changed (" + problem + "); the game plays on");
+    if (!state.warnedwrite)
+        platform::warn("settings file " + path + " was not changed (" + problem + "); the game plays on");
     state.warnedwrite = true;
 }
 
-}  // namespace platform
+void notechoices()
+{
+    state.fullscreen = platform::fullscreen();
+    state.muted = platform::muted();
+}
+
+void keepchoices()
+{
+    if (state.fullscreen >= 0 && state.fullscreen != platform::fullscreen()) {
+        state.fullscreen = platform::fullscreen();
+        savesetting("window", "fullscreen", state.fullscreen ? "yes" : "no");
+    }
+    if (state.muted >= 0 && state.muted != platform::muted()) {
+        state.muted = platform::muted();
+        savesetting("sound", "mute", state.muted ? "yes" : "no");
+    }
+}
+
+}  // namespace services

@@ -1,0 +1,59 @@
+// The picture files: every picture the game draws is a BMP file in the data
+// folder, checked before the library reads it, loaded with the default
+// palette, and counted until it is freed, so that no way out of a screen or a
+// stage leaves one loaded.
+#pragma once
+
+#include <allegro.h>
+
+#include <string>
+
+namespace services {
+
+// Thrown by loadpicture() when a picture file is missing or unreadable.
+struct badpicture {
+    std::string file;    // e.g. "menu.bmp"
+    std::string folder;  // the data folder it was looked for in
+    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...
+};
+
+// Why a picture file cannot be used ("" when it can); checks the file itself
+// and that the library can read it.
+std::string pictureproblem(const std::string& path);
+
+// Loads "data/NAME.bmp" (the path as the game names it) with the default
+// palette, or throws badpicture. Never returns null.
+BITMAP* loadpicture(const char* path);
+// Frees a picture from loadpicture().
+void freepicture(BITMAP* picture);
+// Frees every picture still loaded; used when the program ends early.
+void freeallpictures();
+// How many pictures from loadpicture() are not yet freed.
+int livepictures();
+
+// A picture from loadpicture() that is freed by free(), or at the latest
+// when it goes out of scope, so that no way out of a screen leaves it loaded.
+class ownedpicture {
+public:
+    explicit ownedpicture(const char* path) : bitmap(loadpicture(path)) {}
+    ~ownedpicture() { free(); }
+    ownedpicture(const ownedpicture&) = delete;
+    ownedpicture& operator=(const ownedpicture&) = delete;
+    BITMAP* get() const { return bitmap; }
+    void free()
+    {
+        if (bitmap) freepicture(bitmap);
+        bitmap = nullptr;
+    }
+
+private:
+    BITMAP* bitmap;
+};
+
+// Draws the whole picture with its top-left corner at (x, y), leaving out
+// its mask colour. A picture from loadpicture() is drawn from a run-length
+// form, made at its first masked draw, which skips the mask in runs rather
+// than pixel by pixel: the same pixels, in a fraction of the time.
+void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y);
+
+}  // namespace services

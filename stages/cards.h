@@ -1,0 +1,17 @@
+// The cards laid over a frame or a screen: pictures drawn masked on the
+// screen, and the prompt with which every screen that waits for Enter ends.
+#pragma once
+
+#include <allegro.h>
+
+namespace evneb {
+
+// Draws a card masked on the screen with its top-left corner at (x, y).
+void drawcard(BITMAP* card, int x, int y);
+
+// How every screen that waits for Enter ends: the prompt card drawn at
+// (x, y), half a second's rest, then the wait for Enter (`screen` names the
+// wait: story1-4, help, credits, score, intro1-4).
+void promptandwait(BITMAP* prompt, int x, int y, const char* screen);
+
+}  // namespace evneb
