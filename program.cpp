@@ -50,7 +50,8 @@ int startjournal(const options& chosen)
     if (recording.empty()) return -1;
     try {
         // Played at the speed it was recorded at.
-        delay = 100 - 10 * services::startreplay(recording, !chosen.verify.empty());
+        delay = 100 - 10 * services::startreplay(recording, chosen.verify.empty() ? services::playback::window
+                                                                                  : services::playback::verify);
     } catch (const services::badrecording& bad) {
         reportrecording(bad);
         return 1;

@@ -4,7 +4,7 @@
 
 # A short soak: the whole program on random keys for 10000 stage frames,
 # with the game state checked after every frame. Winning scripts in
-# tests/routes (stageN.txt, as `routefinder --write` leaves them), when
+# tests/routes (stageN.rec, as `routefinder --write` leaves them), when
 # there are any, take some attempts into the later stages. Under the
 # sanitizers a frame costs several milliseconds, so this takes a minute or two.
 set(soakroutes "")

@@ -5,12 +5,14 @@
 #include "program.h"
 #include "services/controls.h"
 #include "services/datafiles.h"
-#include "services/picturefiles.h"
+#include "services/journal.h"
+#include "services/recordingformat.h"
 #include "services/settings.h"
 #include "stages/stages.h"
 
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -46,8 +48,6 @@ void holdkeys(const std::vector<int>& keys, inputdevice device)
     }
 }
 
-void holdline(const std::string& line, inputdevice device) { holdkeys(keysof(line), device); }
-
 snapshot take(const stage& s, const stagewatch& w)
 {
     snapshot shot;
@@ -81,36 +81,122 @@ void jsonnumbers(std::ostringstream& out, const std::vector<int>& items)
     out << ']';
 }
 
-// Plays one attempt on the lines from `next` on, adding its snapshots to
-// `shots`, and leaves `next` at the first line not read. False when the
+// The lines of a script a player at the keys acts on, in order: the intro's
+// Enter, the frames and the pause prompt's answers; the rest (notes, the
+// lines that say how a stage or a campaign ended) only says what happened.
+class keyscript {
+public:
+    explicit keyscript(const script& lines) : lines(services::readrecording(recordingtext(lines), "script").lines) {}
+    // The next line the player acts on, which must be of `kind`; null when the script is over.
+    const services::recordline* take(const char* kind)
+    {
+        while (next < lines.size() && !acted(lines[next])) ++next;
+        if (next >= lines.size()) return nullptr;
+        const services::recordline& l = lines[next++];
+        if (l.words[0] != kind)
+            throw std::invalid_argument("script line " + std::to_string(l.number) + " is '" + l.text + "' where a " +
+                                        kind + " line is due");
+        return &l;
+    }
+    bool left()
+    {
+        while (next < lines.size() && !acted(lines[next])) ++next;
+        return next < lines.size();
+    }
+
+private:
+    std::vector<services::recordline> lines;
+    std::size_t next = 0;
+    static bool acted(const services::recordline& l)
+    {
+        return !l.note() && l.words[0] != "end" && l.words[0] != "over";
+    }
+};
+
+// Plays one attempt, adding its snapshots to `shots`; `keys` holds the
+// script for the live devices (null: the journal plays it). False when the
 // script ran out before the stage ended.
-bool playattempt(stage& s, const std::vector<std::string>& lines, std::size_t& next,
-                 const std::function<void(const snapshot&)>& each, std::vector<snapshot>& shots,
-                 inputdevice device = inputdevice::keyboard)
+bool playattempt(stage& s, keyscript* keys, const std::function<void(const snapshot&)>& each,
+                 std::vector<snapshot>& shots, inputdevice device)
 {
     stagehooks hooks;
     hooks.watch = [&](const stage& s, const stagewatch& w) {
         shots.push_back(take(s, w));
         if (each) each(shots.back());
     };
-    hooks.beforeframe = [&](int) {
-        if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++], device);
+    // The script runs out at the top of an iteration, before its rest, as a
+    // player who stops pressing would leave the game there.
+    hooks.beforeframe = [](int) {
+        if (!services::recordingleft()) throw scriptended{};
     };
-    hooks.pausepoll = [&] {
-        if (next >= lines.size()) throw scriptended{};
-        holdline(lines[next++], device);
-    };
-    holdkeys({KEY_ENTER}, device);
+    if (keys) {
+        auto hold = [keys, device](const char* kind) {
+            const services::recordline* l = keys->take(kind);
+            if (!l) throw scriptended{};
+            holdkeys(services::keysof(*l), device);
+        };
+        hooks.beforeframe = [hold](int) { hold("frame"); };
+        hooks.pausepoll = [hold] { hold("pause"); };
+        if (!keys->take("enter")) return false;
+        holdkeys({KEY_ENTER}, device);
+    }
     bool ended = true;
     try {
         runstage(s, hooks);
     } catch (const scriptended&) {
-        services::freeallpictures();
+        ended = false;
+    } catch (const services::recordingranout&) {
         ended = false;
     }
     headless::releaseall();
     return ended;
+}
+
+// The script with the intro's Enter at its start, where it is left out.
+script withintro(int number, script lines)
+{
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        std::string word;
+        std::istringstream(*line) >> word;
+        if (word.empty() || word[0] == '#' || word == "evneb-recording") continue;
+        if (word != "enter")
+            lines.insert(line, services::timed(services::enterline("intro" + std::to_string(number)), 0));
+        return lines;
+    }
+    lines.push_back(services::timed(services::enterline("intro" + std::to_string(number)), 0));
+    return lines;
+}
+
+// Plays attempts at stage `number` (or at `given`, once) on the script.
+std::vector<snapshot> play(int number, stage* given, const script& written,
+                           const std::function<void(const snapshot&)>& each, inputdevice device)
+{
+    const script lines = withintro(number, written);
+    std::vector<snapshot> shots;
+    std::unique_ptr<keyscript> keys;
+    if (device != inputdevice::recording) keys = std::make_unique<keyscript>(lines);
+    auto attempts = [&] {
+        for (;;) {
+            stage fresh = given ? stage{} : makestage(number);
+            if (!playattempt(given ? *given : fresh, keys.get(), each, shots, device)) break;
+            bool more = keys ? keys->left() : services::recordingleft();
+            if (given || shots.back().end != ending::death || hero::life <= 0 || !more) break;
+        }
+    };
+    if (keys) {
+        attempts();
+        return shots;
+    }
+    // Played back by the journal, which is live again however it ends.
+    services::startplaying(recordingtext(lines), "script", services::playback::script);
+    try {
+        attempts();
+    } catch (...) {
+        services::resetjournal();
+        throw;
+    }
+    services::resetjournal();
+    return shots;
 }
 
 // Removes the rest watcher however the session ends.
@@ -131,36 +217,52 @@ void resetheadless()
     services::resetcontrols();
 }
 
-std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each, inputdevice device)
+script readscript(std::istream& in)
+{
+    script lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string recordingtext(const script& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        std::string word;
+        std::istringstream(line) >> word;
+        if (word.empty() || word[0] == '#') continue;
+        if (word != "evneb-recording") text = services::headerline(4) + "\n";
+        break;
+    }
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::vector<std::vector<int>> framekeys(const script& lines)
+{
+    std::vector<std::vector<int>> keys;
+    for (const services::recordline& l : services::readrecording(recordingtext(lines), "script").lines)
+        if (l.words[0] == "frame") keys.push_back(services::keysof(l));
+    return keys;
+}
+
+std::vector<snapshot> playscript(int number, const script& lines, const std::function<void(const snapshot&)>& each,
+                                 inputdevice device)
 {
     stage s = makestage(number);
-    std::vector<snapshot> shots;
-    std::size_t next = 0;
-    playattempt(s, lines, next, each, shots, device);
-    return shots;
+    return play(number, &s, lines, each, device);
 }
 
-std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each)
+std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each)
 {
-    std::vector<snapshot> shots;
-    std::size_t next = 0;
-    playattempt(s, lines, next, each, shots);
-    return shots;
+    return play(s.number, &s, lines, each, inputdevice::recording);
 }
 
-std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
-                                   const std::function<void(const snapshot&)>& each, inputdevice device)
+std::vector<snapshot> playattempts(int number, const script& lines, const std::function<void(const snapshot&)>& each,
+                                   inputdevice device)
 {
-    std::vector<snapshot> shots;
-    std::size_t next = 0;
-    for (;;) {
-        stage s = makestage(number);
-        if (!playattempt(s, lines, next, each, shots, device)) break;
-        if (shots.back().end != ending::death || hero::life <= 0 || next >= lines.size()) break;
-    }
-    return shots;
+    return play(number, nullptr, lines, each, device);
 }
 
 std::string tojson(const snapshot& s)
@@ -191,60 +293,22 @@ std::string tojson(const snapshot& s)
     return out.str();
 }
 
-int playsession(const std::vector<std::string>& lines, const std::function<void(int line, int ms)>& each)
+int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each)
 {
-    // Every line is read before the program starts, so a bad name stops nothing half-way.
-    std::vector<std::vector<int>> held;
-    for (const std::string& line : lines) held.push_back(sessionkeys(line));
-    std::size_t count = 0;
+    // The whole script is read before the program starts, so a bad line stops nothing half-way.
+    services::startplaying(recordingtext(lines), "session", services::playback::script);
+    int count = 0;
     restwatch watch([&](int ms) {
         ++count;
-        if (each) each(static_cast<int>(count), ms);
-        headless::releaseall();
-        if (count > held.size()) {
-            headless::closeat(headless::now());
-            return;
-        }
-        for (int scancode : held[count - 1]) headless::hold(scancode, true);
-        // A wait for a key the script never presses fails instead of spinning on.
-        headless::setdeadline(headless::now() + ms + 10 * 60 * 1000);
+        std::string note = services::takenote();
+        if (each) each(count, ms, note);
     });
     try {
         return runprogram();
-    } catch (const headless::outofscript&) {
-        platform::stop();
-        throw std::runtime_error("after rest " + std::to_string(count) +
-                                 " the program waits for a key the session script does not hold");
+    } catch (...) {
+        services::resetjournal();
+        throw;
     }
-}
-
-std::vector<int> sessionkeys(const std::string& line)
-{
-    static const std::pair<const char*, int> names[] = {
-        {"left", KEY_LEFT}, {"right", KEY_RIGHT}, {"up", KEY_UP}, {"esc", KEY_ESC}, {"enter", KEY_ENTER},
-        {"y", KEY_Y},       {"n", KEY_N},         {"f1", KEY_F1}, {"f2", KEY_F2},   {"f3", KEY_F3},
-        {"1", KEY_1},       {"2", KEY_2},         {"3", KEY_3},   {"4", KEY_4},     {"5", KEY_5},
-        {"6", KEY_6},       {"7", KEY_7},         {"8", KEY_8},   {"9", KEY_9}};
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::vector<int> keys;
-    std::string word;
-    while (words >> word) {
-        int scancode = 0;
-        for (auto [name, code] : names)
-            if (word == name) scancode = code;
-        if (!scancode) throw std::invalid_argument("no key is called \"" + word + "\"");
-        keys.push_back(scancode);
-    }
-    return keys;
-}
-
-std::string sessionnote(const std::string& line)
-{
-    std::size_t mark = line.find('#');
-    if (mark == std::string::npos) return "";
-    std::size_t from = line.find_first_not_of(" \t", mark + 1);
-    std::size_t to = line.find_last_not_of(" \t\r");
-    return from == std::string::npos || to < from ? "" : line.substr(from, to - from + 1);
 }
 
 std::uint64_t picturehash(BITMAP* bitmap)
@@ -268,16 +332,6 @@ std::string hexhash(std::uint64_t hash)
     return text;
 }
 
-std::vector<int> keysof(const std::string& line)
-{
-    const std::pair<char, int> letters[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP},
-                                            {'E', KEY_ESC},  {'Y', KEY_Y},     {'N', KEY_N}};
-    std::vector<int> keys;
-    for (auto [letter, scancode] : letters)
-        if (line.find(letter) != std::string::npos) keys.push_back(scancode);
-    return keys;
-}
-
 bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque)
 {
     const int white = makecol(255, 255, 255);
@@ -296,14 +350,6 @@ bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaqu
         }
     destroy_bitmap(glyphs);
     return same;
-}
-
-std::vector<std::string> readscript(std::istream& in)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace evneb

@@ -1,13 +1,14 @@
-// Plays a stage headless on a script of one line per loop iteration, naming
-// the keys held in it: L Left, R Right, U Up, E Esc, Y, N. While the pause
-// prompt is up, each further poll of it reads the next line. The replay tool,
-// the route finder and the tests all drive stages this way.
+// Plays a stage, or the whole program, headless on a script: what the player
+// pressed, in the lines of a recording (services/recordingformat.h). The
+// replay tool, the route finder, the demo, the soak and the tests all drive
+// the game this way.
 #pragma once
 
 #include "stages/runner.h"
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ namespace evneb {
 // headless::reset(), the game's own data folder, no settings file at all
 // (so a test never reads the developer's own) and the default controls.
 void resetheadless();
+
+// A script: the lines of a recording. Its first line, the recording's
+// header, may be left out (the game then starts at speed 4).
+using script = std::vector<std::string>;
+
+// Reads a script: one line per line of the stream.
+script readscript(std::istream& in);
+// The whole text of a recording of the script.
+std::string recordingtext(const script& lines);
+// The keys of each of the script's frame lines, in order (KEY_LEFT, KEY_RIGHT,
+// KEY_UP, KEY_ESC): what a player holds frame by frame.
+std::vector<std::vector<int>> framekeys(const script& lines);
 
 struct herostate {
     int x, y, jumping, jumpcount, jump;
@@ -36,45 +49,46 @@ struct snapshot {
     ending end = ending::none;
 };
 
-// What holds a script's keys: the keyboard, or a gamepad of the usual layout
-// (headless::plugpad() with its defaults, plugged in by the caller) on its
-// default controls: Left on the d-pad, Right on the left stick, Up on the
-// bottom face button, Esc on Back, Y and N on the top and right face
-// buttons, Enter on Start.
-enum class inputdevice { keyboard, gamepad };
+// How a script's keys reach the game.
+enum class inputdevice {
+    // Played back by the journal, as `evneb --verify` plays a recording: the
+    // game reads the lines, and no key is ever down.
+    recording,
+    // Held on the headless keyboard, line by line, and read live: the intro's
+    // Enter, then each frame line's keys from the top of its iteration, and a
+    // pause line's from the prompt's second poll.
+    keyboard,
+    // The same on a gamepad of the usual layout (headless::plugpad() with its
+    // defaults, plugged in by the caller) on its default controls: Left on
+    // the d-pad, Right on the left stick, Up on the bottom face button, Esc
+    // on Back, Y and N on the top and right face buttons, Enter on Start.
+    gamepad,
+};
 
-// Runs stage `number` (1 to 4) from its intro, with Enter pressed there, on
-// the script; calls `each` for every snapshot and returns them all. Stops
-// after the stage ends or when the script runs out. Needs the headless
-// platform with its window open; the game state is used as it stands.
-std::vector<snapshot> playscript(int number, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each = {},
-                                 inputdevice device = inputdevice::keyboard);
+// Runs stage `number` (1 to 4) from its intro on the script: the intro's
+// "enter introN" line (left out, Enter is pressed at once), then a frame line
+// per iteration and a pause line for each answer at the pause prompt. Calls
+// `each` for every snapshot and returns them all. Stops after the stage ends or when the
+// script runs out. Needs the headless platform with its window open; the
+// game state is used as it stands.
+std::vector<snapshot> playscript(int number, const script& lines, const std::function<void(const snapshot&)>& each = {},
+                                 inputdevice device = inputdevice::recording);
 // The same on a stage made by the caller.
-std::vector<snapshot> playscript(stage& s, const std::vector<std::string>& lines,
-                                 const std::function<void(const snapshot&)>& each = {});
+std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each = {});
 
 // Stage `number` as the campaign plays it: from its intro on the script, and
 // after a death, while lives and script lines are left, again from a fresh
 // intro on the lines that follow. Frames count from 0 again in each attempt.
-std::vector<snapshot> playattempts(int number, const std::vector<std::string>& lines,
+std::vector<snapshot> playattempts(int number, const script& lines,
                                    const std::function<void(const snapshot&)>& each = {},
-                                   inputdevice device = inputdevice::keyboard);
+                                   inputdevice device = inputdevice::recording);
 
-// The whole program, from its title, on a session script: line k names the
-// keys held from the start of the k-th rest on (see sessionkeys). `each` is
-// called with k and the rest's length at the start of every rest, before the
-// keys change, so the screen is what the player sees while the game rests.
-// When the script runs out at a rest the player closes the window there.
-// Returns the program's exit status; the program starts the headless
-// platform itself.
-int playsession(const std::vector<std::string>& lines, const std::function<void(int line, int ms)>& each);
-// The keys a session line names, separated by spaces: left right up esc
-// enter y n f1 f2 f3 and the digits 1 to 9; text after # is a note. Throws
-// std::invalid_argument for any other name.
-std::vector<int> sessionkeys(const std::string& line);
-// The note after # on a session line, trimmed ("" when none).
-std::string sessionnote(const std::string& line);
+// The whole program, from its title, on the script, played back by the
+// journal. `each` is called at the start of every rest with its number
+// (from 1), its length and the note standing there in the script, so the
+// screen is what the player sees while the game rests. Returns the
+// program's exit status; the program starts the headless platform itself.
+int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each);
 
 // A short fingerprint of a 16-bit memory bitmap's pixels: 64-bit FNV-1a over each
 // pixel's two bytes, row by row, low byte first.
@@ -83,11 +97,6 @@ std::uint64_t picturehash(BITMAP* bitmap);
 std::string hexhash(std::uint64_t hash);
 
 std::string tojson(const snapshot& s);
-
-// Reads a script: one line per iteration.
-std::vector<std::string> readscript(std::istream& in);
-// The keys a script line holds, as KEY_ constants.
-std::vector<int> keysof(const std::string& line);
 
 // True when every pixel that the font sets for `text` at (x, y) is white on
 // the bitmap; with `opaque`, also every other pixel of the text's box is black.

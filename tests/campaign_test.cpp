@@ -5,6 +5,7 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,8 +38,8 @@ const storyscreen storyscreens[] = {
 // rest(delay); the score screen ends with 300 ms, the game-over picture and
 // the cards of a stage's end stay 2000 ms.
 struct player {
-    // Keys for the first attempt at a stage, one line per frame, instead of its route.
-    std::map<int, std::vector<std::string>> firsttry;
+    // Frame lines for the first attempt at a stage, instead of its route.
+    std::map<int, script> firsttry;
 
     // What the player saw.
     std::vector<int> stories;                 // story screens, in the order shown
@@ -82,23 +83,21 @@ private:
         if (frame == 0) {
             int before = 0;
             for (const auto& attempt : played) before += attempt.first == stage;
-            lines = before == 0 && firsttry.count(stage) ? firsttry[stage] : routescript(stage);
+            keys = framekeys(before == 0 && firsttry.count(stage) ? firsttry[stage] : routescript(stage));
             played.emplace_back(stage, 0);
             timeline.push_back("stage " + std::to_string(stage));
         }
-        const std::string line = frame < static_cast<int>(lines.size()) ? lines[frame] : "";
+        const std::vector<int> held = frame < static_cast<int>(keys.size()) ? keys[frame] : std::vector<int>{};
         ++frame;
         ++played.back().second;
         headless::releaseall();
-        const std::pair<char, int> keys[] = {{'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP}, {'E', KEY_ESC}};
-        for (auto [letter, scancode] : keys)
-            if (line.find(letter) != std::string::npos) headless::hold(scancode, true);
-        pausing = line.find('E') != std::string::npos;
+        for (int scancode : held) headless::hold(scancode, true);
+        pausing = std::find(held.begin(), held.end(), KEY_ESC) != held.end();
     }
 
-    std::vector<std::string> lines;  // of the attempt being played
-    int frame = 0;                   // frames played in it
-    bool pausing = false;            // Esc was held in the last frame
+    std::vector<std::vector<int>> keys;  // of the attempt being played, frame by frame
+    int frame = 0;                       // frames played in it
+    bool pausing = false;                // Esc was held in the last frame
 };
 
 // Runs the program with the player at the keys, then looks at the screen it left.
@@ -139,11 +138,11 @@ TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
 TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
 {
     player p;
-    p.firsttry[1] = std::vector<std::string>(11, "R");      // off the end of the first floor in frame 11
-    p.firsttry[2] = std::vector<std::string>(14, "");       // then into the leftmost beam, lit from frame 15,
-    p.firsttry[2].insert(p.firsttry[2].end(), {"R", "R"});  // in frame 16
-    p.firsttry[3] = std::vector<std::string>(7, "R");       // down the gap after the first floor in frame 7
-    p.firsttry[4] = {"R"};                                  // onto the lit spike beside the start in frame 1
+    p.firsttry[1] = script(11, "frame R");  // off the end of the first floor in frame 11
+    p.firsttry[2] = script(14, "frame -");  // then into the leftmost beam, lit from frame 15,
+    p.firsttry[2].insert(p.firsttry[2].end(), {"frame R", "frame R"});  // in frame 16
+    p.firsttry[3] = script(7, "frame R");                               // down the gap after the first floor in frame 7
+    p.firsttry[4] = {"frame R"};  // onto the lit spike beside the start in frame 1
     EXPECT_EQ(runwith(p), 0);
     EXPECT_EQ(p.timeline, (std::vector<std::string>{"story 1", "story 2", "stage 1", "story 1", "story 2", "stage 1",
                                                     "stage 2", "stage 2", "story 3", "stage 3", "story 3", "stage 3",
@@ -158,7 +157,7 @@ TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
 TEST_F(campaigntest, quittingfromthepausepromptendsthecampaignwithoutascore)
 {
     player p;
-    p.firsttry[1] = {"R", "R", "E"};  // Esc in the third frame, then Y at the prompt
+    p.firsttry[1] = {"frame R", "frame R", "frame E"};  // Esc in the third frame, then Y at the prompt
     EXPECT_EQ(runwith(p), 0);
     EXPECT_EQ(p.stories, (std::vector<int>{1, 2}));
     EXPECT_EQ(p.played, (attempts{{1, 3}}));

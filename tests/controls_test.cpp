@@ -339,7 +339,7 @@ TEST_F(controlstest, withabadfilethegamestartsandplaysasusual)
     std::ofstream(settings) << "[keys]\njump = SPASE\n[gamepad]\nesc = 99\n";
     services::setsettingspath(settings.string());
     // The title, the menu, Esc.
-    int status = playsession({"esc"}, {});
+    int status = playsession({"menu ESC +0"}, {});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(headless::windowopened());
     EXPECT_EQ(headless::rests(), std::vector<int>{3000}) << "the title, then Esc in the menu";
@@ -359,7 +359,7 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
     for (int stage = 1; stage <= 4; ++stage) {
         runs.push_back({"route " + std::to_string(stage), stage, routescript(stage)});
         // The golden runs also pause, resume, die and quit.
-        std::ifstream keys(fs::path(__FILE__).parent_path() / "golden" / ("stage" + std::to_string(stage) + ".keys"));
+        std::ifstream keys(fs::path(__FILE__).parent_path() / "golden" / ("stage" + std::to_string(stage) + ".rec"));
         ASSERT_TRUE(keys) << stage;
         runs.push_back({"golden run " + std::to_string(stage), stage, readscript(keys)});
     }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The golden runs, replayed with the replay tool and compared with what they
-# recorded, state and picture:
-#   golden/stageN.keys    a stage played with a pause answered N, a death and
+# recorded, state and picture. Each input is a script in the lines of a
+# recording (services/recordingformat.h); the session's # lines are notes
+# that name the rests where they stand:
+#   golden/stageN.rec     a stage played with a pause answered N, a death and
 #                         a quit: its state trace (stageN.jsonl) and a hash of
 #                         the screen after every frame (stageN.frames);
-#   routes/stageN.txt     each stage's winning route: its state trace
+#   routes/stageN.rec     each stage's winning route: its state trace
 #                         (routeN.jsonl) and the screen after every frame
 #                         (routeN.frames);
-#   golden/screens.keys   the whole program from its title through every
+#   golden/screens.rec    the whole program from its title through every
 #                         screen outside play and a won campaign: the screen
 #                         at the start of every rest (screens.frames).
 # A picture that differs is written as a PNG into goldenshots/ beside REPLAY.
@@ -93,18 +95,18 @@ check() {
     fi
 }
 
-for keys in "$golden"/stage*.keys; do
-    stage=$(basename "$keys" .keys)
+for keys in "$golden"/stage*.rec; do
+    stage=$(basename "$keys" .rec)
     check "$stage" state "$golden/$stage.jsonl" "$keys" "${stage#stage}"
     check "$stage" pictures "$golden/$stage.frames" "$keys" --pictures "${stage#stage}"
 done
-for route in "$here"/routes/stage*.txt; do
-    n=$(basename "$route" .txt)
+for route in "$here"/routes/stage*.rec; do
+    n=$(basename "$route" .rec)
     n=${n#stage}
     check "route$n" state "$golden/route$n.jsonl" "$route" "$n"
     check "route$n" pictures "$golden/route$n.frames" "$route" --pictures "$n"
 done
-check screens screens "$golden/screens.frames" "$golden/screens.keys" --screens
+check screens screens "$golden/screens.frames" "$golden/screens.rec" --screens
 
 if [ $failed = 1 ]; then
     echo "If every difference above is intended, record the runs again with: tests/golden.sh --update" >&2

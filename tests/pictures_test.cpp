@@ -1,12 +1,16 @@
 // The picture files: every one the game names exists, loads through the
 // game's loader, has the size the rules measure from, and keeps its
-// transparent parts pure magenta.
+// transparent parts pure magenta. And the stages as the game builds them:
+// where falling kills the picture shows a drop, and only floors read as floors.
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/picturefiles.h"
 #include "shell/gamepictures.h"
+#include "stages/composition.h"
+#include "stages/stages.h"
 #include "testkit/scripted.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +345,187 @@ INSTANTIATE_TEST_SUITE_P(everyfile, picturefile, ::testing::ValuesIn(table), cas
 INSTANTIATE_TEST_SUITE_P(figures, standingpicture, ::testing::ValuesIn(only({kind::figure, kind::exitdoor})), casename);
 INSTANTIATE_TEST_SUITE_P(tiles, floortile, ::testing::ValuesIn(only({kind::tile})), casename);
 INSTANTIATE_TEST_SUITE_P(screens, screenpicture, ::testing::ValuesIn(only({kind::backdrop, kind::title})), casename);
+
+// ---------------------------------------------------------------- stages
+
+// A stage's picture tells the truth about its rules: wherever falling off the
+// bottom kills, the picture shows a drop, its floors show as floors, and
+// nothing else in it reads as a ledge to stand on. What reads as a drop is the
+// art's own colour family: a shaft fading to near black, or molten lava.
+enum class drop { shaft, lava };
+
+struct stagelook {
+    int number;
+    drop bottom;
+    int droptop;  // the first row that shows the drop wherever falling kills
+};
+
+// clang-format off
+const stagelook stagelooks[] = {
+//   stage  drop         from row
+    {1,     drop::shaft, 456},
+    {2,     drop::shaft, 456},
+    {3,     drop::lava,  462},
+    {4,     drop::shaft, 456},
+};
+// clang-format on
+
+void PrintTo(const stagelook& l, std::ostream* out) { *out << "stage " << l.number; }
+
+colour colourat(BITMAP* b, int x, int y)
+{
+    const int depth = bitmap_color_depth(b), c = getpixel(b, x, y);
+    return {getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c)};
+}
+
+double lightness(colour c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+
+bool looksdrop(drop d, colour c)
+{
+    if (d == drop::shaft) return lightness(c) < 24;
+    // Molten: glowing, red leading green, and blue at most half of red.
+    return c.r >= 90 && c.r >= c.g + 12 && 2 * c.b <= c.r;
+}
+
+// Whether a hero dropped with its body centred on column cx, its feet at row
+// 429, falls off the bottom of the screen. A fall from anywhere higher in that
+// column that gets this far ends the same way, so only the floors below can
+// still save it.
+bool fallkills(stage& s, int cx)
+{
+    hero h;
+    h.setloc(cx - 55, 380);
+    for (int frame = 0; frame < 10; ++frame) {
+        fall(h);
+        bool held = false;
+        for (floor* f : s.holdlist) held = holdh(*f, h) || held;
+        for (floor* f : s.holdchain) held = holdh(*f, h) || held;
+        if (held) return false;
+        if (killhero(h)) return true;
+    }
+    return false;
+}
+
+std::vector<floor*> floorsof(const stage& s)
+{
+    std::vector<floor*> all = s.holdchain;
+    for (floor* f : s.holdlist)
+        if (std::find(all.begin(), all.end(), f) == all.end()) all.push_back(f);
+    return all;
+}
+
+// The stage as its first frame paints the floors: the background with every
+// floor's tiles, nothing moving.
+class StagePictures : public headlessgame, public ::testing::WithParamInterface<stagelook> {
+protected:
+    void SetUp() override
+    {
+        headlessgame::SetUp();
+        s = makestage(GetParam().number);
+        loadpictures(s);
+        background = services::loadpicture(s.background);
+        canvas = create_bitmap_ex(bitmap_color_depth(background), 640, 480);
+        framepictures pictures{background, canvas};
+        composition c(s, &pictures, nullptr);
+        for (floor* f : floorsof(s)) {
+            c.tiles(*f);
+            for (int y = f->wherey() + 50; y < f->wherey() + 75; ++y)
+                for (int x = std::max(0, f->wherex1()); x < std::min(640, f->wherex2()); ++x) tile[at(x, y)] = true;
+        }
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) light[at(x, y)] = lightness(colourat(canvas, x, y));
+    }
+
+    void TearDown() override
+    {
+        destroy_bitmap(canvas);
+        services::freepicture(background);
+        freepictures(s);
+        headlessgame::TearDown();
+    }
+
+    static std::size_t at(int x, int y) { return static_cast<std::size_t>(y * 640 + x); }
+    bool ontile(int x, int y) const { return tile[at(x, y)]; }
+    double lightat(int x, int y) const { return light[at(x, y)]; }
+
+    stage s;
+    BITMAP* background = nullptr;
+    BITMAP* canvas = nullptr;
+    std::vector<bool> tile = std::vector<bool>(640 * 480, false);  // covered by a floor's tiles
+    std::vector<double> light = std::vector<double>(640 * 480, 0.0);
+};
+
+TEST_P(StagePictures, DropsShowWhereFallingKills)
+{
+    const stagelook& look = GetParam();
+    int deadly = 0;
+    std::string wrong;
+    for (int cx = 0; cx < 640; ++cx) {
+        if (!fallkills(s, cx)) continue;
+        ++deadly;
+        for (int y = look.droptop; y < 480; ++y)
+            if (!ontile(cx, y) && !looksdrop(look.bottom, colourat(canvas, cx, y))) {
+                wrong += " " + std::to_string(cx) + "," + std::to_string(y);
+                break;
+            }
+    }
+    EXPECT_GT(deadly, 0) << "every stage has somewhere to fall";
+    EXPECT_EQ(wrong, "") << "columns where falling kills but the picture shows no drop (column, first row):";
+}
+
+TEST_P(StagePictures, FloorsShowWhereTheRulesHold)
+{
+    const stagelook& look = GetParam();
+    for (floor* f : floorsof(s))
+        for (int i = 0; i < f->rblocknum(); ++i) {
+            const int left = f->wherex1() + 50 * i, top = f->wherey() + 50;
+            SCOPED_TRACE("the tile at (" + std::to_string(left) + ", " + std::to_string(top) + ")");
+            hero h;
+            h.setloc(left + 25 - 55, f->wherey() - 20);
+            fall(h);
+            EXPECT_TRUE(holdh(*f, h)) << "the rules hold a hero centred on the tile";
+            // Its walking surface is never the drop's colour, and it is lit
+            // against the space above it, where the hero's feet are.
+            double surface = 0, above = 0;
+            int columns = 0, dropcoloured = 0;
+            for (int x = std::max(0, left); x < std::min(640, left + 50); ++x, ++columns) {
+                dropcoloured += looksdrop(look.bottom, colourat(canvas, x, top));
+                surface += lightat(x, top);
+                for (int y = top - 4; y < top; ++y) above += lightat(x, y) / 4;
+            }
+            EXPECT_EQ(dropcoloured, 0);
+            EXPECT_GT(surface / columns, above / columns + 20)
+                << "surface " << surface / columns << ", above it " << above / columns;
+        }
+}
+
+// A ledge, to the eye, is a lit edge: a row markedly lighter than the row
+// above it, at least a tile wide. Only the floors' tiles may show one where
+// the hero's feet can go, from the top of a jump to the drop.
+TEST_P(StagePictures, NothingButFloorsReadsAsALedge)
+{
+    const stagelook& look = GetParam();
+    int highest = 480;
+    for (floor* f : floorsof(s)) highest = std::min(highest, f->wherey());
+    const int reach = std::max(1, highest - 100 + 49);  // the feet at the top of a jump
+    std::string ledges;
+    for (int y = reach; y < look.droptop; ++y) {
+        int run = 0;
+        for (int x = 0; x < 640; ++x) {
+            bool edge = !ontile(x, y) && !ontile(x, y - 1) && lightat(x, y) >= lightat(x, y - 1) + 24;
+            run = edge ? run + 1 : 0;
+            if (run == 50) ledges += " (" + std::to_string(x - 49) + ", " + std::to_string(y) + ")";
+        }
+    }
+    EXPECT_EQ(ledges, "") << "lit edges a tile wide that are no floor (left end):";
+}
+
+std::string stagename(const ::testing::TestParamInfo<stagelook>& info)
+{
+    return "stage" + std::to_string(info.param.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(everystage, StagePictures, ::testing::ValuesIn(stagelooks), stagename);
 
 TEST(picturelist, tablecoverseverypicturethegamenames)
 {

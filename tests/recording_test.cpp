@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 // frames each attempt that ended in a death or a completion had.
 struct player {
     std::deque<int> answers;
-    std::deque<std::vector<std::string>> attempts;
-    bool plays = true;  // false: only watches
+    std::deque<script> attempts;  // the frame lines of each attempt
+    bool plays = true;            // false: only watches
 
     std::vector<std::string> seen;  // "rest MS HASH" for every rest
     std::vector<int> ended;         // frames of each attempt that ended with a card
@@ -40,7 +40,7 @@ struct player {
     }
 
 private:
-    std::vector<std::string> script;
+    std::vector<std::vector<int>> keys;  // of the attempt being played, frame by frame
     int frame = 0;
     bool leaving = false;
 
@@ -52,11 +52,11 @@ private:
         headless::releaseall();
         if (ms == delay) {
             if (frame == 0) {  // a new attempt: its keys, or none
-                script = attempts.empty() ? std::vector<std::string>{} : attempts.front();
+                keys = attempts.empty() ? std::vector<std::vector<int>>{} : framekeys(attempts.front());
                 if (!attempts.empty()) attempts.pop_front();
             }
-            if (frame < static_cast<int>(script.size()))
-                for (int key : keysof(script[frame])) headless::hold(key, true);
+            if (frame < static_cast<int>(keys.size()))
+                for (int key : keys[frame]) headless::hold(key, true);
             ++frame;
         } else if (ms == 3000) {
             headless::press(KEY_ENTER, now + 3100, now + 3150);
@@ -131,7 +131,8 @@ TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
     // Stories 1 and 2 and the intro; a run to the right that dies; the stories
     // and the intro again; three frames, Esc and N, three more, Esc and Y.
     live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_N, KEY_Y};
-    live.attempts = {repeat("R", 40), {"", "", "", "E", "", "", "", "E"}};
+    live.attempts = {repeat("frame R", 40),
+                     {"frame -", "frame -", "frame -", "frame E", "frame -", "frame -", "frame -", "frame E"}};
     live.attach();
     std::string out, err;
     ASSERT_EQ(run({"--record", recording}, out, err), 0) << err;
@@ -217,7 +218,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
     evneb::resetheadless();
     player live;
     live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER};
-    live.attempts = {repeat("R", 40)};
+    live.attempts = {repeat("frame R", 40)};
     live.attach();
     std::string midway;
     headless::closeat(20000);  // the close button, in the second attempt at stage 1

@@ -27,8 +27,8 @@ const winningroute routes[] = {{1, 47}, {2, 49}, {3, 76}, {4, 201}};
 TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
 {
     for (const winningroute& r : routes) {
-        std::vector<std::string> lines = routescript(r.stage);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
+        script lines = routescript(r.stage);
+        ASSERT_EQ(framekeys(lines).size(), static_cast<std::size_t>(r.frames)) << "stage " << r.stage;
         startcampaign(r.stage);
         hero::life = 3;  // completion gives all five back
         // The run stops at the stage's end, so the last frame is the first that ends it.

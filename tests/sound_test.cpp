@@ -49,7 +49,7 @@ std::vector<std::string> heard()
 // the iteration in which it sounded, 0 for the set-up and the intro.
 using framesounds = std::vector<std::pair<int, std::string>>;
 
-framesounds playheard(int stage, const std::vector<std::string>& lines)
+framesounds playheard(int stage, const script& lines)
 {
     startcampaign(stage);
     framesounds out;
@@ -61,15 +61,19 @@ framesounds playheard(int stage, const std::vector<std::string>& lines)
     return out;
 }
 
-std::vector<std::string> repeat(const std::string& line, int frames) { return std::vector<std::string>(frames, line); }
+// `frames` frame lines holding `keys` (L R U E, or none).
+script repeat(const std::string& keys, int frames)
+{
+    return script(frames, "frame " + (keys.empty() ? std::string("-") : keys));
+}
 
 // ---------------------------------------------------------------- in a stage
 
 struct stagecase {
     const char* what;
     int stage;
-    std::vector<std::string> script;  // empty: the stage's winning route
-    framesounds expected;             // every sound of the run, nothing else
+    script lines;          // empty: the stage's winning route
+    framesounds expected;  // every sound of the run, nothing else
 };
 
 TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
@@ -80,9 +84,10 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
          {{0, "music warehouse"}, {2, "effect land"}}},
         {"stage 2 standing still: the hero starts on its floor, nothing happens", 2, repeat("", 5),
          {{0, "music cave"}}},
-        {"Esc, then N at the prompt; Esc, then Y", 2, {"", "E", "", "N", "", "E", "Y"},
+        {"Esc, then N at the prompt; Esc, then Y", 2,
+         {"frame -", "frame E", "pause N +0", "frame -", "frame E", "pause Y +0"},
          {{0, "music cave"}, {2, "effect pause"}, {2, "effect resume"}, {4, "effect pause"}, {4, "effect quit"}}},
-        {"Y and N together quit", 2, {"E", "YN"}, {{0, "music cave"}, {1, "effect pause"}, {1, "effect quit"}}},
+        {"Y and N together quit", 2, {"frame E", "pause YN +0"}, {{0, "music cave"}, {1, "effect pause"}, {1, "effect quit"}}},
         {"running right into a patroller: the death is heard alone", 1, repeat("R", 30),
          {{0, "music warehouse"}, {1, "effect shield"}, {2, "effect land"}, {11, "effect death"}}},
         {"stage 1's winning route", 1, {},
@@ -116,7 +121,7 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
         SCOPED_TRACE(c.what);
         evneb::resetheadless();
         startsound();
-        framesounds got = playheard(c.stage, c.script.empty() ? routescript(c.stage) : c.script);
+        framesounds got = playheard(c.stage, c.lines.empty() ? routescript(c.stage) : c.lines);
         EXPECT_EQ(got, c.expected);
         platform::stopsound();
     }

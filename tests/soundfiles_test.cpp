@@ -1,6 +1,7 @@
-// The generated sound files as the game reads them: the WAV format, their
-// lengths, silence at an effect's ends, loops that join without a click,
-// effects above the music, and the size of the whole set.
+// The generated sound files as the game reads them: the WAV format at the
+// sound device's own rate, their lengths, silence at an effect's ends, loops
+// that join without a click, one loudness for every effect with the music a
+// few dB below, and the size of the whole set.
 #include "services/soundfiles.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
@@ -9,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,11 @@ namespace evneb {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The rate the library's sound device plays at: a file at any other rate is
+// resampled by its mixer, and one at half of it leaves mirror images above
+// 11 kHz.
+constexpr std::uint32_t rate = 44100;
 
 struct wavfile {
     std::string name;
@@ -67,6 +75,16 @@ int peak(const std::vector<int>& samples)
     return p;
 }
 
+// Loudness as dB of full scale: the RMS over the whole file.
+double rmsdb(const std::vector<int>& samples)
+{
+    double sum = 0;
+    for (int s : samples) sum += static_cast<double>(s) * s;
+    return 10 * std::log10(sum / samples.size() / (32768.0 * 32768.0));
+}
+
+double peakdb(const std::vector<int>& samples) { return 20 * std::log10(peak(samples) / 32768.0); }
+
 TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
 {
     for (const wavfile& f : readall()) {
@@ -79,9 +97,9 @@ TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
         EXPECT_EQ(little(b + 16, 4), 16u);
         EXPECT_EQ(little(b + 20, 2), 1u);  // PCM
         EXPECT_EQ(little(b + 22, 2), 1u);  // mono
-        EXPECT_EQ(little(b + 24, 4), 22050u);
-        EXPECT_EQ(little(b + 28, 4), 44100u);  // bytes a second
-        EXPECT_EQ(little(b + 32, 2), 2u);      // bytes a frame
+        EXPECT_EQ(little(b + 24, 4), rate);
+        EXPECT_EQ(little(b + 28, 4), 2 * rate);  // bytes a second
+        EXPECT_EQ(little(b + 32, 2), 2u);        // bytes a frame
         EXPECT_EQ(little(b + 34, 2), 16u);
         EXPECT_EQ(std::memcmp(b + 36, "data", 4), 0);
         EXPECT_EQ(little(b + 40, 4), f.bytes.size() - 44);
@@ -92,7 +110,7 @@ TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
 TEST(soundfiles, effectsareshortandloopslast20to24seconds)
 {
     for (const wavfile& f : readall()) {
-        double seconds = f.samples.size() / 22050.0;
+        double seconds = static_cast<double>(f.samples.size()) / rate;
         if (f.loop) {
             EXPECT_GE(seconds, 20.0) << f.name;
             EXPECT_LE(seconds, 24.0) << f.name;
@@ -124,25 +142,58 @@ TEST(soundfiles, effectsstartandendsilentandloopsjoinwithoutaclick)
     }
 }
 
+// How loud an effect sounds is its RMS, not its peak: a held alarm and a
+// short click of the same peak are far apart.
 TEST(soundfiles, effectsareheardoverthemusic)
 {
-    int loudestloop = 0, quietesteffect = 32767;
+    double loudestloop = -200, quietesteffect = 0;
     for (const wavfile& f : readall()) {
-        int p = peak(f.samples);
-        EXPECT_GT(p, 3000) << f.name << " is nearly silent";
+        EXPECT_GT(peak(f.samples), 3000) << f.name << " is nearly silent";
         if (f.loop)
-            loudestloop = std::max(loudestloop, p);
+            loudestloop = std::max(loudestloop, rmsdb(f.samples));
         else
-            quietesteffect = std::min(quietesteffect, p);
+            quietesteffect = std::min(quietesteffect, rmsdb(f.samples));
     }
     EXPECT_GT(quietesteffect, loudestloop);
 }
 
+// At the device's own rate the set takes 12.7 MB, with room for a few more effects.
 TEST(soundfiles, thewholesetstaysunder8mb)
 {
     std::uintmax_t total = 0;
     for (const wavfile& f : readall()) total += f.bytes.size();
-    EXPECT_LE(total, 8u * 1000 * 1000);
+    EXPECT_LE(total, 14u * 1000 * 1000);
+}
+
+// One loudness for every effect, the alarm of the survival stage included,
+// within 3 dB of the level the generator gives them; the music a few dB
+// below the quietest, and not so far below that it is lost.
+TEST(SoundLevels, EffectsShareOneLoudnessWithTheMusicAFewDecibelsBelow)
+{
+    constexpr double effectlevel = -18, band = 3;
+    const std::vector<wavfile> files = readall();
+    std::ostringstream table;
+    table.precision(3);
+    table << "the loudness table (dB of full scale)\nfile                   RMS    peak\n";
+    for (const wavfile& f : files)
+        table << f.name << std::string(22 - std::min<std::size_t>(21, f.name.size()), ' ') << rmsdb(f.samples) << "   "
+              << peakdb(f.samples) << "\n";
+    SCOPED_TRACE(table.str());
+    double quietesteffect = 0, loudesteffect = -200, quietestloop = 0, loudestloop = -200;
+    for (const wavfile& f : files) {
+        const double level = rmsdb(f.samples);
+        if (f.loop) {
+            quietestloop = std::min(quietestloop, level);
+            loudestloop = std::max(loudestloop, level);
+        } else {
+            EXPECT_NEAR(level, effectlevel, band) << f.name;
+            quietesteffect = std::min(quietesteffect, level);
+            loudesteffect = std::max(loudesteffect, level);
+        }
+    }
+    EXPECT_LE(loudesteffect - quietesteffect, band) << "the effects are within 3 dB of each other";
+    EXPECT_LE(loudestloop, quietesteffect - 2) << "the music is a few dB below every effect";
+    EXPECT_GE(quietestloop, loudesteffect - 8) << "and still heard beside them";
 }
 
 }  // namespace

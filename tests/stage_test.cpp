@@ -12,9 +12,13 @@ namespace {
 
 using stagetest = headlessgame;
 
-std::vector<std::string> idle(int frames) { return std::vector<std::string>(frames, ""); }
+// `frames` frame lines holding `keys` (L R U E, or none).
+script repeat(const std::string& keys, int frames)
+{
+    return script(frames, "frame " + (keys.empty() ? std::string("-") : keys));
+}
 
-std::vector<std::string> repeat(const std::string& line, int frames) { return std::vector<std::string>(frames, line); }
+script idle(int frames) { return repeat("", frames); }
 
 // Frames (0 for the intro) in which a hazard was drawn.
 std::vector<int> framesdrawn(const std::vector<snapshot>& run, bool beam, std::size_t index)
@@ -306,7 +310,7 @@ TEST_F(stagetest, hazardsattheedgesoftheironperiod)
         t.beamthroughhero(e.phase);
         t.chain({&t.l});
         shot seen;
-        std::vector<snapshot> run = playscript(t.s, {"LR"}, [&](const snapshot& s) {
+        std::vector<snapshot> run = playscript(t.s, {"frame LR"}, [&](const snapshot& s) {
             if (s.frame == 1) seen = takeshot();
         });
         ASSERT_EQ(run.size(), 2u) << e.phase;
@@ -339,7 +343,7 @@ TEST_F(stagetest, ahitwhiletheheroisshieldedstopsthechainandkillsnobody)
         if (r.patrolleronhero) t.patrolleronhero();
         t.s.enemies = {};
         t.chain({&t.p, &t.l});
-        std::vector<snapshot> trace = playscript(t.s, {r.keys});
+        std::vector<snapshot> trace = playscript(t.s, repeat(r.keys, 1));
         ASSERT_EQ(trace.size(), 2u);
         EXPECT_EQ(trace[1].lasers[0], r.phaseafter) << r.patrolleronhero << r.keys;
         EXPECT_EQ(trace[1].end, r.end) << r.patrolleronhero << r.keys;
@@ -367,7 +371,7 @@ TEST_F(stagetest, deathwinsovertheexitandcompletionoveresc)
         t.x.setloc(200, 250);  // the hero stands in the doorway
         if (r.patrolleronhero) t.patrolleronhero();
         t.chain({&t.p});
-        std::vector<snapshot> trace = playscript(t.s, {r.keys, r.keys});
+        std::vector<snapshot> trace = playscript(t.s, repeat(r.keys, 2));
         ASSERT_EQ(trace.size(), 2u);
         EXPECT_EQ(trace[1].end, r.end);
         EXPECT_EQ(hero::level, r.level);
@@ -396,22 +400,28 @@ TEST_F(stagetest, pausewithnresumesandwithyquits)
 {
     struct run {
         int stage;
-        std::vector<std::string> script;
+        script lines;
         ending end;
         int life, level, timebonus;
         std::vector<int> rests;
     };
     const run runs[] = {
-        // Esc in frame 2; two polls of the prompt, N in the second; play goes on.
-        {2, {"", "E", "", "N", "", ""}, ending::none, 5, 2, 2000 - 4, {500, 60, 60, 500, 60, 60}},
+        // Esc in frame 2, N at the prompt; play goes on.
+        {2,
+         {"frame -", "frame E", "pause N +0", "frame -", "frame -"},
+         ending::none,
+         5,
+         2,
+         2000 - 4,
+         {500, 60, 60, 500, 60, 60}},
         // Y quits; the quitting frame still counts.
-        {2, {"", "E", "Y"}, ending::quit, 0, 0, 2000 - 2, {500, 60, 60, 500}},
-        {1, {"E", "YN"}, ending::quit, 0, 0, 2000 - 1, {500, 60, 500, 2000}},
+        {2, {"frame -", "frame E", "pause Y +0"}, ending::quit, 0, 0, 2000 - 2, {500, 60, 60, 500}},
+        {1, {"frame E", "pause YN +0"}, ending::quit, 0, 0, 2000 - 1, {500, 60, 500, 2000}},
     };
     for (const run& r : runs) {
         evneb::resetheadless();
         newcampaign(r.stage);
-        std::vector<snapshot> trace = playscript(r.stage, r.script);
+        std::vector<snapshot> trace = playscript(r.stage, r.lines);
         EXPECT_EQ(trace.back().end, r.end) << r.stage;
         EXPECT_EQ(hero::life, r.life) << r.stage;
         EXPECT_EQ(hero::level, r.level) << r.stage;
@@ -425,7 +435,7 @@ TEST_F(stagetest, thewarehouseholdsthepausepromptfortwosecondsafteraquit)
     newcampaign(1);
     shot seen;
     headless::at(3000, [&] { seen = takeshot(); });
-    playscript(1, {"E", "Y"});
+    playscript(1, {"frame E", "pause Y +0"});
     EXPECT_TRUE(showstext(seen, 180, 220, "GAME PAUSED, QUIT? Y - yes, N - no ", true));
 }
 
@@ -486,7 +496,7 @@ TEST_F(stagetest, everypictureastageloadsisfreedatteardown)
 {
     for (int n = 1; n <= 4; ++n) {
         newcampaign(n);
-        playscript(n, {"", "E", "Y"});
+        playscript(n, {"frame -", "frame E", "pause Y +0"});
         EXPECT_EQ(services::livepictures(), 0) << n;
     }
 }

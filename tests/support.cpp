@@ -26,9 +26,9 @@ bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque
     return s && evneb::showstext(s.bitmap.get(), x, y, text, opaque);
 }
 
-std::vector<std::string> routescript(int stage)
+script routescript(int stage)
 {
-    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".txt");
+    auto path = std::filesystem::path(__FILE__).parent_path() / "routes" / ("stage" + std::to_string(stage) + ".rec");
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     return readscript(in);

@@ -38,7 +38,7 @@ using platform::white;
 // with `opaque`, also every other pixel of the text's box is black.
 bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque = false);
 // The winning script of a stage kept in tests/routes.
-std::vector<std::string> routescript(int stage);
+script routescript(int stage);
 
 // True when the picture file appears in the shot, masked, at (x, y).
 bool showspicture(const shot& s, const char* path, int x, int y);

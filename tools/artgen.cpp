@@ -16,6 +16,10 @@
 //   centred on column 55; floor tiles are 50x25 and tile horizontally.
 // - Backgrounds stay mid-dark and never blue, so white text, blue beams and
 //   black laser emitters read on them.
+// - A background tells the truth about the rules: where falling off the
+//   bottom kills, it goes down into a drop (a shaft near black from row 456
+//   on, or lava), and nothing in it but the floor tiles reads as a ledge: no
+//   lit horizontal edge a tile wide where the hero's feet can go.
 #include "tools/png.h"
 
 #include <allegro.h>
@@ -29,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1088,6 +1093,44 @@ void recesses(BITMAP* b, double scale, double threshold, int seed)
         }
 }
 
+// ---------------------------------------------------------------- drops
+
+// The row from which a shaft is near black down to the bottom edge.
+constexpr int shaftblack = 456;
+
+double lightness(rgb c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+
+// Where falling kills, the picture goes down into a shaft: from row top(x)
+// each column darkens smoothly, and from shaftblack on nothing is lighter
+// than a faint glimmer of what was drawn there, so the eye sees depth and
+// never ground.
+void shaft(BITMAP* b, const std::function<int(int)>& top)
+{
+    for (int x = 0; x < b->w; ++x) {
+        const int from = std::min(top(x), shaftblack - 1);
+        for (int y = from; y < b->h; ++y) {
+            rgb c = at(b, x, y);
+            double t = y >= shaftblack ? 1.0 : double(y - from) / (shaftblack - from);
+            t = t * t * (3 - 2 * t);
+            double deepest = std::min(0.3, 14.0 / std::max(1.0, lightness(c)));
+            dot(b, x, y, tone(c, 1 + (deepest - 1) * t));
+        }
+    }
+}
+
+// A gold bar turning as it falls: a parallelogram at `angle` (radians).
+void fallingbar(BITMAP* b, int cx, int cy, double angle)
+{
+    const rgb gold{228, 176, 40};
+    double c = std::cos(angle), s = std::sin(angle);
+    auto px = [&](double x, double y) { return cx + static_cast<int>(std::lround(x * c - y * s)); };
+    auto py = [&](double x, double y) { return cy + static_cast<int>(std::lround(x * s + y * c)); };
+    int points[8] = {px(-7, -3), py(-7, -3), px(7, -3), py(7, -3), px(7, 3), py(7, 3), px(-7, 3), py(-7, 3)};
+    polygon(b, 4, points, pack(gold));
+    ln(b, points[0], points[1], points[2], points[3], rgb{255, 240, 160});
+    ln(b, points[4], points[5], points[6], points[7], tone(gold, 0.55));
+}
+
 // ---------------------------------------------------------------- backgrounds
 
 BITMAP* drawwarehouse()
@@ -1129,29 +1172,42 @@ BITMAP* drawwarehouse()
         bevel(b, x, 43, x + 11, 479, girder);
         for (int y = 50; y < 480; y += 24) dot(b, x + 5, y, rgb{170, 130, 100});
     }
-    // Pallet racks full of crates and boxes.
-    dice roll(77);
-    const rgb upright{118, 64, 40};
-    for (int rack = 0; rack < 3; ++rack) {
-        int x1 = 24 + rack * 206, x2 = x1 + 180;
-        for (int level = 0; level < 3; ++level) {
-            int shelf = 210 + level * 90;
-            for (int x = x1 + 6; x < x2 - 30;) {
-                int w = roll.range(26, 44), h = roll.range(30, 60);
-                if (x + w > x2 - 6) break;
-                if (roll.range(0, 2) == 0)
-                    bevel(b, x, shelf - h, x + w - 1, shelf - 1, rgb{118, 92, 64}, 1);  // cardboard
-                else
-                    crate(b, x, shelf - h, w, h, rgb{104, 76, 48});
-                x += w + roll.range(1, 8);
-            }
-            bevel(b, x1, shelf, x2, shelf + 5, upright);
+    // Cross bracing between the columns: diagonals only, so nothing on the
+    // wall is a shelf to stand on.
+    const rgb brace{104, 62, 44};
+    for (auto [x1, x2] : {std::pair{12, 316}, std::pair{328, 628}})
+        for (int t = 0; t < 3; ++t) {
+            rgb c = tone(brace, t == 0 ? 1.25 : t == 2 ? 0.7 : 1.0);
+            ln(b, x1, 150 + t, x2, 470 + t, c);
+            ln(b, x2, 150 + t, x1, 470 + t, c);
         }
-        bevel(b, x1, 150, x1 + 5, 479, upright);
-        bevel(b, x2 - 5, 150, x2, 479, upright);
-        for (int y = 160; y < 470; y += 30) {
-            ln(b, x1 + 5, y, x1 + 5, y + 30, upright);
-        }
+    // Pipes running from the roof down into the pit, with a flange every so often.
+    for (int x : {112, 528}) {
+        box(b, x, 43, x + 7, 479, rgb{70, 74, 64});
+        vl(b, x + 1, 43, 479, rgb{120, 124, 108});
+        vl(b, x + 6, 43, 479, rgb{40, 42, 38});
+        for (int y = 90; y < 480; y += 96) bevel(b, x - 2, y, x + 9, y + 3, rgb{84, 88, 76});
+    }
+    // Crates hanging from the crane hooks, high above the catwalks.
+    for (auto [x, len] : {std::pair{218, 64}, std::pair{426, 44}}) {
+        vl(b, x, 43, 43 + len, rgb{30, 26, 24});
+        vl(b, x + 1, 43, 43 + len, rgb{90, 84, 76});
+        ln(b, x, 43 + len, x - 16, 58 + len, rgb{36, 32, 28});
+        ln(b, x, 43 + len, x + 16, 58 + len, rgb{36, 32, 28});
+        crate(b, x - 20, 58 + len, 40, 34, rgb{104, 76, 48});
+    }
+    // Faded bay numbers painted on the wall.
+    lettering paint;
+    paint.sx = paint.sy = 5;
+    paint.top = paint.bottom = rgb{120, 104, 60};
+    paint.thickness = 0;
+    paint.shine = false;
+    for (auto [x, text] : {std::pair{80, "A1"}, std::pair{250, "A2"}, std::pair{560, "A3"}}) {
+        BITMAP* t = letters(text, paint);
+        for (int y = 0; y < t->h; ++y)
+            for (int xx = 0; xx < t->w; ++xx)
+                if (!ismask(t, xx, y) && grain(xx, y, 12) > 0.25) dot(b, x - t->w / 2 + xx, 236 + y, at(t, xx, y));
+        destroy_bitmap(t);
     }
     // Hanging lamps with pools of light.
     for (int x : {100, 320, 540}) {
@@ -1161,14 +1217,18 @@ BITMAP* drawwarehouse()
         box(b, x - 3, 131, x + 3, 133, rgb{255, 240, 190});
         glow(b, x, 180, 120, 0.55, rgb{255, 210, 140});
     }
-    // Concrete floor at the bottom.
-    gradient(b, 0, 448, 639, 479, rgb{96, 90, 80}, rgb{60, 56, 50}, 4);
-    hl(b, 0, 639, 448, rgb{130, 122, 108});
+    // Hazard paint on the columns where the floor has gone.
+    for (int x : {0, 316, 628})
+        for (int y = 380; y < 440; ++y)
+            for (int xx = x + 2; xx < x + 10; ++xx)
+                if (((xx + y) / 6) % 2) dot(b, xx, y, rgb{200, 160, 30});
     // Dim the whole hall so that the game's pieces stand out.
     lighten(b, 0, 0, 639, 479, [](int x, int y) {
         double dx = (x - 320) / 420.0, dy = (y - 240) / 380.0;
         return 0.82 - 0.3 * (dx * dx + dy * dy);
     });
+    // No floor at the bottom: the hall goes down into the dark of the loading pit.
+    shaft(b, [](int) { return 400; });
     return b;
 }
 
@@ -1177,21 +1237,20 @@ BITMAP* drawcave()
     BITMAP* b = canvas(640, 480, black);
     stones(b, 0, 0, 639, 479, 30, rgb{130, 100, 72}, rgb{66, 50, 38}, 5);
     recesses(b, 90.0, 0.68, 14);
-    // Stalactites along the roof and stalagmites on the ground.
+    // A ragged roof with stalactites hanging from it.
     dice roll(9);
-    box(b, 0, 0, 639, 6, rgb{50, 38, 30});
+    for (int x = 0; x < 640; ++x) vl(b, x, 0, 3 + static_cast<int>(rocky(x / 12.0, 0.5, 6) * 8), rgb{50, 38, 30});
     for (int x = 6; x < 640; x += roll.range(18, 36))
         stalactite(b, x, 4, roll.range(10, 22), roll.range(18, 64), rgb{104, 80, 58});
-    for (int x = 20; x < 640; x += roll.range(36, 64))
-        stalagmite(b, x, 479, roll.range(14, 26), roll.range(18, 46), rgb{100, 76, 56});
     // Patches of moss on the stones.
     for (int i = 0; i < 40; ++i) {
-        int x = roll.range(10, 630), y = roll.range(60, 470);
+        int x = roll.range(10, 630), y = roll.range(60, 430);
         for (int k = 0; k < 14; ++k)
             dot(b, x + roll.range(-7, 7), y + roll.range(-1, 2), k % 3 ? rgb{96, 130, 56} : rgb{140, 180, 80});
     }
-    // Glowing mushrooms.
-    for (auto [x, y] : {std::pair{60, 474}, std::pair{250, 470}, std::pair{470, 476}, std::pair{610, 460}}) {
+    // Glowing mushrooms, growing at the back of the ledges (whose tiles' top
+    // rows are 410 and 250 in this cave).
+    for (auto [x, y] : {std::pair{90, 409}, std::pair{300, 409}, std::pair{250, 249}}) {
         glow(b, x, y - 4, 34, 0.7, rgb{190, 230, 110});
         for (int k = 0; k < 3; ++k) {
             int mx = x + k * 8 - 8, top = y - 6 - (k % 2) * 3;
@@ -1209,6 +1268,8 @@ BITMAP* drawcave()
         double dx = (x - 320) / 400.0, dy = (y - 220) / 360.0;
         return 0.78 - 0.3 * (dx * dx + dy * dy);
     });
+    // No ground below the lowest ledge: the cave opens into a chasm.
+    shaft(b, [](int x) { return 436 + static_cast<int>(rocky(x / 9.0, 3.5, 8) * 14); });
     return b;
 }
 
@@ -1258,20 +1319,25 @@ BITMAP* drawlowercave()
 BITMAP* drawsafe()
 {
     BITMAP* b = canvas(640, 480, black);
-    // Riveted steel wall panels, faintly warm so the room never reads as blue.
+    // Tall riveted steel plates, faintly warm so the room never reads as
+    // blue, lit from the left: their seams run up and down, never across.
     const rgb panel{92, 90, 84};
-    for (int py = 0; py < 480; py += 80)
-        for (int px = 0; px < 640; px += 80) {
-            gradient(b, px, py, px + 79, py + 79, tone(panel, 1.12), tone(panel, 0.86), 4);
-            hl(b, px, px + 79, py, tone(panel, 1.35));
-            vl(b, px, py, py + 79, tone(panel, 1.2));
-            hl(b, px, px + 79, py + 79, tone(panel, 0.55));
-            vl(b, px + 79, py, py + 79, tone(panel, 0.6));
-            for (auto [rx, ry] : {std::pair{5, 5}, std::pair{74, 5}, std::pair{5, 74}, std::pair{74, 74}}) {
-                dot(b, px + rx, py + ry, rgb{190, 186, 176});
-                dot(b, px + rx + 1, py + ry + 1, rgb{50, 50, 48});
+    for (int px = 0; px < 640; px += 80) {
+        for (int x = px; x < px + 80; ++x) {
+            double t = (x - px) / 79.0;
+            for (int y = 0; y < 480; ++y) {
+                int step = static_cast<int>(t * 3 + bayer(x, y));
+                dot(b, x, y, tone(panel, 1.12 - 0.26 * std::min(step, 3) / 3.0));
             }
         }
+        vl(b, px, 0, 479, tone(panel, 1.3));
+        vl(b, px + 79, 0, 479, tone(panel, 0.6));
+        for (int y = 5; y < 480; y += 40)
+            for (int rx : {5, 74}) {
+                dot(b, px + rx, y, rgb{190, 186, 176});
+                dot(b, px + rx + 1, y + 1, rgb{50, 50, 48});
+            }
+    }
     // The great vault door, round, with bolts and a spoked wheel.
     const int cx = 320, cy = 225;
     disc(b, cx, cy, 182, rgb{52, 50, 46});
@@ -1305,13 +1371,6 @@ BITMAP* drawsafe()
     vl(b, cx, cy - 12, cy - 6, rgb{200, 60, 40});
     // Hinges on the right.
     for (int y : {120, 320}) bevel(b, cx + 168, y - 16, cx + 196, y + 16, rgb{80, 78, 72}, 2);
-    // Gold stacked on the floor in the corners.
-    box(b, 0, 448, 639, 479, rgb{60, 58, 54});
-    hl(b, 0, 639, 448, rgb{150, 146, 136});
-    for (int x = 0; x < 640; x += 32) vl(b, x, 449, 479, rgb{44, 42, 40});
-    goldpile(b, 10, 441, 4);
-    goldpile(b, 570, 441, 4);
-    goldpile(b, 26, 411, 1);
     // Warning stripes along the top.
     for (int x = 0; x < 640; ++x)
         for (int y = 0; y < 10; ++y) dot(b, x, y, ((x + y) / 10) % 2 ? rgb{200, 160, 30} : rgb{34, 30, 26});
@@ -1319,6 +1378,12 @@ BITMAP* drawsafe()
         double dx = (x - 320) / 400.0, dy = (y - 230) / 360.0;
         return 0.85 - 0.35 * (dx * dx + dy * dy);
     });
+    // The vault's floor has given way: below the shelves a shaft, with the
+    // gold tumbling into its dark.
+    for (auto [x, y, angle] : {std::tuple{34, 424, 0.5}, std::tuple{58, 440, -0.9}, std::tuple{20, 446, 1.4},
+                               std::tuple{596, 428, -0.4}, std::tuple{620, 444, 1.1}})
+        fallingbar(b, x, y, angle);
+    shaft(b, [](int) { return 412; });
     return b;
 }
 

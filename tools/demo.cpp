@@ -1,7 +1,7 @@
 // demo RECORDING [ROUTES]
 // Records the fastest possible run of the whole campaign: the whole program,
 // headless, from the title through the menu, the stories and the four stages
-// played on their winning routes (ROUTES/stageN.txt, by default the tests'
+// played on their winning routes (ROUTES/stageN.rec, by default the tests'
 // routes), to the score and back to the menu, with the game's own recorder.
 // Each screen that waits for Enter is given time to be read. `evneb --demo`
 // shows the recording; it verifies to the best possible score.
@@ -41,14 +41,14 @@ int main(int argc, char** argv)
     }
     std::filesystem::path routes =
         argc == 3 ? argv[2] : std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" / "routes";
-    std::vector<std::vector<std::string>> scripts;
+    std::vector<std::vector<std::vector<int>>> scripts;  // each stage's keys, frame by frame
     for (int stage = 1; stage <= 4; ++stage) {
-        std::ifstream in(routes / ("stage" + std::to_string(stage) + ".txt"));
+        std::ifstream in(routes / ("stage" + std::to_string(stage) + ".rec"));
         if (!in) {
             std::fprintf(stderr, "demo: no route for stage %d in %s\n", stage, routes.c_str());
             return 1;
         }
-        scripts.push_back(evneb::readscript(in));
+        scripts.push_back(evneb::framekeys(evneb::readscript(in)));
     }
     std::string problem;
     if (!services::startrecording(argv[1], true, problem)) {
@@ -73,9 +73,9 @@ int main(int argc, char** argv)
             }
         } else if (ms == evneb::delay && stage > 0) {
             headless::releaseall();
-            const std::vector<std::string>& script = scripts[stage - 1];
+            const std::vector<std::vector<int>>& script = scripts[stage - 1];
             if (frame < static_cast<int>(script.size()))
-                for (int key : evneb::keysof(script[frame])) headless::hold(key, true);
+                for (int key : script[frame]) headless::hold(key, true);
             ++frame;
         } else if (ms == 2000 && waited == std::size(waits)) {
             headless::press(KEY_ESC, now + 2500, now + 2550);  // after the game-over picture, Esc at the menu

@@ -1,8 +1,12 @@
 // replay [--pictures] STAGE [--shot LINE FILE] < script
-// replay --screens [--shot LINE FILE] < session
+// replay --screens [--shot LINE FILE] < script
 //
-// Plays stage STAGE (1 to 4) headless from its intro on a script of one line
-// per loop iteration (the keys held: L R U E Y N) and prints the state after
+// A script is what the player pressed, in the lines of a recording (see
+// services/recordingformat.h).
+//
+// Plays stage STAGE (1 to 4) headless from its intro on the script (the
+// intro's "enter introN" line, then a frame line per loop iteration and a
+// pause line for each answer at the pause prompt) and prints the state after
 // the intro and after every iteration as one JSON object per line. After a
 // death, while lives and lines are left, the stage starts again from its
 // intro on the lines that follow, as the campaign would start it again.
@@ -10,15 +14,16 @@
 // --pictures prints instead one line per frame: the frame number and a hash
 // of the whole screen as the player sees it after that frame.
 //
-// --screens runs the whole program from its title on a session script (one
-// line per rest: the keys held from its start, by name, and an optional
-// note after #) and prints one line per rest: its number, its length in ms,
-// the hash of the screen at its start and the note; then "end" and the hash
-// of the screen the program leaves.
+// --screens runs the whole program from its title on the script, a whole
+// recording, and prints one line per rest: its number, its length in ms, the
+// hash of the screen at its start and the note standing where the rest falls
+// in the script (a # line); then "end" and the hash of the screen the
+// program leaves.
 //
 // --shot also writes the screen of output line LINE (from 1) as a PNG file.
 #include "platform/platform.h"
 #include "services/picturefiles.h"
+#include "services/recordingformat.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
 #ifdef EVNEB_PNG
@@ -84,13 +89,12 @@ struct printer {
 int run(const options& o)
 {
     printer out{o};
-    std::vector<std::string> lines = evneb::readscript(std::cin);
+    evneb::script lines = evneb::readscript(std::cin);
     auto hash = [] { return evneb::hexhash(evneb::picturehash(platform::screenbitmap())); };
     if (o.screens) {
-        int status = evneb::playsession(lines, [&](int line, int ms) {
-            std::string note = line <= static_cast<int>(lines.size()) ? evneb::sessionnote(lines[line - 1]) : "";
-            if (!note.empty()) note = "  # " + note;
-            out.print(std::to_string(line) + ' ' + std::to_string(ms) + ' ' + hash() + note);
+        int status = evneb::playsession(lines, [&](int rest, int ms, const std::string& note) {
+            out.print(std::to_string(rest) + ' ' + std::to_string(ms) + ' ' + hash() +
+                      (note.empty() ? "" : "  # " + note));
         });
         out.print("end " + hash());
         if (status != 0) {
@@ -127,6 +131,9 @@ int main(int argc, char** argv)
         status = run(o);
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "replay: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
+        status = 1;
+    } catch (const services::badrecording& bad) {
+        std::fprintf(stderr, "replay: the script, line %d: %s\n", bad.line, bad.what.c_str());
         status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "replay: %s\n", e.what());

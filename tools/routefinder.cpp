@@ -5,8 +5,9 @@
 // Right and Up. For each stage (or only STAGE) it prints whether it can be
 // won (stage 4: whether the hero can live until the backup arrives), the
 // fewest loop iterations that win it, the states explored, the time taken and
-// one winning script in the replay tool's format, and checks that script on
-// the whole stage runner. With --write it saves the script as DIR/stageN.txt.
+// one winning script (the frame lines of a recording), and checks that script
+// on the whole stage runner. With --write it saves the script as DIR/stageN.rec,
+// recorded by the game as it plays the script.
 //
 // A state is what the past decides: the hero's fields, the chasers' places
 // and the laser and spike phases. The patrollers' places depend on the frame
@@ -31,6 +32,8 @@
 // the fewest iterations; the quick search's line is the answer there.
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "services/journal.h"
+#include "services/recordingformat.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
@@ -149,13 +152,14 @@ private:
 // Keys of one frame: bit 0 Left, bit 1 Right, bit 2 Up.
 constexpr int keycombinations = 8;
 
+// A frame's keys as the frame line of a script.
 std::string scriptline(int keys)
 {
-    std::string line;
-    if (keys & 1) line += 'L';
-    if (keys & 2) line += 'R';
-    if (keys & 4) line += 'U';
-    return line;
+    std::vector<int> held;
+    if (keys & 1) held.push_back(KEY_LEFT);
+    if (keys & 2) held.push_back(KEY_RIGHT);
+    if (keys & 4) held.push_back(KEY_UP);
+    return services::frameline(held);
 }
 
 // The rules see a frame's keys as one value; Up counts only when a jump can start.
@@ -667,27 +671,30 @@ verdict solve(int number)
     return v;
 }
 
-// Plays the script through the whole stage runner, as the game would: the
+// Plays the frames through the whole stage runner, as the game would: the
 // iteration that completes the stage, or 0.
-int replay(int number, const std::vector<std::string>& script)
+int replay(int number, const std::vector<std::string>& frames)
 {
     startcampaign(number);
-    std::vector<snapshot> run = playscript(number, script);
+    std::vector<snapshot> run = playscript(number, frames);
     for (const snapshot& s : run)
         if (s.end != ending::none) return s.end == ending::completion ? s.frame : 0;
     return 0;
 }
 
-bool writescript(const std::string& folder, int number, const std::vector<std::string>& script)
+// The winning script as a recording, written by the game's own recorder as
+// the stage runner plays it on the keys: the intro's Enter, the frames and
+// how the stage ended.
+bool writescript(const std::string& folder, int number, const std::vector<std::string>& frames)
 {
-    std::string path = folder + "/stage" + std::to_string(number) + ".txt";
-    std::ofstream out(path);
-    for (const std::string& line : script) out << line << '\n';
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "routefinder: cannot write %s\n", path.c_str());
+    std::string path = folder + "/stage" + std::to_string(number) + ".rec", problem;
+    if (!services::startrecording(path, true, problem)) {
+        std::fprintf(stderr, "routefinder: %s\n", problem.c_str());
         return false;
     }
+    startcampaign(number);
+    playscript(number, frames, {}, inputdevice::keyboard);
+    services::finishjournal();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // screenshots ROUTESFOLDER OUTFOLDER
 // Draws, with the game's own code on the headless backend, the main menu, the
 // first story screen and one frame from the middle of a winning run of each
-// stage (the scripts ROUTESFOLDER/stageN.txt), and writes them as PNG files
+// stage (the scripts ROUTESFOLDER/stageN.rec), and writes them as PNG files
 // into OUTFOLDER: menu.png, story.png, stage1.png to stage4.png. The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
@@ -50,13 +50,13 @@ bool shootscreen(void (*screen)(), long long t, int key, const std::string& path
 // Plays a stage on its winning script and keeps the frame half way through it.
 bool shootstage(int number, const std::string& routes, const std::string& path)
 {
-    std::ifstream in(routes + "/stage" + std::to_string(number) + ".txt");
+    std::ifstream in(routes + "/stage" + std::to_string(number) + ".rec");
     if (!in) {
         std::fprintf(stderr, "screenshots: no route for stage %d in %s\n", number, routes.c_str());
         return false;
     }
-    const std::vector<std::string> script = evneb::readscript(in);
-    const int middle = static_cast<int>(script.size()) / 2;
+    const evneb::script script = evneb::readscript(in);
+    const int middle = static_cast<int>(evneb::framekeys(script).size()) / 2;
     evneb::resetheadless();
     headless::setdeadline(patience);
     evneb::startcampaign(number);

@@ -7,7 +7,7 @@
 // it with a message and status 1.
 //
 // Random keys seldom get through a stage. ROUTES, a folder of winning
-// scripts stageN.txt as `routefinder --write` leaves them, lets some stage
+// scripts stageN.rec as `routefinder --write` leaves them, lets some stage
 // attempts follow one, frame by frame, each frame with a small chance of
 // leaving it for random keys; so later stages, the ending and the score
 // screen are played too.
@@ -69,10 +69,8 @@ using route = std::vector<std::vector<int>>;
 route readroute(const std::string& file)
 {
     std::ifstream in(file);
-    route keys;
-    if (!in) return keys;
-    for (const std::string& line : readscript(in)) keys.push_back(keysof(line));
-    return keys;
+    if (!in) return {};
+    return framekeys(readscript(in));
 }
 
 // Share of stage attempts that follow a route, and the chance per frame
@@ -355,7 +353,7 @@ int main(int argc, char** argv)
     std::array<evneb::route, 5> routes;
     if (argc == 4)
         for (int n = 1; n <= 4; ++n) {
-            routes[n] = evneb::readroute(std::string(argv[3]) + "/stage" + std::to_string(n) + ".txt");
+            routes[n] = evneb::readroute(std::string(argv[3]) + "/stage" + std::to_string(n) + ".rec");
             std::printf("route for stage %d: %s\n", n,
                         routes[n].empty() ? "none" : (std::to_string(routes[n].size()) + " iterations").c_str());
         }

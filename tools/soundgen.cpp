@@ -1,20 +1,24 @@
 // soundgen: makes every sound effect and music loop of EV & NEB in code and
-// writes them as WAV files (22,050 Hz, mono, 16-bit PCM) that Allegro's
-// load_sample reads.
+// writes them as WAV files (44,100 Hz, mono, 16-bit PCM) that Allegro's
+// load_sample reads. The sound device plays at 44,100 Hz: files at that rate
+// are played as they are, where files at half of it are stretched by the
+// library's mixer, which leaves mirror images of their upper half above
+// 11 kHz.
 //
 //   soundgen [datafolder]
 //
 // The data folder defaults to "data". Everything is synthesised here:
 // oscillators, envelopes, noise, simple filters, and a small step sequencer
 // for the music. Only exact arithmetic on doubles is used (+ - * /, floor,
-// ldexp), with our own sine, exponential and noise instead of the maths
+// ldexp, sqrt), with our own sine, exponential and noise instead of the maths
 // library's, so every run and every build writes the same bytes.
 //
 // Conventions the game relies on:
 // - An effect starts and ends at silence and lasts at most 3.5 s.
 // - A music loop lasts 20 to 24 s and is mixed on a circle: whatever rings on
 //   past its end sounds again at its start, so the loop joins without a click.
-// - Effects peak well above the music, so they are heard over it.
+// - Every effect is as loud as the others, by its RMS over its whole length,
+//   and the music loops are a few dB quieter, so effects are heard over them.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,9 +31,15 @@
 
 namespace {
 
-constexpr int rate = 22050;
+constexpr int rate = 44100;
 constexpr double pi = 3.14159265358979323846;
 constexpr double ln2 = 0.69314718055994530942;
+constexpr double ln10 = 2.30258509299404568402;
+
+// The loudness of every effect and of every music loop, in dB of full scale
+// (RMS over the whole file).
+constexpr double effectlevel = -18;
+constexpr double musiclevel = -22;
 
 using buffer = std::vector<double>;
 
@@ -144,7 +154,7 @@ struct filter {
 // nothing, so a note cut short never clicks.
 double tail(std::size_t i, std::size_t n)
 {
-    const std::size_t fall = 176;
+    const std::size_t fall = static_cast<std::size_t>(samplesof(0.008));
     return n - i > fall ? 1.0 : static_cast<double>(n - 1 - i) / fall;
 }
 
@@ -168,11 +178,22 @@ double peak(const buffer& b)
     return p;
 }
 
-void normalise(buffer& b, double to)
+double rms(const buffer& b)
 {
-    double p = peak(b);
-    if (p > 0)
-        for (double& v : b) v *= to / p;
+    double sum = 0;
+    for (double v : b) sum += v * v;
+    return b.empty() ? 0 : std::sqrt(sum / static_cast<double>(b.size()));
+}
+
+// Scales a sound to a loudness (dB of full scale, RMS); false when that
+// would take its peak past full scale.
+bool makeloud(buffer& b, double decibels)
+{
+    const double r = rms(b);
+    if (r == 0) return false;
+    const double gain = expo(decibels / 20 * ln10) / r;
+    for (double& v : b) v *= gain;
+    return peak(b) < 1.0;
 }
 
 // An effect begins and ends at silence: a short rise and a fade to zero.
@@ -517,11 +538,15 @@ void echoround(buffer& loop, long delay, double feedback)
     loop = out;
 }
 
-// A small room (four combs and two all-passes) on a loop, going round.
+// A small room (four combs and two all-passes) on a loop, going round. Its
+// delays are whole samples at this rate, and its combs' damping keeps
+// sqrt(0.4) of the sound a sample: 0.4 every two, as the room was first tuned.
+static_assert(rate == 44100, "the room's delays and damping are counted in samples at 44,100 Hz");
 buffer roomround(const buffer& loop)
 {
-    const int combdelay[4] = {557, 593, 641, 677};
-    const int passdelay[2] = {278, 113};
+    const int combdelay[4] = {1114, 1186, 1282, 1354};
+    const int passdelay[2] = {556, 226};
+    const double keep = std::sqrt(0.4);
     const long n = static_cast<long>(loop.size());
     buffer wet(n, 0.0);
     for (int c = 0; c < 4; ++c) {
@@ -531,7 +556,7 @@ buffer roomround(const buffer& loop)
         for (int turn = 0; turn < 2; ++turn)
             for (long i = 0; i < n; ++i) {
                 double out = line[at];
-                damp = 0.6 * out + 0.4 * damp;
+                damp = (1 - keep) * out + keep * damp;
                 line[at] = loop[i] + 0.8 * damp;
                 at = (at + 1) % combdelay[c];
                 if (turn == 1) wet[i] += 0.25 * out;
@@ -597,8 +622,10 @@ buffer render(const song& s, bool& ok)
     }
     buffer room = roomround(mix);
     for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += s.reverb * room[i];
-    // Under the effects: the loudest moment of a loop stays at 0.4.
-    normalise(mix, 0.4);
+    if (!makeloud(mix, musiclevel)) {
+        std::fprintf(stderr, "soundgen: %s would clip at %g dB\n", s.name, musiclevel);
+        ok = false;
+    }
     return mix;
 }
 
@@ -1001,7 +1028,6 @@ bool save(const std::string& path, const buffer& b)
 struct effectfile {
     const char* name;
     buffer (*make)();
-    double loudness;  // the peak, over the music's 0.4
 };
 
 }  // namespace
@@ -1016,18 +1042,19 @@ int main(int argc, char** argv)
     if (argc == 2) folder = argv[1];
 
     const effectfile effects[] = {
-        {"jump", jumpsound, 0.75},       {"land", landsound, 0.7},     {"key", keysound, 0.8},
-        {"shield", shieldsound, 0.7},    {"death", deathsound, 0.8},   {"complete", completesound, 0.8},
-        {"pause", pausesound, 0.7},      {"resume", resumesound, 0.7}, {"quit", quitsound, 0.7},
-        {"tick", ticksound, 0.55},       {"alarm", alarmsound, 0.9},   {"choose", choosesound, 0.7},
-        {"speed", speedsound, 0.7},      {"leave", leavesound, 0.65},  {"gameover", gameoversound, 0.8},
-        {"fanfare", fanfaresound, 0.85},
+        {"jump", jumpsound},   {"land", landsound},         {"key", keysound},           {"shield", shieldsound},
+        {"death", deathsound}, {"complete", completesound}, {"pause", pausesound},       {"resume", resumesound},
+        {"quit", quitsound},   {"tick", ticksound},         {"alarm", alarmsound},       {"choose", choosesound},
+        {"speed", speedsound}, {"leave", leavesound},       {"gameover", gameoversound}, {"fanfare", fanfaresound},
     };
     bool ok = true;
     for (const effectfile& e : effects) {
         buffer b = e.make();
         fadeedges(b);
-        normalise(b, e.loudness);
+        if (!makeloud(b, effectlevel)) {
+            std::fprintf(stderr, "soundgen: %s would clip at %g dB\n", e.name, effectlevel);
+            ok = false;
+        }
         ok = save(folder + "/" + e.name + ".wav", b) && ok;
     }
     for (song (*make)() : {menusong, storysong, warehousesong, cavesong, lowercavesong, safesong}) {

@@ -7,6 +7,7 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
 #include "services/soundfiles.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
     }
     // As the tests start the game.
-    evneb::resetheadless();
+    headless::reset();
     services::setdatafolder(data.string());
     headless::setdeadline(deadline);
     evneb::hero::life = 5;

@@ -3,6 +3,7 @@
 // (pictureproblem) and the loader the game draws from (loadpicture: the
 // header check, then load_bmp with the default palette).
 #include "platform/platform.h"
+#include "services/datafiles.h"
 #include "services/picturefiles.h"
 
 #include <unistd.h>

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit(removefile);
     devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     output = dup(1);
-    evneb::resetheadless();
+    headless::reset();
     std::string problem;
     if (!platform::startlibrary(problem)) fail(problem);
     return 0;
@@ -161,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    evneb::resetheadless();
+    headless::reset();
     int speed = 0;
     try {
-        speed = services::startreplay(file.string(), true);
+        speed = services::startreplay(file.string(), services::playback::verify);
     } catch (const services::badrecording& bad) {
         if (bad.file != file.string() || bad.what.empty()) fail("a refusal without a reason");
         if (bad.line < 0 || static_cast<std::size_t>(bad.line) > linecount(text))

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    evneb::resetheadless();
+    headless::reset();
     services::setsettingspath(file.string());
     services::loadsettings();
     const std::size_t loadwarnings = warningcount();
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the saved value is not what is read");
 
     // Read again, as the next start of the game would.
-    evneb::resetheadless();
+    headless::reset();
     services::setsettingspath(file.string());
     services::loadsettings();
     const std::map<place, reading> again = readall(places, lines(after).size());

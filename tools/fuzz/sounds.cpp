@@ -6,6 +6,7 @@
 // that the sample itself can be looked at as the mixer would read it.
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "services/datafiles.h"
 #include "services/picturefiles.h"
 #include "services/soundfiles.h"
 
@@ -96,7 +97,7 @@ void lookat(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    evneb::resetheadless();
+    headless::reset();
     std::string problem;
     if (!platform::startlibrary(problem)) {
         std::fprintf(stderr, "%s\n", problem.c_str());
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    evneb::resetheadless();
+    headless::reset();
     services::setdatafolder(folder.string());
     std::string problem = services::soundproblem(fuzzed);
     std::string loaderproblem, nodevice;

@@ -1,0 +1,235 @@
+#include "services/recordingformat.h"
+
+#include "services/keynames.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace services {
+
+namespace {
+
+constexpr int formatversion = 1;
+const char* const gameversion = "1.1";
+
+// The keys the main menu reads, by their key names.
+const int menukeys[] = {KEY_ESC, KEY_ENTER, KEY_F1, KEY_F2, KEY_F3};
+// The letters of the keys a frame line or a pause line holds.
+const std::pair<int, char> letters[] = {{KEY_LEFT, 'L'}, {KEY_RIGHT, 'R'}, {KEY_UP, 'U'},
+                                        {KEY_ESC, 'E'},  {KEY_Y, 'Y'},     {KEY_N, 'N'}};
+const char* const framekeys = "LRUE";
+const char* const screens[] = {"story1", "story2", "story3", "story4", "help",  "credits",
+                               "score",  "intro1", "intro2", "intro3", "intro4"};
+
+using words = std::vector<std::string>;
+
+bool digits(const std::string& word, std::size_t most)
+{
+    if (word.empty() || word.size() > most) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool oneof(const std::string& word, std::initializer_list<const char*> choices)
+{
+    return std::any_of(choices.begin(), choices.end(), [&word](const char* c) { return word == c; });
+}
+
+bool onedigit(const std::string& word, char low, char high)
+{
+    return word.size() == 1 && word[0] >= low && word[0] <= high;
+}
+
+bool menuword(const words& w)
+{
+    return w.size() == 2 &&
+           std::any_of(std::begin(menukeys), std::end(menukeys), [&w](int key) { return w[1] == keyname(key); });
+}
+
+bool screenword(const words& w)
+{
+    return w.size() == 2 &&
+           std::any_of(std::begin(screens), std::end(screens), [&w](const char* screen) { return w[1] == screen; });
+}
+
+// Each of L, R, U and E at most once, or "-" for none.
+bool framewords(const words& w)
+{
+    if (w.size() != 2) return false;
+    if (w[1] == "-") return true;
+    std::string seen;
+    for (char c : w[1]) {
+        if (std::string(framekeys).find(c) == std::string::npos || seen.find(c) != std::string::npos) return false;
+        seen += c;
+    }
+    return !seen.empty();
+}
+
+bool endwords(const words& w)
+{
+    return w.size() == 4 && onedigit(w[1], '1', '4') && oneof(w[2], {"death", "completion", "quit"}) && digits(w[3], 7);
+}
+
+bool overwords(const words& w)
+{
+    bool score = w.size() == 3 && w[1] == "score" && digits(w[2][0] == '-' ? w[2].substr(1) : w[2], 9);
+    bool stage =
+        w.size() == 5 && oneof(w[1], {"quit", "lost"}) && w[2] == "in" && w[3] == "stage" && onedigit(w[4], '1', '4');
+    return score || stage;
+}
+
+// What each kind of line holds after its kind word, and what is said when it does not.
+struct linerule {
+    const char* kind;
+    bool timed;  // a decision: ends with the time since the line before
+    bool (*fits)(const words& w);
+    const char* shape;
+};
+
+// clang-format off
+const linerule rules[] = {
+//   kind     timed  fits        said when it does not fit
+    {"menu",  true,  menuword,   "a menu line names one of ESC, ENTER, F1, F2, F3"},
+    {"speed", true,  [](const words& w) { return w.size() == 2 && onedigit(w[1], '1', '9'); },
+                                 "a speed line names one digit from 1 to 9"},
+    {"enter", true,  screenword, "an enter line names the screen that waits: story1-4, help, credits, score or intro1-4"},
+    {"frame", false, framewords, "a frame line holds the keys L, R, U and E, each at most once, or -"},
+    {"pause", true,  [](const words& w) { return w.size() == 2 && oneof(w[1], {"Y", "N", "YN"}); },
+                                 "a pause line holds Y, N or YN"},
+    {"end",   false, endwords,   "an end line is 'end STAGE death|completion|quit FRAMES'"},
+    {"over",  false, overwords,  "an over line is 'over score N', 'over quit in stage S' or 'over lost in stage S'"},
+};
+// clang-format on
+
+const linerule* ruleof(const std::string& kind)
+{
+    for (const linerule& r : rules)
+        if (kind == r.kind) return &r;
+    return nullptr;
+}
+
+std::string joined(const words& w)
+{
+    std::string text;
+    for (std::size_t i = 0; i < w.size(); ++i) text += (i ? " " : "") + w[i];
+    return text;
+}
+
+// Reads the first line: the format, the game and the speed.
+int readheader(const words& w, int number, const std::string& name)
+{
+    auto bad = [&](const std::string& what) { throw badrecording{name, number, what}; };
+    if (w[0] != "evneb-recording") bad("it is not an EV & NEB recording");
+    if (w.size() != 6 || w[2] != "game" || w[4] != "speed" || !digits(w[1], 3))
+        bad("the first line is not 'evneb-recording VERSION game VERSION speed N'");
+    if (w[1] != std::to_string(formatversion))
+        bad("it is in recording format " + w[1] + ", which this game cannot read (it reads format " +
+            std::to_string(formatversion) + ")");
+    if (w[3] != gameversion) bad("it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
+    if (!onedigit(w[5], '1', '9')) bad("the game speed is not 1 to 9");
+    return w[5][0] - '0';
+}
+
+}  // namespace
+
+recording readrecording(const std::string& text, const std::string& name)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
+            throw badrecording{name, 0, "it is not a recording (not text)"};
+    recording r;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    bool header = false;
+    std::size_t consumed = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        consumed += raw.size() + 1;
+        if (consumed > text.size()) throw badrecording{name, number, "the line is cut short"};
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::istringstream split(raw);
+        recordline l;
+        l.number = number;
+        for (std::string w; split >> w;) l.words.push_back(w);
+        if (l.words.empty()) continue;
+        if (l.words[0][0] == '#') {
+            // A note: its text after the #, trimmed.
+            std::size_t from = raw.find_first_not_of(" \t", raw.find('#') + 1);
+            l.text = from == std::string::npos ? "" : raw.substr(from, raw.find_last_not_of(" \t") + 1 - from);
+            l.words = {"#"};
+            if (header) r.lines.push_back(std::move(l));
+            continue;
+        }
+        if (!header) {
+            r.speed = readheader(l.words, number, name);
+            header = true;
+            continue;
+        }
+        const linerule* rule = ruleof(l.words[0]);
+        if (rule && rule->timed) {
+            const std::string& last = l.words.back();
+            if (l.words.size() < 3 || last[0] != '+' || !digits(last.substr(1), 9))
+                throw badrecording{name, number, "the line does not end with its time (+MILLISECONDS)"};
+            l.after = std::stoll(last.substr(1));
+            l.words.pop_back();
+        }
+        l.text = joined(l.words);
+        if (!rule) throw badrecording{name, number, "'" + l.text + "' is not a line of a recording"};
+        if (!rule->fits(l.words)) throw badrecording{name, number, rule->shape};
+        r.lines.push_back(std::move(l));
+    }
+    if (!header) throw badrecording{name, 0, "it is empty"};
+    return r;
+}
+
+std::string headerline(int speed)
+{
+    return "evneb-recording " + std::to_string(formatversion) + " game " + gameversion + " speed " +
+           std::to_string(speed);
+}
+
+std::string menuline(int scancode) { return std::string("menu ") + keyname(scancode); }
+
+std::string speedline(int digit) { return "speed " + std::to_string(digit); }
+
+std::string enterline(const std::string& screen) { return "enter " + screen; }
+
+std::string frameline(const std::vector<int>& keys)
+{
+    std::string held;
+    for (int key : keys)
+        for (auto [code, letter] : letters)
+            if (code == key && std::string(framekeys).find(letter) != std::string::npos) held += letter;
+    return "frame " + (held.empty() ? std::string("-") : held);
+}
+
+std::string pauseline(bool yes, bool no) { return std::string("pause ") + (yes ? "Y" : "") + (no ? "N" : ""); }
+
+std::string endline(int stage, const char* how, int frames)
+{
+    return "end " + std::to_string(stage) + " " + how + " " + std::to_string(frames);
+}
+
+std::string overline(const std::string& result) { return "over " + result; }
+
+std::string timed(const std::string& line, long long after) { return line + " +" + std::to_string(after); }
+
+bool holds(const recordline& line, int scancode)
+{
+    if (line.words.size() != 2 || (line.words[0] != "frame" && line.words[0] != "pause")) return false;
+    for (auto [code, letter] : letters)
+        if (code == scancode) return line.words[1].find(letter) != std::string::npos;
+    return false;
+}
+
+std::vector<int> keysof(const recordline& line)
+{
+    std::vector<int> keys;
+    for (auto [code, letter] : letters)
+        if (holds(line, code)) keys.push_back(code);
+    return keys;
+}
+
+}  // namespace services

@@ -1,0 +1,72 @@
+// The text of a recording: one line per stage frame or decision. It is the
+// one way the game, its tests and its tools say what the player pressed; the
+// journal writes it as a game is played and plays it back.
+//
+//   evneb-recording 1 game 1.1 speed 4     the format, the game and its speed
+//   menu ENTER +3120        a test of the main menu found ENTER down, 3120 ms
+//                           after the line before (ESC ENTER F1 F2 F3)
+//   enter story1 +1532      a wait for Enter ended (story1-4, help, credits,
+//                           score, intro1-4)
+//   speed 9 +800            the settings screen found digit 9 first
+//   frame RU                a stage frame: the keys seen down (L R U, and E
+//                           for Esc at the pause check), "-" for none
+//   pause N +1200           the pause prompt saw N (Y, N or YN)
+//   end 1 death 37          stage 1 ended in a death after 37 frames
+//                           (death, completion, quit)
+//   over score 1631         a campaign ended: "score N", "quit in stage S",
+//                           "lost in stage S"
+//   # a note                a comment: the game reads past it; a tool that
+//                           shows the rests names each rest by the note
+//                           standing where the rest falls
+//
+// The end and over lines are checked when the recording is played again, so
+// a recording that does not fit the game is found out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace services {
+
+// Thrown when a recording cannot be read or does not fit the game.
+struct badrecording {
+    std::string file;
+    int line = 0;  // 0 when it is about the whole file
+    std::string what;
+};
+
+// One line of a recording as read.
+struct recordline {
+    int number = 0;                  // in the file, from 1
+    std::vector<std::string> words;  // the first is the kind ("#" for a note); no time
+    long long after = 0;             // ms after the line before (decisions only)
+    std::string text;                // the words, one space apart (a note: its text)
+    bool note() const { return words[0] == "#"; }
+};
+
+struct recording {
+    int speed = 4;  // the game speed it starts at, 1 to 9
+    std::vector<recordline> lines;
+};
+
+// Reads a recording; throws badrecording naming `name` and the line.
+recording readrecording(const std::string& text, const std::string& name);
+
+// The lines as the game writes them.
+std::string headerline(int speed);                            // "evneb-recording 1 game 1.1 speed 4"
+std::string menuline(int scancode);                           // "menu ENTER"
+std::string speedline(int digit);                             // "speed 9"
+std::string enterline(const std::string& screen);             // "enter story1"
+std::string frameline(const std::vector<int>& keys);          // "frame RU", "frame -"
+std::string pauseline(bool yes, bool no);                     // "pause YN"
+std::string endline(int stage, const char* how, int frames);  // "end 1 death 37"
+std::string overline(const std::string& result);              // "over score 1631"
+std::string timed(const std::string& line, long long after);  // "menu ENTER +3120"
+
+// The keys a frame line holds (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_ESC), or a
+// pause line (KEY_Y, KEY_N); none for any other line.
+std::vector<int> keysof(const recordline& line);
+// Whether a frame or pause line holds the key.
+bool holds(const recordline& line, int scancode);
+
+}  // namespace services
