@@ -17,5 +17,5 @@ buildpackages=(g++ make cmake pkg-config liballegro4-dev)
 # libasound2 carries the ALSA file plugin the real-sound test plays into.
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
-              clang-14 libclang-rt-14-dev valgrind
+              clang-14 libclang-rt-14-dev clang-format-14 valgrind
               openbox libasound2)

@@ -1,4 +1,6 @@
-# Robustness checks; included from the top-level CMakeLists.txt.
+# Robustness: the whole program soaked on random keys, and every reader of
+# outside input fuzzed. Both are in the slow tier (see cmake/tests.cmake).
+# Included from the top CMakeLists.txt when EVNEB_TESTS is on.
 
 # A short soak: the whole program on random keys for 10000 stage frames,
 # with the game state checked after every frame. Winning scripts in
@@ -10,7 +12,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/routes)
   set(soakroutes ${CMAKE_SOURCE_DIR}/tests/routes)
 endif()
 add_test(NAME soak_short COMMAND soak 10000 1 ${soakroutes})
-set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
+set_tests_properties(soak_short PROPERTIES LABELS slow TIMEOUT 900)
 
 # Each fuzz target of tools/fuzz (pictures, sounds, settings, recordings and
 # the whole game on a recording) for a few seconds on its seeds, then valgrind
@@ -18,4 +20,5 @@ set_tests_properties(soak_short PROPERTIES TIMEOUT 900)
 # Building the game twice and playing the demo under valgrind take most of it.
 add_test(NAME fuzz_quick
   COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fuzz/fuzz.sh --seconds 10 --fresh --out ${CMAKE_BINARY_DIR}/fuzz)
-set_tests_properties(fuzz_quick PROPERTIES TIMEOUT 2400)
+# It compiles two sources at a time, so it counts as two of ctest's jobs.
+set_tests_properties(fuzz_quick PROPERTIES LABELS slow TIMEOUT 2400 PROCESSORS 2)

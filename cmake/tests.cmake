@@ -1,0 +1,76 @@
+# The tests; included from the top CMakeLists.txt when EVNEB_TESTS is on.
+#
+# Every test carries one CTest label, its tier:
+#   unit    the GoogleTest tests: the game headless on its virtual clock
+#   golden  the golden runs, and the checks that the generated pictures
+#           and the demo are what their tools make now
+#   format  every C++ file as the project's .clang-format writes it
+#   window  the real program in a window under Xvfb with real key and pad
+#           events, and with no display to open one on
+#   slow    the long runs: the sound generator twice, installed, as a
+#           package, the soak and the fuzzers
+# `./test.sh --quick` runs unit, golden and format (`ctest -L
+# '^(unit|golden|format)$'`); `./test.sh` runs them all. Each test has a
+# timeout a few times its usual length under the sanitizers, so that one that
+# hangs fails soon.
+
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(PNG REQUIRED)
+
+# The game headless: one CTest test per GoogleTest case. The longest cases
+# play a whole campaign in well under a minute.
+file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+add_executable(evnebtests ${TEST_SOURCES})
+target_link_libraries(evnebtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
+add_dependencies(evnebtests gamedata)
+include(GoogleTest)
+gtest_discover_tests(evnebtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS unit TIMEOUT 120)
+
+# One test that runs a script of tests/ with ARGS: NAME, its LABEL, its
+# TIMEOUT in seconds, the script, then its arguments.
+function(evneb_script_test name label timeout script)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout})
+endfunction()
+
+# The golden runs and the generated files, each in a few seconds.
+evneb_script_test(generated golden 120 generated.sh
+  ${CMAKE_SOURCE_DIR} $<TARGET_FILE:artgen> $<TARGET_FILE:screenshots>)
+evneb_script_test(replay_golden golden 120 golden.sh $<TARGET_FILE:replay>)
+evneb_script_test(demo_reproduces golden 60 demo.sh $<TARGET_FILE:demo> ${CMAKE_SOURCE_DIR}/data)
+# Synthesising every sound twice under the sanitizers takes a quarter of a
+# minute of one core, more than any golden run: it waits for the full run.
+evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundgen> ${CMAKE_SOURCE_DIR}/data)
+
+# The source as the formatter writes it (clang-format-14 --dry-run --Werror).
+evneb_script_test(format format 60 format.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+
+# Tests of the real program: in a window under Xvfb with real key events,
+# with no display at all, installed, and as a package.
+add_executable(closewindow tools/closewindow.cpp)
+target_link_libraries(closewindow PRIVATE X11::X11)
+# One test of the real program: tests/NAME.sh with ARGS, in tier LABEL, alone
+# on the machine (their timings and displays must not meet), within TIMEOUT s.
+function(evneb_program_test name label timeout)
+  evneb_script_test(${name} ${label} ${timeout} ${name}.sh ${ARGN})
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+endfunction()
+evneb_program_test(window_play window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:closewindow> ${CMAKE_BINARY_DIR}/shots/play)
+# A gamepad for machines without one: preloaded into the game, it stands in
+# for the joystick device that the library's Linux driver reads.
+add_library(fakejoystick MODULE tools/fakejoystick.cpp)
+target_link_libraries(fakejoystick PRIVATE ${CMAKE_DL_LIBS})
+evneb_program_test(window_pad window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:fakejoystick> ${CMAKE_BINARY_DIR}/shots/pad)
+evneb_program_test(window_keys window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/keys)
+evneb_program_test(window_smoke window 120 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/smoke)
+evneb_program_test(window_scale window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/scale)
+evneb_program_test(window_ends window 120 $<TARGET_FILE:evneb>)
+# The real program with no display says so and ends with status 1.
+evneb_script_test(nodisplay window 120 nodisplay.sh $<TARGET_FILE:evneb>)
+evneb_program_test(window_sound window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:closewindow> ${CMAKE_BINARY_DIR}/shots/sound)
+evneb_program_test(window_record window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/record)
+evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
+# The Debian package, made from its own release build in package/.
+evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)
