@@ -24,4 +24,9 @@ std::string fileproblem(const std::string& path, std::uintmax_t& size);
 // The little-endian number in `count` bytes.
 std::uint32_t little(const unsigned char* bytes, int count);
 
+// A file's content hash: 64-bit FNV-1a over its bytes, as 16 hexadecimal digits.
+std::string contenthash(const std::string& bytes);
+// The content hash of the file at `path`, "" when it cannot be read.
+std::string filehash(const std::string& path);
+
 }  // namespace services
