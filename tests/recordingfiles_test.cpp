@@ -29,7 +29,7 @@ TEST_F(recordings, eachkeptrecordingendswithitsstatusandthereadsareliveagain)
 {
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
-        std::string path = (std::filesystem::path(__FILE__).parent_path() / "recordings" / k.file).string();
+        std::string path = (std::filesystem::path(__FILE__).parent_path() / "recordingfiles" / k.file).string();
         testing::internal::CaptureStderr();
         int status = runprogram({"--verify", path});
         std::string said = testing::internal::GetCapturedStderr();
