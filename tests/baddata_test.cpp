@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using baddata = headlessgame;
+using BadPicture = headlessgame;
 
 enum class damage { missing, empty, halved, offsetintoheader, bitfields, notbmp, rle };
 
@@ -226,7 +226,7 @@ void expectonemessage(const outcome& o, const picturekind& p, const damagekind& 
     EXPECT_EQ(count(o.message, ".bmp"), 1) << o.message;
 }
 
-TEST_F(baddata, apicturebrokenbeforestartstopstheprogrambeforeanywindow)
+TEST_F(BadPicture, AtStartStopsTheProgramBeforeAnyWindow)
 {
     scratchdata data;
     for (const picturekind& p : pictures)
@@ -252,7 +252,7 @@ TEST_F(baddata, apicturebrokenbeforestartstopstheprogrambeforeanywindow)
         }
 }
 
-TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
+TEST_F(BadPicture, WhileRunningStopsItBeforeItsScreenIsDrawn)
 {
     scratchdata data;
     for (const picturekind& p : pictures)
@@ -283,7 +283,7 @@ TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
 
 // A stage loads its pictures when it starts: a missing one stops it there,
 // and the ones it had loaded before go with it, with no sweep after.
-TEST_F(baddata, apicturemissingwhenastagestartsleavesnoneofitsotherpicturesloaded)
+TEST_F(BadPicture, MissingAtAStageStartLeavesNoOtherLoaded)
 {
     scratchdata data;
     void (*const stages[])() = {stg1, stg2, stg3, stg4};

@@ -11,7 +11,7 @@
 namespace evneb {
 namespace {
 
-using recordings = headlessgame;
+using RecordingFiles = headlessgame;
 
 struct kept {
     const char* file;
@@ -25,7 +25,7 @@ const kept keptfiles[] = {
     {"moreafterend.rec", 1, "line 2: 'over score -12' where the main menu is up"},
 };
 
-TEST_F(recordings, eachkeptrecordingendswithitsstatusandthereadsareliveagain)
+TEST_F(RecordingFiles, EachEndsWithItsStatusAndTheReadsLiveAgain)
 {
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);

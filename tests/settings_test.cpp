@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class settingstest : public headlessgame {
+class Settings : public headlessgame {
 protected:
     fs::path folder;
     fs::path file;
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults)
+TEST_F(Settings, ValuesAreReadAndBadOnesKeepTheirDefaults)
 {
     struct row {
         const char* file;
@@ -94,7 +94,7 @@ TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults
     }
 }
 
-TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
+TEST_F(Settings, DamagedFileIsNeitherUsedNorWritten)
 {
     struct row {
         std::string text;
@@ -121,7 +121,7 @@ TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
     }
 }
 
-TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
+TEST_F(Settings, ChangeRewritesOnlyItsOwnLine)
 {
     struct row {
         const char* before;
@@ -154,7 +154,7 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
     }
 }
 
-TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplayson)
+TEST_F(Settings, UnwritableFolderWarnsOnce)
 {
     if (geteuid() == 0) {
         // root writes anywhere; a file in the way of the folder stops even root.
@@ -172,7 +172,7 @@ TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplays
 }
 
 // The settings file decides the window unless the command line says otherwise.
-TEST_F(settingstest, thecommandlinewinsoverthefileforthatrunonly)
+TEST_F(Settings, CommandLineWinsForThatRunOnly)
 {
     struct row {
         std::vector<std::string> args;

@@ -54,9 +54,9 @@ const kept keptfiles[] = {
     {"utf8line250.cfg", "", true, "[sound]\nmute = no\n"},
 };
 
-using settingsfiles = headlessgame;
+using SettingsFiles = headlessgame;
 
-TEST_F(settingsfiles, eachkeptsettingsfileisreadorrefusedandasavedvalueisreadagain)
+TEST_F(SettingsFiles, EachIsReadOrRefusedAndASaveIsReadAgain)
 {
     fs::path folder = fs::temp_directory_path() / ("evneb-settingsfiles-" + std::to_string(getpid()));
     fs::path file = folder / "settings.cfg";

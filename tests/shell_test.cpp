@@ -17,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using shelltest = headlessgame;
+using Shell = headlessgame;
 
 const std::vector<int>& rests() { return headless::rests(); }
 
-TEST_F(shelltest, titlelineshowsforthreesecondsthenthemenucoversit)
+TEST_F(Shell, TitleShowsThreeSecondsThenTheMenu)
 {
     shot title, menu;
     shootat(2999, title);
@@ -35,7 +35,7 @@ TEST_F(shelltest, titlelineshowsforthreesecondsthenthemenucoversit)
     EXPECT_EQ(rests().front(), 3000);
 }
 
-TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
+TEST_F(Shell, EscEndsTheMenuAtTheEndOfItsPass)
 {
     headless::press(KEY_ESC, 3000, 3002);
     EXPECT_EQ(runprogram(), 0);
@@ -47,7 +47,7 @@ TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
 // stage 1's pause prompt), F1 to F3 are still tested in that pass, and the
 // program then ends without reading Esc again. A second pass would open help
 // once more for the F1 still held, and wait for an Enter that never comes.
-TEST_F(shelltest, escandenterinonepassplaythenfinishthepassandend)
+TEST_F(Shell, EscAndEnterInOnePassPlayThenEnd)
 {
     headless::press(KEY_ESC, 3000, 3003);
     headless::press(KEY_ENTER, 3000, 3003);
@@ -69,7 +69,7 @@ TEST_F(shelltest, escandenterinonepassplaythenfinishthepassandend)
     EXPECT_LT(headless::now(), 11000);
 }
 
-TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
+TEST_F(Shell, HeldF1ReopensHelpAtTheNextPass)
 {
     shot second;
     headless::press(KEY_F1, 3000, 4500);
@@ -82,7 +82,7 @@ TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
     EXPECT_TRUE(showstext(second, 20, 20, "GAME: "));
 }
 
-TEST_F(shelltest, f1andf2togetheropenhelpthensettingsinonepass)
+TEST_F(Shell, F1AndF2OpenHelpThenSettingsInOnePass)
 {
     shot settings;
     headless::press(KEY_F1, 3000, 4000);
@@ -97,7 +97,7 @@ TEST_F(shelltest, f1andf2togetheropenhelpthensettingsinonepass)
     EXPECT_EQ(delay, 50);
 }
 
-TEST_F(shelltest, digitshavenomeaninginthemenu)
+TEST_F(Shell, DigitsMeanNothingInTheMenu)
 {
     headless::press(KEY_3, 3000, 3500);
     headless::press(KEY_ESC, 3400, 3500);
@@ -105,7 +105,7 @@ TEST_F(shelltest, digitshavenomeaninginthemenu)
     EXPECT_EQ(delay, 60);
 }
 
-TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
+TEST_F(Shell, HelpAndCreditsShowTheirLinesAndPrompt)
 {
     struct screen {
         void (*open)();
@@ -137,7 +137,7 @@ TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
 }
 
 // Help and credits ignore Enter during their first 500 ms and rest 300 ms after it.
-TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
+TEST_F(Shell, HelpAndCreditsTakeEnterAfterHalfASecond)
 {
     struct press {
         long long from, until;
@@ -160,7 +160,7 @@ TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
         }
 }
 
-TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
+TEST_F(Shell, SettingsShowTheSpeedAndTakeTheLowestDigit)
 {
     struct choice {
         int startdelay;
@@ -188,7 +188,7 @@ TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
     }
 }
 
-TEST_F(shelltest, settingsignoreenterandesc)
+TEST_F(Shell, SettingsIgnoreEnterAndEsc)
 {
     headless::press(KEY_ENTER, 0, 400);
     headless::press(KEY_ESC, 0, 400);
@@ -198,7 +198,7 @@ TEST_F(shelltest, settingsignoreenterandesc)
     EXPECT_GE(headless::now(), 800);
 }
 
-TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
+TEST_F(Shell, SettingsShowTheDigitChosenBefore)
 {
     headless::press(KEY_7, 0, 50);
     setspeed();
@@ -211,7 +211,7 @@ TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
     EXPECT_EQ(delay, 80);
 }
 
-TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
+TEST_F(Shell, StoriesShowPictureTextAndPromptUntilEnter)
 {
     struct story {
         void (*open)();
@@ -246,7 +246,7 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
     }
 }
 
-TEST_F(shelltest, aheldenterrunsthroughstoryscreensshowingeachhalfasecond)
+TEST_F(Shell, HeldEnterShowsEachStoryHalfASecond)
 {
     headless::press(KEY_ENTER, 0, 100000);
     story1();
@@ -279,7 +279,7 @@ const campaigntable fakecampaign = {
     {{[] { calls.push_back("story4"); }, [] { calls.push_back("score"); }, nullptr}},
 };
 
-TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
+TEST_F(Shell, CampaignRowsRepeatStoriesAfterDeaths)
 {
     struct run {
         std::string outcomes;
@@ -318,7 +318,7 @@ TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
     }
 }
 
-TEST_F(shelltest, gameoverpictureshowsontblackfortwoseconds)
+TEST_F(Shell, GameOverShowsOnBlackForTwoSeconds)
 {
     shot seen;
     shootat(1000, seen);
@@ -329,7 +329,7 @@ TEST_F(shelltest, gameoverpictureshowsontblackfortwoseconds)
     EXPECT_EQ(seen.pixel(635, 475), black());
 }
 
-TEST_F(shelltest, scorescreenshowsthesignedscore)
+TEST_F(Shell, ScoreShowsTheSignedScore)
 {
     for (int bonus : {1234, 0, -57}) {
         evneb::resetheadless();
@@ -344,7 +344,7 @@ TEST_F(shelltest, scorescreenshowsthesignedscore)
     }
 }
 
-TEST_F(shelltest, ascoreisshownonlyafterawoncampaign)
+TEST_F(Shell, ScoreShowsOnlyAfterAWin)
 {
     for (const char* script : {"cccc", "q", "ddddd"}) {
         evneb::resetheadless();
@@ -368,7 +368,7 @@ struct scratchdata {
     ~scratchdata() { fs::remove_all(folder); }
 };
 
-TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
+TEST_F(Shell, MissingPicturesAreAllNamedBeforeAnyWindow)
 {
     scratchdata data;
     fs::remove(data.folder / "go.bmp");
@@ -386,7 +386,7 @@ TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
     EXPECT_EQ(message.find("menu.bmp"), std::string::npos) << message;
 }
 
-TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
+TEST_F(Shell, PictureLostWhileRunningEndsWithAMessage)
 {
     scratchdata data;
     evneb::resetheadless();
@@ -402,7 +402,7 @@ TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
     EXPECT_EQ(services::livepictures(), 0);
 }
 
-TEST_F(shelltest, closingthewindowendstheprogramwithstatuszerofromanyscreen)
+TEST_F(Shell, CloseButtonEndsWithStatusZeroAnywhere)
 {
     for (long long when : {1000LL, 3100LL, 4200LL}) {
         evneb::resetheadless();

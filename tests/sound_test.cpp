@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using soundtest = headlessgame;
+using Sound = headlessgame;
 
 void startsound()
 {
@@ -76,7 +76,7 @@ struct stagecase {
     framesounds expected;  // every sound of the run, nothing else
 };
 
-TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
+TEST_F(Sound, EachEventSoundsOnItsFrameOnly)
 {
     // clang-format off
     const stagecase cases[] = {
@@ -130,7 +130,7 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
 // The events agree with what the frames show: a jump's frame is the one where
 // the hero starts rising, a landing's the one where it stands again, the key's
 // the first without the key drawn, the ring's the first without the ring.
-TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
+TEST_F(Sound, EventsHeardAreThoseSeen)
 {
     for (int stage = 1; stage <= 3; ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
@@ -164,7 +164,7 @@ TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
     }
 }
 
-TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
+TEST_F(Sound, EndingIsHeardAloneAndSurvivalHasNoRing)
 {
     stage warehouse = makestage(1), safe = makestage(4);
     const heroflags still{0, 0, 0, false};
@@ -204,7 +204,7 @@ TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
 
 // Sound changes no timing: the same script with and without sound gives the
 // same frames, the same rests and the same virtual time.
-TEST_F(soundtest, soundchangesnotiming)
+TEST_F(Sound, ChangesNoTiming)
 {
     for (int stage : {1, 4}) {
         std::vector<std::vector<std::string>> json(2);
@@ -246,7 +246,7 @@ void expectsounds(const std::vector<timedsound>& expected)
 // The menu's loop starts with the title and goes on, never restarted, under
 // help, credits and settings; each menu choice, each Enter that leaves a
 // screen and the chosen speed sound when their key is seen.
-TEST_F(soundtest, themenuscreenskeeponeloopandeachchoicesounds)
+TEST_F(Sound, MenuScreensKeepOneLoopAndEachChoiceSounds)
 {
     headless::press(KEY_F1, 3000, 3050);
     headless::press(KEY_ENTER, 3600, 3650);  // leaves help
@@ -275,7 +275,7 @@ TEST_F(soundtest, themenuscreenskeeponeloopandeachchoicesounds)
 // A campaign quit in stage 1: the story loop from the first story screen to
 // the second without a restart, the warehouse loop from the stage's intro,
 // silence under the game-over tune, and the menu's loop afresh after it.
-TEST_F(soundtest, acampaignchangestheloopwiththescreens)
+TEST_F(Sound, CampaignChangesTheLoopWithTheScreens)
 {
     headless::press(KEY_ENTER, 3000, 3050);  // the menu: a campaign
     headless::press(KEY_ENTER, 3600, 3650);  // story 1
@@ -296,7 +296,7 @@ TEST_F(soundtest, acampaignchangestheloopwiththescreens)
 }
 
 // The score closes the ending story: its loop goes on under the fanfare.
-TEST_F(soundtest, thescorekeepsthestoryloopunderitsfanfare)
+TEST_F(Sound, ScoreKeepsTheStoryLoopUnderItsFanfare)
 {
     startsound();
     headless::press(KEY_ENTER, 600, 650);    // leaves the ending story
@@ -310,7 +310,7 @@ TEST_F(soundtest, thescorekeepsthestoryloopunderitsfanfare)
 }
 
 // A stage played again after a death (as stages 2 and 4 are) keeps its loop going.
-TEST_F(soundtest, astageplayedagainkeepsitsloop)
+TEST_F(Sound, StagePlayedAgainKeepsItsLoop)
 {
     startsound();
     hero::life = 5;
@@ -325,7 +325,7 @@ TEST_F(soundtest, astageplayedagainkeepsitsloop)
 
 // ---------------------------------------------------------------- mute and volumes
 
-TEST_F(soundtest, mutedinnothingisheardandunmutingstartstheloopagain)
+TEST_F(Sound, MutedNothingIsHeardAndUnmutingRestartsTheLoop)
 {
     startsound();
     platform::playmusic(platform::music::menu);
@@ -341,7 +341,7 @@ TEST_F(soundtest, mutedinnothingisheardandunmutingstartstheloopagain)
     EXPECT_EQ(platform::currentmusic(), platform::music::story);
 }
 
-TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
+TEST_F(Sound, MutedSessionIsSilentAndTimedAsEver)
 {
     headless::press(KEY_F1, 3000, 3050);
     headless::press(KEY_ENTER, 3600, 3650);
@@ -378,7 +378,7 @@ TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
 
 // M switches all sound at any moment, and the settings file remembers it;
 // the file's [sound] section gives the mute state and the volumes at start.
-TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
+TEST_F(Sound, MSwitchesSoundAndIsRemembered)
 {
     fs::path folder = fs::temp_directory_path() / ("evneb-mute-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -417,7 +417,7 @@ TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
     fs::remove_all(folder);
 }
 
-TEST_F(soundtest, volumesscaletheeffectsandtheloop)
+TEST_F(Sound, VolumesScaleTheEffectsAndTheLoop)
 {
     startsound();
     platform::setvolumes(5, 3);
@@ -439,7 +439,7 @@ TEST_F(soundtest, volumesscaletheeffectsandtheloop)
 
 // ---------------------------------------------------------------- no device, broken files
 
-TEST_F(soundtest, withoutasounddevicethegameplayssilentlyandsayssoonce)
+TEST_F(Sound, NoDevicePlaysSilentlyAndSaysSoOnce)
 {
     headless::nosounddevice("no sound card");
     headless::press(KEY_F1, 3000, 3050);
@@ -452,6 +452,8 @@ TEST_F(soundtest, withoutasounddevicethegameplayssilentlyandsayssoonce)
     EXPECT_EQ(headless::rests(), (std::vector<int>{3000, 500, 300}));
     EXPECT_FALSE(platform::soundstarted());
 }
+
+using BadSound = headlessgame;
 
 enum class damage { missing, empty, text, halved, hugedata, floats, bits24, nodata };
 
@@ -512,7 +514,7 @@ struct scratchdata {
     }
 };
 
-TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
+TEST_F(BadSound, AtStartStopsTheProgramBeforeAnyWindow)
 {
     scratchdata data;
     for (const char* file : {"jump.wav", "music-safe.wav"})
@@ -537,7 +539,7 @@ TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
 
 // Loaded after the check, a file that has gone bad stops the game like a
 // picture that goes bad: the message names it, nothing stays loaded.
-TEST_F(soundtest, asoundfilebrokenafterthecheckstopsthesoundstartwithitsname)
+TEST_F(BadSound, AfterTheCheckStopsTheSoundStart)
 {
     scratchdata data;
     services::setdatafolder(data.folder.string());
@@ -556,7 +558,7 @@ TEST_F(soundtest, asoundfilebrokenafterthecheckstopsthesoundstartwithitsname)
     EXPECT_TRUE(services::startsound(problem)) << problem;
 }
 
-TEST(soundlist, everyeffectandloophasitsfileinthelist)
+TEST(SoundList, EveryEffectAndLoopHasItsFile)
 {
     for (int e = 0; e < platform::effectcount; ++e) {
         auto effect = static_cast<platform::effect>(e);

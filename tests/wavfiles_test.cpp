@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using wavfiles = headlessgame;
+using WavFiles = headlessgame;
 
 fs::path fixtures() { return fs::path(__FILE__).parent_path() / "wavfiles"; }
 
@@ -44,7 +44,7 @@ const kept keptfiles[] = {
     {"stereo8partframe.wav", "its sound does not end on a whole frame"},
 };
 
-TEST_F(wavfiles, thecheckandtheloadingrefuseeachkeptfilewithitsreasonandthegoodonesplay)
+TEST_F(WavFiles, EachIsRefusedWithItsReasonOrPlays)
 {
     // A copy of the game's sounds with the kept file as the jump.
     fs::path folder = fs::temp_directory_path() / ("evneb-wavfiles-" + std::to_string(::getpid()));
