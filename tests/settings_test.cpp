@@ -189,8 +189,7 @@ TEST_F(Settings, CommandLineWinsForThatRunOnly)
         services::setsettingspath(file.string());
         headless::setdesktop(1920, 1080);
         write("[window]\nscale = 2\nfullscreen = yes\n");
-        headless::press(KEY_ESC, 3000, 3002);
-        EXPECT_EQ(runprogram(r.args), 0);
+        EXPECT_EQ(playsession({"menu ESC +3000"}, {}, r.args), 0);
         ASSERT_TRUE(headless::window());
         EXPECT_EQ(headless::window()->w, r.width);
         EXPECT_EQ(headless::window()->h, r.height);

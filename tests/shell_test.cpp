@@ -108,28 +108,30 @@ TEST_F(Shell, DigitsMeanNothingInTheMenu)
 TEST_F(Shell, HelpAndCreditsShowTheirLinesAndPrompt)
 {
     struct screen {
+        const char* name;
         void (*open)();
         std::vector<std::pair<int, std::string>> lines;
     };
     const screen screens[] = {
-        {help,
+        {"help",
+         help,
          {{20, "GAME: "},
           {32, "1. Use left and right arrow to run, and up arrow to jump."},
           {44, "2. Don't let enemies and lasers touch hero. "},
           {56, "3. Get a key and head to an exit as fast as you can. "},
           {80, "GAME SPEED "},
           {92, "1. You can change game speed. Choose SETTINGS in main menu. "}}},
-        {credits,
+        {"credits",
+         credits,
          {{20, "GAME PROGRAMMING AND GRAPHICS:  Dovan Kestrov "},
           {32, "CHARCTERS AND PLOT DESIGN:      Dovan Kestrov   Ilmar Kestrov"},
           {44, "GAME TESTING:                   Ilmar Kestrov"}}},
     };
     for (const screen& s : screens) {
         evneb::resetheadless();
-        headless::press(KEY_ENTER, 600, 700);
         shot seen;
-        shootat(550, seen);
-        s.open();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({std::string("enter ") + s.name + " +600"}, s.open);
         for (const auto& [y, text] : s.lines) EXPECT_TRUE(showstext(seen, 20, y, text)) << text;
         EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
         EXPECT_EQ(seen.pixel(600, 10), black());
@@ -214,6 +216,7 @@ TEST_F(Shell, SettingsShowTheDigitChosenBefore)
 TEST_F(Shell, StoriesShowPictureTextAndPromptUntilEnter)
 {
     struct story {
+        const char* name;
         void (*open)();
         const char* picture;
         int y;
@@ -221,21 +224,21 @@ TEST_F(Shell, StoriesShowPictureTextAndPromptUntilEnter)
     };
     // clang-format off
     const story stories[] = {
-        {story1, "data/beginning.bmp", 312, "           stolen a lot of gold from the city bank. I want you to  bring"},
-        {story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
-        {story3, "data/incave.bmp", 328, "NEB: Apparently. I'll go in. You have to call the backup!"},
-        {story4, "data/ending.bmp", 348,
+        {"story1", story1, "data/beginning.bmp", 312,
+         "           stolen a lot of gold from the city bank. I want you to  bring"},
+        {"story2", story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
+        {"story3", story3, "data/incave.bmp", 328, "NEB: Apparently. I'll go in. You have to call the backup!"},
+        {"story4", story4, "data/ending.bmp", 348,
          "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
     };
     // clang-format on
     for (const story& s : stories) {
         evneb::resetheadless();
-        headless::press(KEY_ENTER, 700, 800);
         shot seen;
-        shootat(600, seen);
-        s.open();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({std::string("enter ") + s.name + " +600"}, s.open);
         EXPECT_EQ(rests(), std::vector<int>{500});
-        EXPECT_LE(headless::now(), 700 + headless::pollstep);  // no rest after Enter
+        EXPECT_EQ(headless::now(), 500);  // played at once, Enter is seen as the rest ends: no time after it
         BITMAP* picture = services::loadpicture(s.picture);
         EXPECT_EQ(seen.pixel(10, 10), getpixel(picture, 0, 0));
         EXPECT_EQ(seen.pixel(10 + picture->w / 2, 10 + picture->h / 2),
@@ -318,12 +321,21 @@ TEST_F(Shell, CampaignRowsRepeatStoriesAfterDeaths)
     }
 }
 
+// The campaign's last screen, and the last rest before the menu.
 TEST_F(Shell, GameOverShowsOnBlackForTwoSeconds)
 {
     shot seen;
-    shootat(1000, seen);
-    gameover();
-    EXPECT_EQ(rests(), std::vector<int>{2000});
+    int rest = 0, ms = 0;
+    EXPECT_EQ(playsession(quitinstage1(),
+                          [&](int number, int length, const std::string& note) {
+                              if (note != "game over") return;
+                              seen = takeshot();
+                              rest = number;
+                              ms = length;
+                          }),
+              0);
+    EXPECT_EQ(ms, 2000);
+    EXPECT_EQ(rest, static_cast<int>(rests().size()));
     EXPECT_TRUE(showspicture(seen, "data/go.bmp", 200, 210));
     EXPECT_EQ(seen.pixel(5, 5), black());
     EXPECT_EQ(seen.pixel(635, 475), black());
@@ -334,10 +346,9 @@ TEST_F(Shell, ScoreShowsTheSignedScore)
     for (int bonus : {1234, 0, -57}) {
         evneb::resetheadless();
         hero::timebonus = bonus;
-        headless::press(KEY_ENTER, 600, 700);
         shot seen;
-        shootat(550, seen);
-        score();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({"enter score +600"}, score);
         EXPECT_TRUE(showstext(seen, 40, 40, "YOUR SCORE: " + std::to_string(bonus), true));
         EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
         EXPECT_EQ(rests(), (std::vector<int>{500, 300}));
@@ -391,10 +402,11 @@ TEST_F(Shell, PictureLostWhileRunningEndsWithAMessage)
     scratchdata data;
     evneb::resetheadless();
     services::setdatafolder(data.folder.string());
-    headless::at(3500, [&] { fs::remove(data.folder / "press.bmp"); });
-    headless::press(KEY_F1, 4000, 4100);
     testing::internal::CaptureStderr();
-    int status = runprogram();
+    // Lost while the title shows; help then loads it.
+    int status = playsession({"# title", "menu F1 +3000"}, [&](int, int, const std::string& note) {
+        if (note == "title") fs::remove(data.folder / "press.bmp");
+    });
     std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_NE(message.find("press.bmp: missing"), std::string::npos) << message;

@@ -34,6 +34,18 @@ script routescript(int stage)
     return readscript(in);
 }
 
+script quitinstage1(const script& frames)
+{
+    script lines = {"menu ENTER +3000",  "# story 1",       "enter story1 +600", "# story 2",
+                    "enter story2 +600", "# stage 1 intro", "enter intro1 +600"};
+    lines.insert(lines.end(), frames.begin(), frames.end());
+    const std::string played = std::to_string(frames.size() + 1);
+    lines.insert(lines.end(), {"frame E", "# the pause prompt", "pause Y +600", "end 1 quit " + played,
+                               "# the pause prompt, held as the stage ends", "over quit in stage 1", "# game over",
+                               "menu ESC +4500"});
+    return lines;
+}
+
 bool showspicture(const shot& s, const char* path, int x, int y)
 {
     if (!s) return false;

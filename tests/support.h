@@ -40,6 +40,12 @@ bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque
 // The winning script of a stage kept in tests/routes.
 script routescript(int stage);
 
+// A campaign quit in stage 1, as a player records it: Enter in the menu as
+// the title goes, Enter on both stories and on the intro, the `frames`, then
+// Esc at the next frame's pause check and Y at the prompt; Esc in the menu
+// after the game-over picture. Notes name the rests where its screens are seen.
+script quitinstage1(const script& frames = script(3, "frame -"));
+
 // True when the picture file appears in the shot, masked, at (x, y).
 bool showspicture(const shot& s, const char* path, int x, int y);
 
