@@ -6,8 +6,6 @@
 #include "stages/stages.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -173,23 +171,6 @@ int count(const std::string& text, const std::string& part)
     return n;
 }
 
-// A copy of the game's pictures that a test may break; the one damaged file
-// is restored after each case.
-struct scratchdata {
-    fs::path pristine = services::datafolder();
-    fs::path folder = fs::temp_directory_path() / ("evneb-baddata-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(pristine, folder);
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-    void restore(const char* file)
-    {
-        fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing);
-    }
-};
-
 struct outcome {
     int status = 0;
     std::string message;
@@ -314,7 +295,7 @@ TEST_F(BadPicture, MissingAtAStageStartLeavesNoOtherLoaded)
             }
             EXPECT_EQ(services::livepictures(), 0);
             services::freeallpictures();  // a leak shows in its own case only
-            data.restore(file.c_str());
+            data.restore(file);
         }
     }
 }

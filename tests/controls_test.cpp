@@ -10,9 +10,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,20 +43,6 @@ std::string readtext(const fs::path& file)
 
 class Controls : public headlessgame {
 protected:
-    void SetUp() override
-    {
-        headlessgame::SetUp();
-        char name[] = "/tmp/evneb-controls-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        settings = folder / "settings.cfg";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-        headlessgame::TearDown();
-    }
     // Writes the settings file and reads it as the program does at start-up.
     void usesettings(const std::string& text)
     {
@@ -69,7 +52,8 @@ protected:
         services::loadcontrols();
         services::notechoices();
     }
-    fs::path folder, settings;
+    scratchfolder folder;
+    const fs::path settings = folder / "settings.cfg";
 };
 
 struct padcase {

@@ -5,8 +5,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -78,19 +76,11 @@ std::vector<std::string> repeat(const std::string& line, int frames) { return st
 
 class Recording : public headlessgame {
 protected:
-    fs::path folder;
+    scratchfolder folder;
 
-    void SetUp() override
-    {
-        headlessgame::SetUp();
-        folder = fs::temp_directory_path() / ("evneb-recording-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
     void TearDown() override
     {
         services::resetjournal();
-        fs::remove_all(folder);
         headlessgame::TearDown();
     }
     std::string file(const char* name) const { return (folder / name).string(); }

@@ -19,22 +19,14 @@ namespace fs = std::filesystem;
 
 class Settings : public headlessgame {
 protected:
-    fs::path folder;
-    fs::path file;
+    scratchfolder scratch;
+    const fs::path& folder = scratch.path();
+    const fs::path file = folder / "evneb" / "settings.cfg";
 
     void SetUp() override
     {
         headlessgame::SetUp();
-        folder = fs::temp_directory_path() / ("evneb-settings-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        file = folder / "evneb" / "settings.cfg";
         services::setsettingspath(file.string());
-    }
-    void TearDown() override
-    {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
-        headlessgame::TearDown();
     }
     void write(const std::string& text)
     {
@@ -140,7 +132,7 @@ TEST_F(Settings, ChangeRewritesOnlyItsOwnLine)
     // clang-format on
     for (const row& r : rows) {
         evneb::resetheadless();
-        fs::remove_all(folder);
+        scratch.clear();
         services::setsettingspath(file.string());
         if (r.before) write(r.before);
         services::loadsettings();

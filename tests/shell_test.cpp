@@ -5,8 +5,6 @@
 #include "shell/screens.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -366,18 +364,6 @@ TEST_F(Shell, ScoreShowsOnlyAfterAWin)
         EXPECT_EQ(scored, std::string(script) == "cccc") << script;
     }
 }
-
-// A copy of the game's pictures that a test may break.
-struct scratchdata {
-    fs::path folder = fs::temp_directory_path() / ("evneb-data-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(services::datafolder(), folder);
-        services::setdatafolder(folder.string());
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-};
 
 TEST_F(Shell, MissingPicturesAreAllNamedBeforeAnyWindow)
 {

@@ -12,8 +12,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -355,9 +353,7 @@ TEST_F(Sound, MutedSessionIsSilentAndTimedAsEver)
 // the file's [sound] section gives the mute state and the volumes at start.
 TEST_F(Sound, MSwitchesSoundAndIsRemembered)
 {
-    fs::path folder = fs::temp_directory_path() / ("evneb-mute-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchfolder folder;
     fs::path file = folder / "settings.cfg";
     std::ofstream(file) << "[sound]\neffects = 4\nmusic = 2\n";
     services::setsettingspath(file.string());
@@ -389,7 +385,6 @@ TEST_F(Sound, MSwitchesSoundAndIsRemembered)
     headless::press(KEY_ESC, 5000, 5100);
     EXPECT_EQ(runprogram(), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{});
-    fs::remove_all(folder);
 }
 
 TEST_F(Sound, VolumesScaleTheEffectsAndTheLoop)
@@ -469,22 +464,6 @@ void spoil(const fs::path& file, damage what)
     }
     writeall(file, bytes);
 }
-
-// A copy of the game's data that a test may break.
-struct scratchdata {
-    fs::path pristine = services::datafolder();
-    fs::path folder = fs::temp_directory_path() / ("evneb-sounds-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(pristine, folder);
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-    void restore(const char* file)
-    {
-        fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing);
-    }
-};
 
 TEST_F(BadSound, AtStartStopsTheProgramBeforeAnyWindow)
 {

@@ -47,14 +47,12 @@ const kept keptfiles[] = {
 TEST_F(WavFiles, EachIsRefusedWithItsReasonOrPlays)
 {
     // A copy of the game's sounds with the kept file as the jump.
-    fs::path folder = fs::temp_directory_path() / ("evneb-wavfiles-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchfolder folder;
     for (const char* sound : services::gamesounds) {
         fs::path name = fs::path(sound).filename();
         fs::copy_file(fs::path(services::datafolder()) / name, folder / name);
     }
-    services::setdatafolder(folder.string());
+    services::setdatafolder(folder.path().string());
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
         fs::copy_file(fixtures() / k.file, folder / "jump.wav", fs::copy_options::overwrite_existing);
@@ -72,7 +70,6 @@ TEST_F(WavFiles, EachIsRefusedWithItsReasonOrPlays)
         EXPECT_EQ(reason, k.reason);
         platform::stopsound();
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

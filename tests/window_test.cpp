@@ -5,8 +5,6 @@
 #include "services/settings.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,7 +102,8 @@ TEST_F(Window, ShowsThePictureAsSoonAsTheGameWaits)
 
 TEST_F(Window, F11SwitchesFullScreenAndIsRemembered)
 {
-    fs::path file = fs::temp_directory_path() / ("evneb-window-" + std::to_string(getpid())) / "settings.cfg";
+    scratchfolder folder;
+    fs::path file = folder / "settings.cfg";
     openon(1920, 1080, {});
     services::setsettingspath(file.string());
     services::notechoices();
@@ -135,7 +134,6 @@ TEST_F(Window, F11SwitchesFullScreenAndIsRemembered)
     EXPECT_EQ(headless::window()->w, 1280);
     EXPECT_TRUE(showsscaled(headless::window(), platform::screenbitmap(), 2, 0, 0));
     EXPECT_EQ(saved(), "[window]\nfullscreen = no\n");
-    fs::remove_all(file.parent_path());
 }
 
 // F11 changes nothing the game sees: no key, no rest, no pixel of its picture.
