@@ -14,12 +14,16 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -33,13 +37,14 @@ using millis = std::chrono::milliseconds;
 // stage frame makes at most four.
 constexpr int busypolls = 8;
 // No key can change until the window has an event, so a busy wait sleeps
-// until one comes, or until it is time to show the picture again (about the
-// display's refresh rate).
+// until a key changes, or until it is time to show the picture again (about
+// the display's refresh rate).
 constexpr millis refresh{16};
-// For a while after an event, a busy wait sleeps only about 1 ms a poll, so
-// that the game reads every key soon after it changes: a key press of 50 ms
-// is always seen, even on the settings screen, which reads nine keys a pass.
-constexpr millis afterevent{100};
+// For a while after a key or a pad changes, a busy wait sleeps only about
+// 1 ms a poll, so that the game reads every key soon after it changes: a key
+// press of 30 ms is always seen, even on the settings screen, which reads
+// nine keys a pass.
+constexpr millis afterchange{100};
 constexpr millis busysleep{1};
 // A pad has no event to wake a wait, so with one present a busy wait sleeps
 // no longer than this between reads of it.
@@ -83,8 +88,11 @@ struct windowstate {
     bool nowindow = false;  // no display, no real time: a recording played through
     long long virtualclock = 0;
     clock::time_point started = clock::now();
-    bool eventspaused = false;  // the library's event thread is paused; the seam takes events in
-    clock::time_point lastevent;
+    bool eventspaused = false;  // the library's event thread is paused
+    // When a key or a pad last changed, on the clock's own count: the library
+    // notes a key from whichever thread took the window's event in.
+    std::atomic<clock::rep> lastchange{0};
+    int keychanged = -1;       // an eventfd made readable by every key change, to end a wait
     BITMAP* canvas = nullptr;  // the game's picture
     BITMAP* frame = nullptr;   // the window's whole contents, at the window's depth
     presenter shower;
@@ -140,9 +148,9 @@ void askfullscreen(bool on)
 
 // The library's event thread wakes a thousand times a second, which alone
 // costs a few percent of a core. It also feeds the sound device, so it runs
-// while sound can be heard; otherwise it is paused and the seam takes the
-// window's events in itself, at every rest and key poll. The library runs it
-// again for its own changes of mode and its exit.
+// while sound can be heard; otherwise it is paused. Either way the seam takes
+// the window's events in itself, at every rest and key poll, as soon as they
+// come. The library runs it again for its own changes of mode and its exit.
 void pauseevents(bool pause)
 {
     if (pause == window.eventspaused) return;
@@ -165,28 +173,46 @@ bool eventsqueued()
 
 void settleevents() { pauseevents(!soundstarted() || muted()); }
 
+// The library calls this as a key goes down or up, on whichever thread took
+// the window's event in: the seam's, or the library's own while it runs.
+void onkeychange(int)
+{
+    window.lastchange = clock::now().time_since_epoch().count();
+    const std::uint64_t one = 1;
+    ssize_t written = write(window.keychanged, &one, sizeof one);
+    (void)written;
+}
+
+bool changedwithin(millis span)
+{
+    return clock::now().time_since_epoch().count() - window.lastchange < clock::duration(span).count();
+}
+
+// Takes in what the window has sent. A running event thread is held
+// meanwhile, as it takes events in through the same code.
 void takeevents()
 {
-    window.lastevent = clock::now();
+    _unix_bg_man->disable_interrupts();
     do {
         _xwin_handle_input();
     } while (eventsqueued());
+    _unix_bg_man->enable_interrupts();
+    std::uint64_t changes;
+    ssize_t taken = read(window.keychanged, &changes, sizeof changes);
+    (void)taken;
 }
 
-// Sleeps until `until`, or until the window has an event, which it takes in.
-// With the library's event thread running, it only sleeps.
+// Sleeps until `until`, or until the window has an event, which it takes
+// in, or a key changes.
 void sleepuntil(clock::time_point until)
 {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - clock::now()).count();
     std::timespec length{static_cast<std::time_t>(std::max<long long>(ns, 0) / 1000000000),
                          static_cast<long>(std::max<long long>(ns, 0) % 1000000000)};
-    if (!window.eventspaused) {
-        nanosleep(&length, nullptr);
-        return;
-    }
-    // Waiting on the connection sees only what Xlib has not read yet.
-    pollfd connection{ConnectionNumber(_xwin.display), POLLIN, 0};
-    if (eventsqueued() || ppoll(&connection, 1, &length, nullptr) > 0) takeevents();
+    // Waiting on the connection sees only what Xlib has not read yet; what
+    // the event thread reads and takes in is seen as a key change.
+    pollfd waits[2] = {{ConnectionNumber(_xwin.display), POLLIN, 0}, {window.keychanged, POLLIN, 0}};
+    if (eventsqueued() || ppoll(waits, 2, &length, nullptr) > 0) takeevents();
 }
 
 bool setmode(bool fullscreen, std::string& problem)
@@ -284,7 +310,7 @@ void readpads()
         gamepad before = window.pads[i];
         readpad(static_cast<int>(i), window.pads[i]);
         if (before.axes != window.pads[i].axes || before.buttons != window.pads[i].buttons)
-            window.lastevent = clock::now();
+            window.lastchange = clock::now().time_since_epoch().count();
     }
 }
 
@@ -335,6 +361,13 @@ bool startlibrary(std::string& problem)
         allegro_exit();
         return false;
     }
+    window.keychanged = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (window.keychanged < 0) {
+        problem = std::string("the keyboard could not start: ") + std::strerror(errno);
+        allegro_exit();
+        return false;
+    }
+    keyboard_lowlevel_callback = onkeychange;
     findpads();
     // The library's own handlers would abort; ending by a signal is a clean end.
     catchendsignals();
@@ -378,7 +411,10 @@ void stop()
             destroy_bitmap(*bitmap);
             *bitmap = nullptr;
         }
+    keyboard_lowlevel_callback = nullptr;
     allegro_exit();
+    if (window.keychanged >= 0) close(window.keychanged);
+    window.keychanged = -1;
 }
 
 void rest(int ms)
@@ -410,7 +446,7 @@ bool keydown(int scancode)
     }
     clock::time_point now = clock::now();
     if (++window.pollsinarow > busypolls) {
-        millis wait = now - window.lastevent < afterevent ? busysleep : refresh;
+        millis wait = changedwithin(afterchange) ? busysleep : refresh;
         sleepuntil(now + (window.pads.empty() ? wait : std::min(wait, padsleep)));
     } else {
         sleepuntil(now);
