@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,23 +46,94 @@ void openon(int width, int height, platform::windowchoice choice)
     ASSERT_TRUE(platform::openwindow(choice, problem));
 }
 
-TEST_F(windowtest, thedefaultscaleisthelargestwhosewindowfitsthedesktop)
+// Where the player finds the picture, on desktops where the answers differ:
+// the window's default scale, which leaves room for a title bar and a panel
+// (at most 90 % of the height), and full screen, where the picture is centred
+// at the largest scale that fits the whole desktop.
+struct desktoplayout {
+    int width, height;    // the desktop
+    int windowed;         // the default scale in a window
+    int full, left, top;  // full screen: the scale and the picture's top-left corner
+};
+// clang-format off
+const desktoplayout desktoplayouts[] = {
+    // width height  windowed  full  left  top
+    {   800,   600,     1,       1,    80,   60},
+    {  1024,   768,     1,       1,   192,  144},
+    {  1280,  1024,     1,       2,     0,   32},
+    {  1366,   768,     1,       1,   363,  144},
+    {  1920,  1080,     2,       2,   320,   60},
+    {  1920,  1200,     2,       2,   320,  120},
+    {  2560,  1440,     2,       3,   320,    0},
+    {  3440,  1440,     2,       3,   760,    0},
+    {  3840,  2160,     4,       4,   640,  120},
+    {  1080,  1920,     1,       1,   220,  720},  // portrait
+    {  1440,  2560,     2,       2,    80,  800},  // portrait
+    {  7680,  4320,     8,       8,  1280,  240},  // the largest scale
+    {   640,   400,     1,       1,     0,    0},  // lower than the picture
+};
+// clang-format on
+
+// The box around every pixel of the window that is not black.
+struct box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+box litbox(BITMAP* window)
 {
-    struct desktop {
-        int width, height, scale;
-    };
-    for (desktop d : {desktop{800, 600, 1},
-                      {1024, 768, 1},
-                      {1366, 768, 1},
-                      {1920, 1080, 2},
-                      {2560, 1440, 2},
-                      {3840, 2160, 4},
-                      {7680, 4320, 8},
-                      {640, 400, 1}}) {
-        openon(d.width, d.height, {});
-        EXPECT_EQ(headless::window()->w, 640 * d.scale) << d.width << "x" << d.height;
-        EXPECT_EQ(headless::window()->h, 480 * d.scale) << d.width << "x" << d.height;
-        EXPECT_TRUE(headless::warnings().empty());
+    int left = window->w, top = window->h, right = -1, bottom = -1;
+    for (int y = 0; y < window->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(window->line[y]);
+        for (int x = 0; x < window->w; ++x)
+            if (row[x] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? box{} : box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The game's whole picture lit, shown in a window opened on the desktop.
+box shownon(const desktoplayout& d, bool fullscreen)
+{
+    openon(d.width, d.height, {0, fullscreen});
+    clear_to_color(platform::screenbitmap(), makecol(200, 120, 40));
+    platform::rest(10);
+    return litbox(headless::window());
+}
+
+using Layout = headlessgame;
+
+TEST_F(Layout, TheDefaultWindowLeavesRoomForATitleBarAndAPanel)
+{
+    for (const desktoplayout& d : desktoplayouts) {
+        box shown = shownon(d, false);
+        std::string desktop = std::to_string(d.width) + "x" + std::to_string(d.height);
+        EXPECT_EQ(headless::window()->w, 640 * d.windowed) << desktop;
+        EXPECT_EQ(headless::window()->h, 480 * d.windowed) << desktop;
+        EXPECT_EQ(shown.left, 0) << desktop;
+        EXPECT_EQ(shown.top, 0) << desktop;
+        EXPECT_EQ(shown.width, 640 * d.windowed) << desktop;
+        EXPECT_EQ(shown.height, 480 * d.windowed) << desktop;
+        EXPECT_TRUE(headless::warnings().empty()) << desktop;
+    }
+}
+
+TEST_F(Layout, FullScreenCentresThePictureAtTheLargestScaleThatFits)
+{
+    for (const desktoplayout& d : desktoplayouts) {
+        box shown = shownon(d, true);
+        std::string desktop = std::to_string(d.width) + "x" + std::to_string(d.height);
+        // The whole desktop, and never less than the picture.
+        const int width = std::max(d.width, 640), height = std::max(d.height, 480);
+        EXPECT_EQ(headless::window()->w, width) << desktop;
+        EXPECT_EQ(headless::window()->h, height) << desktop;
+        EXPECT_EQ(shown.left, d.left) << desktop;
+        EXPECT_EQ(shown.top, d.top) << desktop;
+        EXPECT_EQ(shown.width, 640 * d.full) << desktop;
+        EXPECT_EQ(shown.height, 480 * d.full) << desktop;
+        // As much black on either side.
+        EXPECT_EQ(width - shown.left - shown.width, shown.left) << desktop;
+        EXPECT_EQ(height - shown.top - shown.height, shown.top) << desktop;
     }
 }
 
