@@ -69,7 +69,7 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{v[NR]=$1} END {print v[i
 
 if $taps; then
     hold() { xdotool mousemove 320 240 keydown "$1" sleep "$2" keyup "$1"; }
-    tapfor=$(echo "scale=3; $tap / 1000" | bc)
+    tapfor=$(awk -v ms="$tap" 'BEGIN { printf "%.3f", ms / 1000 }')
     echo "taps of $tap ms, $rounds rounds each (taken of tapped, from the game's recording)"
     for way in "${ways[@]}"; do
         startgame "$way" --scale 1 --record "$work/taps.rec"
@@ -112,7 +112,7 @@ share() {
     before=$(ticks "$1")
     sleep "$seconds"
     after=$(ticks "$1")
-    echo "scale=1; ($after - $before) * 100 / ($(getconf CLK_TCK) * $seconds)" | bc
+    awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.1f", ticks * 100 / (hz * s) }'
 }
 key() { xdotool mousemove 600 400 keydown "$1" sleep 0.12 keyup "$1"; }
 
