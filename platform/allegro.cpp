@@ -94,7 +94,9 @@ struct windowstate {
     std::atomic<clock::rep> lastchange{0};
     int keychanged = -1;       // an eventfd made readable by every key change, to end a wait
     BITMAP* canvas = nullptr;  // the game's picture
-    BITMAP* frame = nullptr;   // the window's whole contents, at the window's depth
+    // The window's whole contents at the window's depth, kept apart only when
+    // the library's own copy of the window is laid out otherwise.
+    BITMAP* frame = nullptr;
     presenter shower;
     screenlayout layout;
     bool wholeframe = true;  // the next show copies the borders too
@@ -234,7 +236,12 @@ bool setmode(bool fullscreen, std::string& problem)
     set_close_button_callback(onclosebutton);
     XSetIOErrorHandler(ondisplaylost);
     if (window.frame) destroy_bitmap(window.frame);
-    window.frame = create_bitmap_ex(window.depth, layout.width, layout.height);
+    window.frame = nullptr;
+    // The library keeps the window's picture in memory shared with the
+    // display; when its pixels are laid out as ours, the picture is scaled
+    // straight into it, with no copy in between.
+    if (!_xwin.matching_formats || !is_linear_bitmap(screen) || bitmap_color_depth(screen) != window.depth)
+        window.frame = create_bitmap_ex(window.depth, layout.width, layout.height);
     window.layout = layout;
     window.fullscreen = fullscreen;
     window.shower.invalidate();
@@ -248,19 +255,22 @@ bool setmode(bool fullscreen, std::string& problem)
 void show()
 {
     window.lastshown = clock::now();
-    auto [from, to] = window.shower.show(window.canvas, window.frame, window.layout.where);
+    region changed = window.shower.show(window.canvas, window.frame ? window.frame : screen, window.layout.where);
+    const placement& at = window.layout.where;
+    int left = at.left + changed.left * at.scale, top = at.top + changed.top * at.scale;
+    int width = (changed.right - changed.left) * at.scale, height = (changed.bottom - changed.top) * at.scale;
     if (window.wholeframe) {
-        blit(window.frame, screen, 0, 0, 0, 0, window.layout.width, window.layout.height);
+        left = top = 0, width = window.layout.width, height = window.layout.height;
         window.wholeframe = false;
-    } else if (from < to) {
-        const placement& at = window.layout.where;
-        int top = at.top + from * at.scale;
-        blit(window.frame, screen, at.left, top, at.left, top, gamewidth * at.scale, (to - from) * at.scale);
-    } else {
+    } else if (changed.empty()) {
         return;
     }
-    // Sent now: the wait that follows may be long.
     XLOCK();
+    if (window.frame)
+        blit(window.frame, screen, left, top, left, top, width, height);
+    else
+        _xwin_window_redrawer(left, top, width, height);  // puts that part of the library's picture in the window
+    // Sent now: the wait that follows may be long.
     XFlush(_xwin.display);
     XUNLOCK();
 }

@@ -1,5 +1,6 @@
 // The window: the game's 640x480 picture shown at an integer scale, nearest
 // neighbour, refreshed while the game waits; full screen on F11.
+#include "platform/present.h"
 #include "platform/settings.h"
 #include "program.h"
 #include "tests/support.h"
@@ -135,6 +136,77 @@ TEST_F(Layout, FullScreenCentresThePictureAtTheLargestScaleThatFits)
         EXPECT_EQ(width - shown.left - shown.width, shown.left) << desktop;
         EXPECT_EQ(height - shown.top - shown.height, shown.top) << desktop;
     }
+}
+
+// The picture as the presenter puts it on a 32-bit window (the usual
+// desktop's depth, which the headless window does not have).
+using Presenter = headlessgame;
+
+// A picture that holds every 16-bit colour, row after row.
+BITMAP* everycolour()
+{
+    BITMAP* picture = create_bitmap_ex(16, 640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) reinterpret_cast<std::uint16_t*>(picture->line[y])[x] = (y * 640 + x) & 0xffff;
+    return picture;
+}
+
+TEST_F(Presenter, ShowsEveryColourAsTheLibraryConvertsItInBlocks)
+{
+    BITMAP* picture = everycolour();
+    for (int scale : {1, 3}) {
+        BITMAP* target = create_bitmap_ex(32, 640 * scale + 10, 480 * scale + 6);
+        clear_to_color(target, makecol32(255, 255, 255));
+        platform::presenter presenter;
+        platform::region shown = presenter.show(picture, target, {scale, 4, 2});
+        EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(shown.top, 0);
+        EXPECT_EQ(shown.right, 640);
+        EXPECT_EQ(shown.bottom, 480);
+        // Scale 1 in full; scale 3 over the first rows, which hold every colour.
+        const int rows = scale == 1 ? 480 : 110;
+        for (int y = 0; y < rows * scale; ++y)
+            for (int x = 0; x < 640 * scale; ++x) {
+                int c = getpixel(picture, x / scale, y / scale);
+                ASSERT_EQ(getpixel(target, 4 + x, 2 + y), makecol32(getr16(c), getg16(c), getb16(c)))
+                    << "scale " << scale << " at " << x << "," << y;
+            }
+        EXPECT_TRUE(blackoutside(target, 4, 2, 640 * scale, 480 * scale)) << scale;
+        destroy_bitmap(target);
+    }
+    destroy_bitmap(picture);
+}
+
+TEST_F(Presenter, CopiesOnlyWhatChangedSinceTheLastShow)
+{
+    BITMAP* picture = everycolour();
+    BITMAP* target = create_bitmap_ex(32, 1280, 960);
+    platform::presenter presenter;
+    presenter.show(picture, target, {2, 0, 0});
+    EXPECT_TRUE(presenter.show(picture, target, {2, 0, 0}).empty());
+
+    // Two pixels change; a mark on the target in a row that did not change stays.
+    putpixel(picture, 100, 50, makecol16(255, 0, 0));
+    putpixel(picture, 300, 200, makecol16(0, 255, 0));
+    putpixel(target, 10, 800, makecol32(1, 2, 3));
+    platform::region shown = presenter.show(picture, target, {2, 0, 0});
+    EXPECT_EQ(shown.top, 50);
+    EXPECT_EQ(shown.bottom, 201);
+    EXPECT_LE(shown.left, 100);
+    EXPECT_GE(shown.right, 301);
+    for (auto [x, y] : {std::pair{200, 100}, {201, 101}, {600, 400}, {601, 401}}) {
+        int c = getpixel(picture, x / 2, y / 2);
+        EXPECT_EQ(getpixel(target, x, y), makecol32(getr16(c), getg16(c), getb16(c))) << x << "," << y;
+    }
+    EXPECT_EQ(getpixel(target, 10, 800), makecol32(1, 2, 3));
+
+    // After invalidate() the next show copies everything again.
+    presenter.invalidate();
+    shown = presenter.show(picture, target, {2, 0, 0});
+    EXPECT_EQ(shown.bottom - shown.top, 480);
+    EXPECT_NE(getpixel(target, 10, 800), makecol32(1, 2, 3));
+    destroy_bitmap(target);
+    destroy_bitmap(picture);
 }
 
 TEST_F(windowtest, ascaleaskedforisusedwhenitfitsandbroughtdownwithawarningwhenitdoesnot)
