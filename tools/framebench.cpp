@@ -4,8 +4,10 @@
 // cost of showing the same frames already composed (copying each finished
 // picture to the screen and presenting it, as a frame's last step does).
 // Built against the window backend it shows the picture at SCALE (default 1)
-// and also measures the real frame period, rest included, at the fastest and
-// the default game speed.
+// and also measures it against the library's own way of showing the same
+// pictures (a blit of a picture of the window's depth to the window, a
+// stretch_blit at scales above 1, each sent to the display), and the real
+// frame period, rest included, at the fastest and the default game speed.
 //
 // The stage runs with no keys held, so every run of it draws the same
 // pictures: one untimed run keeps them, then the floor and the frame work are
@@ -14,10 +16,15 @@
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
+#ifdef EVNEB_WINDOW
+#include <xalleg.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,13 +47,11 @@ public:
     {
         evneb::loadpictures(s);
         pictures.background = platform::loadpicture(s.background);
-        pictures.canvas = create_bitmap(640, 480);
         evneb::introframe(s, &pictures);
         evneb::enterplay(s);
     }
     ~benchstage()
     {
-        destroy_bitmap(pictures.canvas);
         platform::freepicture(pictures.background);
         evneb::freepictures(s);
     }
@@ -82,8 +87,9 @@ std::vector<BITMAP*> composed(int n, int count)
 }
 
 // Each frame's work: the rules, the composition and showing it (presenting
-// is the rest, which shows what changed).
-void timeframes(int n, int count, std::vector<double>& times)
+// is the rest, which shows what changed). `after` runs, untimed, after frame
+// i, so that what it times meets the same load on the machine.
+void timeframes(int n, int count, std::vector<double>& times, const std::function<void(int i)>& after = nullptr)
 {
     benchstage b(n);
     for (int i = 0; i < count; ++i) {
@@ -91,6 +97,7 @@ void timeframes(int n, int count, std::vector<double>& times)
         b.frame();
         platform::rest(0);
         times.push_back(milliseconds(clock_type::now() - start));
+        if (after) after(i);
     }
 }
 
@@ -106,6 +113,19 @@ void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& time
 }
 
 #ifdef EVNEB_WINDOW
+// The library's own way to show a picture of the window's depth: blitted
+// (stretched at scales above 1) to the window, and sent.
+void showbylibrary(BITMAP* ready, int scale)
+{
+    if (scale == 1)
+        blit(ready, screen, 0, 0, 0, 0, 640, 480);
+    else
+        stretch_blit(ready, screen, 0, 0, 640, 480, 0, 0, 640 * scale, 480 * scale);
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
 // The whole period of `count` frames of stage n, each first resting `delay`
 // ms as the game's loop does.
 std::vector<double> periods(int n, int count)
@@ -143,17 +163,39 @@ int main(int argc, char** argv)
 #endif
     for (int n = 1; n <= 4; ++n) {
         std::vector<BITMAP*> pictures = composed(n, iterations);
-        std::vector<double> work, floor;
+        std::vector<double> work, floor, library;
+#ifdef EVNEB_WINDOW
+        std::vector<BITMAP*> ready;
+        for (BITMAP* picture : pictures) {
+            ready.push_back(create_bitmap_ex(bitmap_color_depth(screen), 640, 480));
+            blit(picture, ready.back(), 0, 0, 0, 0, 640, 480);
+        }
+        auto bylibrary = [&](int i) {
+            clock_type::time_point start = clock_type::now();
+            showbylibrary(ready[i], window.scale);
+            library.push_back(milliseconds(clock_type::now() - start));
+        };
+        for (int turn = 0; turn < 2; ++turn) {
+            timeshowing(pictures, floor);
+            timeframes(n, iterations, work, bylibrary);
+        }
+        for (BITMAP* picture : ready) destroy_bitmap(picture);
+#else
         for (int turn = 0; turn < 2; ++turn) {
             timeshowing(pictures, floor);
             timeframes(n, iterations, work);
         }
+#endif
         for (BITMAP* picture : pictures) destroy_bitmap(picture);
         double w = median(work), f = median(floor);
-        std::printf(
-            "%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
-            "over %d frames\n",
-            where, n, w, f, w / f, iterations);
+        std::printf("%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times", where, n,
+                    w, f, w / f);
+        if (!library.empty()) {
+            double l = median(library);
+            std::printf("; the library's %s %.3f ms: %.2f times", window.scale == 1 ? "blit" : "stretch_blit", l,
+                        w / l);
+        }
+        std::printf(", over %d frames\n", iterations);
     }
 #ifdef EVNEB_WINDOW
     for (int setting : {10, 60}) {
