@@ -2,7 +2,9 @@
 // The cost of one frame's work (the rules, the composition and showing it)
 // for each stage, as a median over ITERATIONS frames, against the floor: the
 // cost of showing the same frames already composed (copying each finished
-// picture to the screen and presenting it, as a frame's last step does).
+// picture to the screen and presenting it, as a frame's last step does); and
+// the cost of showing such a picture when every row of it is new (as when a
+// stage, a card or a screen comes up).
 // Built against the window backend it shows the picture at SCALE (default 1)
 // and also measures it against the library's own way of showing the same
 // pictures (a blit of a picture of the window's depth to the window, a
@@ -10,8 +12,9 @@
 // frame period, rest included, at the fastest and the default game speed.
 //
 // The stage runs with no keys held, so every run of it draws the same
-// pictures: one untimed run keeps them, then the floor and the frame work are
-// timed in turn, twice each, and the medians are taken over both turns.
+// pictures: one untimed run keeps them, then the floor, the whole pictures
+// and the frame work are timed in turn, twice each, and the medians are taken
+// over both turns; the library takes its turns between blocks of frames.
 #include "platform/platform.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -87,24 +90,34 @@ std::vector<BITMAP*> composed(int n, int count)
 }
 
 // Each frame's work: the rules, the composition and showing it (presenting
-// is the rest, which shows what changed). `after` runs, untimed, after frame
-// i, so that what it times meets the same load on the machine.
-void timeframes(int n, int count, std::vector<double>& times, const std::function<void(int i)>& after = nullptr)
+// is the rest, which shows what changed). `after` runs, untimed, after each
+// block of ten frames, with the first and one past the last frame of the
+// block: what it times then meets the same load on the machine, and only the
+// first frame of a block finds the caches as `after` left them.
+void timeframes(int n, int count, std::vector<double>& times,
+                const std::function<void(int from, int to)>& after = nullptr)
 {
+    constexpr int block = 10;
     benchstage b(n);
     for (int i = 0; i < count; ++i) {
         clock_type::time_point start = clock_type::now();
         b.frame();
         platform::rest(0);
         times.push_back(milliseconds(clock_type::now() - start));
-        if (after) after(i);
+        if (after && ((i + 1) % block == 0 || i + 1 == count)) after(i / block * block, i + 1);
     }
 }
 
 // The floor: showing each finished picture as a frame's last step does.
-void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& times)
+// With `whole`, a black picture is shown, untimed, before each, so that every
+// row changes, as when a stage, a card or a screen comes up.
+void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& times, bool whole = false)
 {
     for (BITMAP* picture : pictures) {
+        if (whole) {
+            clear_to_color(platform::screenbitmap(), 0);
+            platform::rest(0);
+        }
         clock_type::time_point start = clock_type::now();
         blit(picture, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
         platform::rest(0);
@@ -163,33 +176,34 @@ int main(int argc, char** argv)
 #endif
     for (int n = 1; n <= 4; ++n) {
         std::vector<BITMAP*> pictures = composed(n, iterations);
-        std::vector<double> work, floor, library;
+        std::vector<double> work, floor, whole, library;
+        std::vector<BITMAP*> ready;  // the pictures at the window's depth, for the library
+        std::function<void(int, int)> bylibrary;
 #ifdef EVNEB_WINDOW
-        std::vector<BITMAP*> ready;
         for (BITMAP* picture : pictures) {
             ready.push_back(create_bitmap_ex(bitmap_color_depth(screen), 640, 480));
             blit(picture, ready.back(), 0, 0, 0, 0, 640, 480);
         }
-        auto bylibrary = [&](int i) {
-            clock_type::time_point start = clock_type::now();
-            showbylibrary(ready[i], window.scale);
-            library.push_back(milliseconds(clock_type::now() - start));
+        bylibrary = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                clock_type::time_point start = clock_type::now();
+                showbylibrary(ready[i], window.scale);
+                library.push_back(milliseconds(clock_type::now() - start));
+            }
         };
+#endif
         for (int turn = 0; turn < 2; ++turn) {
             timeshowing(pictures, floor);
+            timeshowing(pictures, whole, true);
             timeframes(n, iterations, work, bylibrary);
         }
         for (BITMAP* picture : ready) destroy_bitmap(picture);
-#else
-        for (int turn = 0; turn < 2; ++turn) {
-            timeshowing(pictures, floor);
-            timeframes(n, iterations, work);
-        }
-#endif
         for (BITMAP* picture : pictures) destroy_bitmap(picture);
         double w = median(work), f = median(floor);
-        std::printf("%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times", where, n,
-                    w, f, w / f);
+        std::printf(
+            "%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
+            "a whole new picture %.3f ms",
+            where, n, w, f, w / f, median(whole));
         if (!library.empty()) {
             double l = median(library);
             std::printf("; the library's %s %.3f ms: %.2f times", window.scale == 1 ? "blit" : "stretch_blit", l,
