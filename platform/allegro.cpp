@@ -150,9 +150,10 @@ void askfullscreen(bool on)
 
 // The library's event thread wakes a thousand times a second, which alone
 // costs a few percent of a core. It also feeds the sound device, so it runs
-// while sound can be heard; otherwise it is paused. Either way the seam takes
-// the window's events in itself, at every rest and key poll, as soon as they
-// come. The library runs it again for its own changes of mode and its exit.
+// while sound can be heard, taking the window's events in every 10 ms;
+// otherwise it is paused and the seam takes them in itself, at every rest
+// and key poll, as soon as they come. The library runs it again for its own
+// changes of mode and its exit.
 void pauseevents(bool pause)
 {
     if (pause == window.eventspaused) return;
@@ -190,31 +191,33 @@ bool changedwithin(millis span)
     return clock::now().time_since_epoch().count() - window.lastchange < clock::duration(span).count();
 }
 
-// Takes in what the window has sent. A running event thread is held
-// meanwhile, as it takes events in through the same code.
+// Takes in what the window has sent, when the event thread is paused, and
+// the note of key changes.
 void takeevents()
 {
-    _unix_bg_man->disable_interrupts();
-    do {
-        _xwin_handle_input();
-    } while (eventsqueued());
-    _unix_bg_man->enable_interrupts();
+    if (window.eventspaused) {
+        do {
+            _xwin_handle_input();
+        } while (eventsqueued());
+    }
     std::uint64_t changes;
     ssize_t taken = read(window.keychanged, &changes, sizeof changes);
     (void)taken;
 }
 
-// Sleeps until `until`, or until the window has an event, which it takes
-// in, or a key changes.
+// Sleeps until `until`, or until a key changes. With the event thread
+// paused, an event of the window ends the sleep too, and is taken in.
 void sleepuntil(clock::time_point until)
 {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - clock::now()).count();
     std::timespec length{static_cast<std::time_t>(std::max<long long>(ns, 0) / 1000000000),
                          static_cast<long>(std::max<long long>(ns, 0) % 1000000000)};
-    // Waiting on the connection sees only what Xlib has not read yet; what
-    // the event thread reads and takes in is seen as a key change.
-    pollfd waits[2] = {{ConnectionNumber(_xwin.display), POLLIN, 0}, {window.keychanged, POLLIN, 0}};
-    if (eventsqueued() || ppoll(waits, 2, &length, nullptr) > 0) takeevents();
+    // The running thread answers the display's replies on the connection
+    // every 10 ms: waiting on it then would only wake the seam for nothing.
+    // Waiting on the connection sees only what Xlib has not read yet.
+    pollfd waits[2] = {{window.keychanged, POLLIN, 0}, {ConnectionNumber(_xwin.display), POLLIN, 0}};
+    const nfds_t count = window.eventspaused ? 2 : 1;
+    if ((window.eventspaused && eventsqueued()) || ppoll(waits, count, &length, nullptr) > 0) takeevents();
 }
 
 bool setmode(bool fullscreen, std::string& problem)
