@@ -212,9 +212,9 @@ void sleepuntil(clock::time_point until)
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - clock::now()).count();
     std::timespec length{static_cast<std::time_t>(std::max<long long>(ns, 0) / 1000000000),
                          static_cast<long>(std::max<long long>(ns, 0) % 1000000000)};
-    // The running thread answers the display's replies on the connection
-    // every 10 ms: waiting on it then would only wake the seam for nothing.
-    // Waiting on the connection sees only what Xlib has not read yet.
+    // The running thread waits on the display for a reply every 10 ms, as it
+    // takes events in: a wait on the connection would wake with each reply,
+    // for nothing. Waiting on it sees only what Xlib has not read yet.
     pollfd waits[2] = {{window.keychanged, POLLIN, 0}, {ConnectionNumber(_xwin.display), POLLIN, 0}};
     const nfds_t count = window.eventspaused ? 2 : 1;
     if ((window.eventspaused && eventsqueued()) || ppoll(waits, count, &length, nullptr) > 0) takeevents();
