@@ -10,13 +10,17 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -30,13 +34,14 @@ using millis = std::chrono::milliseconds;
 // stage frame makes at most four.
 constexpr int busypolls = 8;
 // No key can change until the window has an event, so a busy wait sleeps
-// until one comes, or until it is time to show the picture again (about the
-// display's refresh rate).
+// until a key changes, or until it is time to show the picture again (about
+// the display's refresh rate).
 constexpr millis refresh{16};
-// For a while after an event, a busy wait sleeps only about 1 ms a poll, so
-// that the game reads every key soon after it changes: a key press of 50 ms
-// is always seen, even on the settings screen, which reads nine keys a pass.
-constexpr millis afterevent{100};
+// For a while after a key or a pad changes, a busy wait sleeps only about
+// 1 ms a poll, so that the game reads every key soon after it changes: a key
+// press of 30 ms is always seen, even on the settings screen, which reads
+// nine keys a pass.
+constexpr millis afterchange{100};
 constexpr millis busysleep{1};
 // A pad has no event to wake a wait, so with one present a busy wait sleeps
 // no longer than this between reads of it.
@@ -83,10 +88,15 @@ struct windowstate {
     bool nowindow = false;  // no display, no real time: a recording played through
     long long virtualclock = 0;
     clock::time_point started = clock::now();
-    bool eventspaused = false;  // the library's event thread is paused; the seam takes events in
-    clock::time_point lastevent;
+    bool eventspaused = false;  // the library's event thread is paused
+    // When a key or a pad last changed, on the clock's own count: the library
+    // notes a key from whichever thread took the window's event in.
+    std::atomic<clock::rep> lastchange{0};
+    int keychanged = -1;       // an eventfd made readable by every key change, to end a wait
     BITMAP* canvas = nullptr;  // the game's picture
-    BITMAP* frame = nullptr;   // the window's whole contents, at the window's depth
+    // The window's whole contents at the window's depth, kept apart only when
+    // the library's own copy of the window is laid out otherwise.
+    BITMAP* frame = nullptr;
     presenter shower;
     screenlayout layout;
     bool wholeframe = true;  // the next show copies the borders too
@@ -139,9 +149,10 @@ void askfullscreen(bool on)
 
 // The library's event thread wakes a thousand times a second, which alone
 // costs a few percent of a core. It also feeds the sound device, so it runs
-// while sound can be heard; otherwise it is paused and the seam takes the
-// window's events in itself, at every rest and key poll. The library runs it
-// again for its own changes of mode and its exit.
+// while sound can be heard, taking the window's events in every 10 ms;
+// otherwise it is paused and the seam takes them in itself, at every rest
+// and key poll, as soon as they come. The library runs it again for its own
+// changes of mode and its exit.
 void pauseevents(bool pause)
 {
     if (pause == window.eventspaused) return;
@@ -164,28 +175,48 @@ bool eventsqueued()
 
 void settleevents() { pauseevents(!soundstarted() || muted()); }
 
-void takeevents()
+// The library calls this as a key goes down or up, on whichever thread took
+// the window's event in: the seam's, or the library's own while it runs.
+void onkeychange(int)
 {
-    window.lastevent = clock::now();
-    do {
-        _xwin_handle_input();
-    } while (eventsqueued());
+    window.lastchange = clock::now().time_since_epoch().count();
+    const std::uint64_t one = 1;
+    ssize_t written = write(window.keychanged, &one, sizeof one);
+    (void)written;
 }
 
-// Sleeps until `until`, or until the window has an event, which it takes in.
-// With the library's event thread running, it only sleeps.
+bool changedwithin(millis span)
+{
+    return clock::now().time_since_epoch().count() - window.lastchange < clock::duration(span).count();
+}
+
+// Takes in what the window has sent, when the event thread is paused, and
+// the note of key changes.
+void takeevents()
+{
+    if (window.eventspaused) {
+        do {
+            _xwin_handle_input();
+        } while (eventsqueued());
+    }
+    std::uint64_t changes;
+    ssize_t taken = read(window.keychanged, &changes, sizeof changes);
+    (void)taken;
+}
+
+// Sleeps until `until`, or until a key changes. With the event thread
+// paused, an event of the window ends the sleep too, and is taken in.
 void sleepuntil(clock::time_point until)
 {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - clock::now()).count();
     std::timespec length{static_cast<std::time_t>(std::max<long long>(ns, 0) / 1000000000),
                          static_cast<long>(std::max<long long>(ns, 0) % 1000000000)};
-    if (!window.eventspaused) {
-        nanosleep(&length, nullptr);
-        return;
-    }
-    // Waiting on the connection sees only what Xlib has not read yet.
-    pollfd connection{ConnectionNumber(_xwin.display), POLLIN, 0};
-    if (eventsqueued() || ppoll(&connection, 1, &length, nullptr) > 0) takeevents();
+    // The running thread waits on the display for a reply every 10 ms, as it
+    // takes events in: a wait on the connection would wake with each reply,
+    // for nothing. Waiting on it sees only what Xlib has not read yet.
+    pollfd waits[2] = {{window.keychanged, POLLIN, 0}, {ConnectionNumber(_xwin.display), POLLIN, 0}};
+    const nfds_t count = window.eventspaused ? 2 : 1;
+    if ((window.eventspaused && eventsqueued()) || ppoll(waits, count, &length, nullptr) > 0) takeevents();
 }
 
 bool setmode(bool fullscreen, std::string& problem)
@@ -207,7 +238,12 @@ bool setmode(bool fullscreen, std::string& problem)
     set_close_button_callback(onclosebutton);
     XSetIOErrorHandler(ondisplaylost);
     if (window.frame) destroy_bitmap(window.frame);
-    window.frame = create_bitmap_ex(window.depth, layout.width, layout.height);
+    window.frame = nullptr;
+    // The library keeps the window's picture in memory shared with the
+    // display; when its pixels are laid out as ours, the picture is scaled
+    // straight into it, with no copy in between.
+    if (!_xwin.matching_formats || !is_linear_bitmap(screen) || bitmap_color_depth(screen) != window.depth)
+        window.frame = create_bitmap_ex(window.depth, layout.width, layout.height);
     window.layout = layout;
     window.fullscreen = fullscreen;
     window.shower.invalidate();
@@ -221,19 +257,22 @@ bool setmode(bool fullscreen, std::string& problem)
 void show()
 {
     window.lastshown = clock::now();
-    auto [from, to] = window.shower.show(window.canvas, window.frame, window.layout.where);
+    region changed = window.shower.show(window.canvas, window.frame ? window.frame : screen, window.layout.where);
+    const placement& at = window.layout.where;
+    int left = at.left + changed.left * at.scale, top = at.top + changed.top * at.scale;
+    int width = (changed.right - changed.left) * at.scale, height = (changed.bottom - changed.top) * at.scale;
     if (window.wholeframe) {
-        blit(window.frame, screen, 0, 0, 0, 0, window.layout.width, window.layout.height);
+        left = top = 0, width = window.layout.width, height = window.layout.height;
         window.wholeframe = false;
-    } else if (from < to) {
-        const placement& at = window.layout.where;
-        int top = at.top + from * at.scale;
-        blit(window.frame, screen, at.left, top, at.left, top, gamewidth * at.scale, (to - from) * at.scale);
-    } else {
+    } else if (changed.empty()) {
         return;
     }
-    // Sent now: the wait that follows may be long.
     XLOCK();
+    if (window.frame)
+        blit(window.frame, screen, left, top, left, top, width, height);
+    else
+        _xwin_window_redrawer(left, top, width, height);  // puts that part of the library's picture in the window
+    // Sent now: the wait that follows may be long.
     XFlush(_xwin.display);
     XUNLOCK();
 }
@@ -282,7 +321,7 @@ void readpads()
         gamepad before = window.pads[i];
         readpad(static_cast<int>(i), window.pads[i]);
         if (before.axes != window.pads[i].axes || before.buttons != window.pads[i].buttons)
-            window.lastevent = clock::now();
+            window.lastchange = clock::now().time_since_epoch().count();
     }
 }
 
@@ -326,6 +365,13 @@ bool startlibrary(std::string& problem)
         allegro_exit();
         return false;
     }
+    window.keychanged = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (window.keychanged < 0) {
+        problem = std::string("the keyboard could not start: ") + std::strerror(errno);
+        allegro_exit();
+        return false;
+    }
+    keyboard_lowlevel_callback = onkeychange;
     findpads();
     // The library's own handlers would abort; ending by a signal is a clean end.
     catchendsignals();
@@ -368,7 +414,10 @@ void stop()
             destroy_bitmap(*bitmap);
             *bitmap = nullptr;
         }
+    keyboard_lowlevel_callback = nullptr;
     allegro_exit();
+    if (window.keychanged >= 0) close(window.keychanged);
+    window.keychanged = -1;
 }
 
 void rest(int ms)
@@ -400,7 +449,7 @@ bool keydown(int scancode)
     }
     clock::time_point now = clock::now();
     if (++window.pollsinarow > busypolls) {
-        millis wait = now - window.lastevent < afterevent ? busysleep : refresh;
+        millis wait = changedwithin(afterchange) ? busysleep : refresh;
         sleepuntil(now + (window.pads.empty() ? wait : std::min(wait, padsleep)));
     } else {
         sleepuntil(now);

@@ -38,20 +38,25 @@ screenlayout layoutfor(int windowedscale, bool fullscreen, int desktopwidth, int
 // fits), brought down with a warning when it does not fit the desktop.
 int windowedscale(int asked, int desktopwidth, int desktopheight);
 
+// A part of the picture, in its own pixels: the columns from left up to
+// right and the rows from top up to bottom (right and bottom not included).
+struct region {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
 // Copies the picture onto a target of 16 or 32 bits per pixel, every pixel
 // an N x N block. Only the part that changed since the last call is copied.
 class presenter {
 public:
     // The next show() copies everything and blacks out the borders.
     void invalidate() { shown.clear(); }
-    // Copies what changed; returns the rows of the picture that were copied
-    // (from, to: to is one past the last), from == to when nothing changed.
-    std::pair<int, int> show(BITMAP* picture, BITMAP* target, placement where);
+    // Copies what changed; returns the smallest part of the picture that
+    // holds every change (empty when nothing changed).
+    region show(BITMAP* picture, BITMAP* target, placement where);
 
 private:
     std::vector<std::uint16_t> shown;  // the picture as it was last shown
-    std::vector<std::uint32_t> wide;   // 16-bit colour to the target's 32-bit colour
-    int widedepth = 0;
 };
 
 }  // namespace platform

@@ -25,7 +25,7 @@ void note(std::vector<bool>& answers, const std::vector<T*>& all, const T* objec
 
 }  // namespace
 
-// Copying the background over the whole canvas gives every frame the same
+// Copying the background over the whole screen gives every frame the same
 // fresh start as reading the file again would.
 composition::composition(const stage& s, const framepictures* pictures, framereport* drawn) : s(s), drawn(drawn)
 {
@@ -36,7 +36,7 @@ composition::composition(const stage& s, const framepictures* pictures, framerep
         drawn->key = drawn->shield = false;
     }
     if (!pictures) return;
-    canvas = pictures->canvas;
+    canvas = platform::screenbitmap();
     blit(pictures->background, canvas, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
 }
 
@@ -101,11 +101,6 @@ void composition::lives(const char* name)
 void composition::distance(int backupdistance)
 {
     if (canvas) textprintf_ex(canvas, font, 190, 465, white(), black(), "BACKUP DISTANCE: %d", backupdistance);
-}
-
-void composition::show()
-{
-    if (canvas) blit(canvas, platform::screenbitmap(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
 }
 
 }  // namespace evneb

@@ -1,7 +1,8 @@
 // One frame's picture: the stage's background copied over the whole of the
-// stage's canvas, the objects drawn on it by a stage's composer, then shown
-// on the screen. The canvas lives as long as the stage's pictures, so a frame
-// allocates nothing; every frame still starts from the clean background.
+// game's screen, then the objects drawn on it by a stage's composer. Nothing
+// is shown before the next rest, so the picture is composed in place: a frame
+// allocates and copies nothing more, and every frame still starts from the
+// clean background.
 //
 // The cycle queries that decide whether a beam or fading spike is drawn are
 // part of the game's rules, so they run whether or not anything is drawn: a
@@ -23,11 +24,10 @@ struct framereport {
     bool key = false, shield = false;
 };
 
-// What a stage's frames are drawn with: its background, and a canvas of the
-// same size that every composition begins by covering with it.
+// What a stage's frames are drawn with: its background, which every
+// composition begins by copying over the whole screen.
 struct framepictures {
     BITMAP* background = nullptr;
-    BITMAP* canvas = nullptr;
 };
 
 class composition {
@@ -48,9 +48,6 @@ public:
     bool fadingspike(spike& s);  // queries the spike's cycle; draws it when on
     void lives(const char* name);
     void distance(int backupdistance);
-
-    // Copies the canvas to the screen.
-    void show();
 
 private:
     const stage& s;

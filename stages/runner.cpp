@@ -6,7 +6,6 @@
 #include "stages/cards.h"
 #include "world/gamestate.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,9 @@ bool hits(hero& h, const lethaltest& t)
 }
 
 // Every picture an attempt at a stage loads, freed in the order it was
-// loaded (the objects', then the cards and the background), and the canvas
-// its frames are drawn on, however the attempt ends: by its own teardown, or
-// unwound by the close button, a broken picture or the end of a replay.
+// loaded (the objects', then the cards and the background), however the
+// attempt ends: by its own teardown, or unwound by the close button, a
+// broken picture or the end of a replay.
 class stagepictures {
 public:
     explicit stagepictures(stage& s)
@@ -39,14 +38,13 @@ public:
         leveltitle = load(s.levelcard);
         prompt = load("data/press.bmp");
         background = load(s.background);
-        canvas.reset(create_bitmap(platform::gamewidth, platform::gameheight));
     }
     stagepictures(const stagepictures&) = delete;
     stagepictures& operator=(const stagepictures&) = delete;
 
     BITMAP *death, *completion, *stagetitle, *leveltitle, *prompt, *background;
     // What every frame of the attempt is drawn with.
-    framepictures frame() const { return {background, canvas.get()}; }
+    framepictures frame() const { return {background}; }
 
 private:
     struct owned {
@@ -56,8 +54,6 @@ private:
             for (BITMAP* picture : pictures) services::freepicture(picture);
         }
     } loaded;
-    // The one canvas of the attempt, freed before the pictures.
-    std::unique_ptr<BITMAP, void (*)(BITMAP*)> canvas{nullptr, destroy_bitmap};
 
     BITMAP* load(const std::string& file) { return loaded.pictures.emplace_back(services::loadpicture(file)); }
 };
@@ -138,7 +134,6 @@ ending playframe(stage& s, const heroinput& keys, int distance, const framepictu
     {
         composition c(s, pictures, drawn);
         s.compose(c, distance);
-        c.show();
     }
     // The chain stops at its first hit whether or not the hero can die yet.
     for (const lethaltest& t : s.lethal)
@@ -165,7 +160,6 @@ framereport introframe(stage& s, const framepictures* pictures)
     framereport drawn;
     composition c(s, pictures, &drawn);
     s.compose(c, s.countdown);
-    c.show();
     return drawn;
 }
 

@@ -424,9 +424,9 @@ protected:
         s = makestage(GetParam().number);
         loadpictures(s);
         background = services::loadpicture(s.background);
-        canvas = create_bitmap_ex(bitmap_color_depth(background), 640, 480);
-        framepictures pictures{background, canvas};
-        composition c(s, &pictures, nullptr);
+        framepictures pictures{background};
+        composition c(s, &pictures, nullptr);  // paints on the game's screen
+        canvas = platform::screenbitmap();
         for (floor* f : floorsof(s)) {
             c.tiles(*f);
             for (int y = f->wherey() + 50; y < f->wherey() + 75; ++y)
@@ -438,7 +438,6 @@ protected:
 
     void TearDown() override
     {
-        destroy_bitmap(canvas);
         services::freepicture(background);
         freepictures(s);
         headlessgame::TearDown();
@@ -450,7 +449,7 @@ protected:
 
     stage s;
     BITMAP* background = nullptr;
-    BITMAP* canvas = nullptr;
+    BITMAP* canvas = nullptr;                                      // the game's screen, as the first frame left it
     std::vector<bool> tile = std::vector<bool>(640 * 480, false);  // covered by a floor's tiles
     std::vector<double> light = std::vector<double>(640 * 480, 0.0);
 };

@@ -4,6 +4,8 @@
 # the arrow keys no longer move the hero (the shield ring stays), the ring
 # goes at the first D, and the hero jumps on Space. Screenshots are left in
 # the folder given; before that, --keys shows the mapping without a display.
+# Then short taps with sound audible: every 50 ms tap of a digit on the
+# settings screen and of F1 in the menu is taken.
 # Usage: window_keys.sh PROGRAM SHOTS_FOLDER
 set -euo pipefail
 game=$(realpath "$1")
@@ -71,4 +73,38 @@ wait "$gamepid" || true
 check "the settings file is as the player wrote it" cmp "$config/evneb/settings.cfg" "$config/written.cfg"
 # No pad on this machine: the keyboard plays alone and nothing is said of it.
 check "nothing is said of a pad or the settings" quietabout "$config/stderr"
+
+# While sound can be heard the library's own thread feeds the sound device
+# (ALSA's file plugin stands in for a card) and takes the window's events in
+# as well. The game's own recording shows which taps it took.
+mkdir -p "$config/home"
+cat >"$config/home/.asoundrc" <<ASOUNDRC
+pcm.!default { type file  slave.pcm "null"  file "$config/sound.raw"  format "raw" }
+ASOUNDRC
+tap() { xdotool mousemove 320 240 keydown "$1" sleep 0.05 keyup "$1"; }
+HOME="$config/home" XDG_CONFIG_HOME="$config" "$game" --scale 1 --record "$config/taps.rec" 2>"$config/stderr" &
+gamepid=$!
+check "the menu is up with sound" shootuntil "$shots/menu-sound.png" samepicture "$data/menu.bmp"
+sleep 0.5
+check "sound is being played" test "$(stat -c %s "$config/sound.raw")" -gt 100000
+digits="3 7 5 9 1 8"
+for digit in $digits; do
+    xdotool mousemove 320 240 keydown F2 sleep 0.15 keyup F2
+    sleep 0.5
+    tap "$digit"
+    sleep 0.6
+done
+for _ in 1 2 3 4 5; do
+    tap F1
+    sleep 0.8
+    presskey Return # back from help
+    sleep 0.6
+done
+presskey Escape
+waitfor "$gamepid" 5 || kill "$gamepid"
+wait "$gamepid" || true
+taken=$(grep -oE '^(speed [1-9]|menu F1)' "$config/taps.rec" | tr '\n' ' ')
+expected="$(printf 'speed %s ' $digits)$(printf 'menu F1 %.0s' 1 2 3 4 5)"
+check "every 50 ms tap is taken with sound audible (taken: $taken)" test "$taken" = "$expected"
+check "and nothing is said on stderr" test ! -s "$config/stderr"
 echo "window keys test: all checks passed"

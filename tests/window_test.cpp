@@ -1,10 +1,15 @@
 // The window: the game's 640x480 picture shown at an integer scale, nearest
 // neighbour, refreshed while the game waits; full screen on F11.
+#include "platform/present.h"
 #include "program.h"
 #include "services/journal.h"
 #include "services/settings.h"
 #include "tests/support.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,24 +48,166 @@ void openon(int width, int height, platform::windowchoice choice)
     ASSERT_TRUE(platform::openwindow(choice, problem));
 }
 
-TEST_F(Window, DefaultScaleIsTheLargestThatFits)
+// Where the player finds the picture, on desktops where the answers differ:
+// the window's default scale, which leaves room for a title bar and a panel
+// (at most 90 % of the height), and full screen, where the picture is centred
+// at the largest scale that fits the whole desktop.
+struct desktoplayout {
+    int width, height;    // the desktop
+    int windowed;         // the default scale in a window
+    int full, left, top;  // full screen: the scale and the picture's top-left corner
+};
+// clang-format off
+const desktoplayout desktoplayouts[] = {
+    // width height  windowed  full  left  top
+    {   800,   600,     1,       1,    80,   60},
+    {  1024,   768,     1,       1,   192,  144},
+    {  1280,  1024,     1,       2,     0,   32},
+    {  1366,   768,     1,       1,   363,  144},
+    {  1920,  1080,     2,       2,   320,   60},
+    {  1920,  1200,     2,       2,   320,  120},
+    {  2560,  1440,     2,       3,   320,    0},
+    {  3440,  1440,     2,       3,   760,    0},
+    {  3840,  2160,     4,       4,   640,  120},
+    {  1080,  1920,     1,       1,   220,  720},  // portrait
+    {  1440,  2560,     2,       2,    80,  800},  // portrait
+    {  7680,  4320,     8,       8,  1280,  240},  // the largest scale
+    {   640,   400,     1,       1,     0,    0},  // lower than the picture
+};
+// clang-format on
+
+// The box around every pixel of the window that is not black.
+struct box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+box litbox(BITMAP* window)
 {
-    struct desktop {
-        int width, height, scale;
-    };
-    for (desktop d : {desktop{800, 600, 1},
-                      {1024, 768, 1},
-                      {1366, 768, 1},
-                      {1920, 1080, 2},
-                      {2560, 1440, 2},
-                      {3840, 2160, 4},
-                      {7680, 4320, 8},
-                      {640, 400, 1}}) {
-        openon(d.width, d.height, {});
-        EXPECT_EQ(headless::window()->w, 640 * d.scale) << d.width << "x" << d.height;
-        EXPECT_EQ(headless::window()->h, 480 * d.scale) << d.width << "x" << d.height;
-        EXPECT_TRUE(headless::warnings().empty());
+    int left = window->w, top = window->h, right = -1, bottom = -1;
+    for (int y = 0; y < window->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(window->line[y]);
+        for (int x = 0; x < window->w; ++x)
+            if (row[x] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
     }
+    return right < 0 ? box{} : box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The game's whole picture lit, shown in a window opened on the desktop.
+box shownon(const desktoplayout& d, bool fullscreen)
+{
+    openon(d.width, d.height, {0, fullscreen});
+    clear_to_color(platform::screenbitmap(), makecol(200, 120, 40));
+    platform::rest(10);
+    return litbox(headless::window());
+}
+
+using Layout = headlessgame;
+
+TEST_F(Layout, TheDefaultWindowLeavesRoomForATitleBarAndAPanel)
+{
+    for (const desktoplayout& d : desktoplayouts) {
+        box shown = shownon(d, false);
+        std::string desktop = std::to_string(d.width) + "x" + std::to_string(d.height);
+        EXPECT_EQ(headless::window()->w, 640 * d.windowed) << desktop;
+        EXPECT_EQ(headless::window()->h, 480 * d.windowed) << desktop;
+        EXPECT_EQ(shown.left, 0) << desktop;
+        EXPECT_EQ(shown.top, 0) << desktop;
+        EXPECT_EQ(shown.width, 640 * d.windowed) << desktop;
+        EXPECT_EQ(shown.height, 480 * d.windowed) << desktop;
+        EXPECT_TRUE(headless::warnings().empty()) << desktop;
+    }
+}
+
+TEST_F(Layout, FullScreenCentresThePictureAtTheLargestScaleThatFits)
+{
+    for (const desktoplayout& d : desktoplayouts) {
+        box shown = shownon(d, true);
+        std::string desktop = std::to_string(d.width) + "x" + std::to_string(d.height);
+        // The whole desktop, and never less than the picture.
+        const int width = std::max(d.width, 640), height = std::max(d.height, 480);
+        EXPECT_EQ(headless::window()->w, width) << desktop;
+        EXPECT_EQ(headless::window()->h, height) << desktop;
+        EXPECT_EQ(shown.left, d.left) << desktop;
+        EXPECT_EQ(shown.top, d.top) << desktop;
+        EXPECT_EQ(shown.width, 640 * d.full) << desktop;
+        EXPECT_EQ(shown.height, 480 * d.full) << desktop;
+        // As much black on either side.
+        EXPECT_EQ(width - shown.left - shown.width, shown.left) << desktop;
+        EXPECT_EQ(height - shown.top - shown.height, shown.top) << desktop;
+    }
+}
+
+// The picture as the presenter puts it on a 32-bit window (the usual
+// desktop's depth, which the headless window does not have).
+using Presenter = headlessgame;
+
+// A picture that holds every 16-bit colour, row after row.
+BITMAP* everycolour()
+{
+    BITMAP* picture = create_bitmap_ex(16, 640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) reinterpret_cast<std::uint16_t*>(picture->line[y])[x] = (y * 640 + x) & 0xffff;
+    return picture;
+}
+
+TEST_F(Presenter, ShowsEveryColourAsTheLibraryConvertsItInBlocks)
+{
+    BITMAP* picture = everycolour();
+    for (int scale : {1, 3}) {
+        BITMAP* target = create_bitmap_ex(32, 640 * scale + 10, 480 * scale + 6);
+        clear_to_color(target, makecol32(255, 255, 255));
+        platform::presenter presenter;
+        platform::region shown = presenter.show(picture, target, {scale, 4, 2});
+        EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(shown.top, 0);
+        EXPECT_EQ(shown.right, 640);
+        EXPECT_EQ(shown.bottom, 480);
+        // Scale 1 in full; scale 3 over the first rows, which hold every colour.
+        const int rows = scale == 1 ? 480 : 110;
+        for (int y = 0; y < rows * scale; ++y)
+            for (int x = 0; x < 640 * scale; ++x) {
+                int c = getpixel(picture, x / scale, y / scale);
+                ASSERT_EQ(getpixel(target, 4 + x, 2 + y), makecol32(getr16(c), getg16(c), getb16(c)))
+                    << "scale " << scale << " at " << x << "," << y;
+            }
+        EXPECT_TRUE(blackoutside(target, 4, 2, 640 * scale, 480 * scale)) << scale;
+        destroy_bitmap(target);
+    }
+    destroy_bitmap(picture);
+}
+
+TEST_F(Presenter, CopiesOnlyWhatChangedSinceTheLastShow)
+{
+    BITMAP* picture = everycolour();
+    BITMAP* target = create_bitmap_ex(32, 1280, 960);
+    platform::presenter presenter;
+    presenter.show(picture, target, {2, 0, 0});
+    EXPECT_TRUE(presenter.show(picture, target, {2, 0, 0}).empty());
+
+    // Two pixels change; a mark on the target in a row that did not change stays.
+    putpixel(picture, 100, 50, makecol16(255, 0, 0));
+    putpixel(picture, 300, 200, makecol16(0, 255, 0));
+    putpixel(target, 10, 800, makecol32(1, 2, 3));
+    platform::region shown = presenter.show(picture, target, {2, 0, 0});
+    EXPECT_EQ(shown.top, 50);
+    EXPECT_EQ(shown.bottom, 201);
+    EXPECT_LE(shown.left, 100);
+    EXPECT_GE(shown.right, 301);
+    for (auto [x, y] : {std::pair{200, 100}, {201, 101}, {600, 400}, {601, 401}}) {
+        int c = getpixel(picture, x / 2, y / 2);
+        EXPECT_EQ(getpixel(target, x, y), makecol32(getr16(c), getg16(c), getb16(c))) << x << "," << y;
+    }
+    EXPECT_EQ(getpixel(target, 10, 800), makecol32(1, 2, 3));
+
+    // After invalidate() the next show copies everything again.
+    presenter.invalidate();
+    shown = presenter.show(picture, target, {2, 0, 0});
+    EXPECT_EQ(shown.bottom - shown.top, 480);
+    EXPECT_NE(getpixel(target, 10, 800), makecol32(1, 2, 3));
+    destroy_bitmap(target);
+    destroy_bitmap(picture);
 }
 
 TEST_F(Window, AskedScaleIsUsedOrBroughtDownWithAWarning)

@@ -2,23 +2,33 @@
 // The cost of one frame's work (the rules, the composition and showing it)
 // for each stage, as a median over ITERATIONS frames, against the floor: the
 // cost of showing the same frames already composed (copying each finished
-// picture to the screen and presenting it, as a frame's last step does).
+// picture to the screen and presenting it, as a frame's last step does); and
+// the cost of showing such a picture when every row of it is new (as when a
+// stage, a card or a screen comes up).
 // Built against the window backend it shows the picture at SCALE (default 1)
-// and also measures the real frame period, rest included, at the fastest and
-// the default game speed.
+// and also measures it against the library's own way of showing the same
+// pictures (a blit of a picture of the window's depth to the window, a
+// stretch_blit at scales above 1, each sent to the display), and the real
+// frame period, rest included, at the fastest and the default game speed.
 //
 // The stage runs with no keys held, so every run of it draws the same
-// pictures: one untimed run keeps them, then the floor and the frame work are
-// timed in turn, twice each, and the medians are taken over both turns.
+// pictures: one untimed run keeps them, then the floor, the whole pictures
+// and the frame work are timed in turn, twice each, and the medians are taken
+// over both turns; the library takes its turns between blocks of frames.
 #include "platform/platform.h"
 #include "services/picturefiles.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
+#ifdef EVNEB_WINDOW
+#include <xalleg.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,13 +51,11 @@ public:
     {
         evneb::loadpictures(s);
         pictures.background = services::loadpicture(s.background);
-        pictures.canvas = create_bitmap(640, 480);
         evneb::introframe(s, &pictures);
         evneb::enterplay(s);
     }
     ~benchstage()
     {
-        destroy_bitmap(pictures.canvas);
         services::freepicture(pictures.background);
         evneb::freepictures(s);
     }
@@ -83,22 +91,34 @@ std::vector<BITMAP*> composed(int n, int count)
 }
 
 // Each frame's work: the rules, the composition and showing it (presenting
-// is the rest, which shows what changed).
-void timeframes(int n, int count, std::vector<double>& times)
+// is the rest, which shows what changed). `after` runs, untimed, after each
+// block of ten frames, with the first and one past the last frame of the
+// block: what it times then meets the same load on the machine, and only the
+// first frame of a block finds the caches as `after` left them.
+void timeframes(int n, int count, std::vector<double>& times,
+                const std::function<void(int from, int to)>& after = nullptr)
 {
+    constexpr int block = 10;
     benchstage b(n);
     for (int i = 0; i < count; ++i) {
         clock_type::time_point start = clock_type::now();
         b.frame();
         platform::rest(0);
         times.push_back(milliseconds(clock_type::now() - start));
+        if (after && ((i + 1) % block == 0 || i + 1 == count)) after(i / block * block, i + 1);
     }
 }
 
 // The floor: showing each finished picture as a frame's last step does.
-void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& times)
+// With `whole`, a black picture is shown, untimed, before each, so that every
+// row changes, as when a stage, a card or a screen comes up.
+void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& times, bool whole = false)
 {
     for (BITMAP* picture : pictures) {
+        if (whole) {
+            clear_to_color(platform::screenbitmap(), 0);
+            platform::rest(0);
+        }
         clock_type::time_point start = clock_type::now();
         blit(picture, platform::screenbitmap(), 0, 0, 0, 0, 640, 480);
         platform::rest(0);
@@ -107,6 +127,19 @@ void timeshowing(const std::vector<BITMAP*>& pictures, std::vector<double>& time
 }
 
 #ifdef EVNEB_WINDOW
+// The library's own way to show a picture of the window's depth: blitted
+// (stretched at scales above 1) to the window, and sent.
+void showbylibrary(BITMAP* ready, int scale)
+{
+    if (scale == 1)
+        blit(ready, screen, 0, 0, 0, 0, 640, 480);
+    else
+        stretch_blit(ready, screen, 0, 0, 640, 480, 0, 0, 640 * scale, 480 * scale);
+    XLOCK();
+    XFlush(_xwin.display);
+    XUNLOCK();
+}
+
 // The whole period of `count` frames of stage n, each first resting `delay`
 // ms as the game's loop does.
 std::vector<double> periods(int n, int count)
@@ -144,17 +177,40 @@ int main(int argc, char** argv)
 #endif
     for (int n = 1; n <= 4; ++n) {
         std::vector<BITMAP*> pictures = composed(n, iterations);
-        std::vector<double> work, floor;
+        std::vector<double> work, floor, whole, library;
+        std::vector<BITMAP*> ready;  // the pictures at the window's depth, for the library
+        std::function<void(int, int)> bylibrary;
+#ifdef EVNEB_WINDOW
+        for (BITMAP* picture : pictures) {
+            ready.push_back(create_bitmap_ex(bitmap_color_depth(screen), 640, 480));
+            blit(picture, ready.back(), 0, 0, 0, 0, 640, 480);
+        }
+        bylibrary = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                clock_type::time_point start = clock_type::now();
+                showbylibrary(ready[i], window.scale);
+                library.push_back(milliseconds(clock_type::now() - start));
+            }
+        };
+#endif
         for (int turn = 0; turn < 2; ++turn) {
             timeshowing(pictures, floor);
-            timeframes(n, iterations, work);
+            timeshowing(pictures, whole, true);
+            timeframes(n, iterations, work, bylibrary);
         }
+        for (BITMAP* picture : ready) destroy_bitmap(picture);
         for (BITMAP* picture : pictures) destroy_bitmap(picture);
         double w = median(work), f = median(floor);
         std::printf(
             "%s  stage %d  frame work median %.3f ms, showing a composed picture %.3f ms: %.2f times, "
-            "over %d frames\n",
-            where, n, w, f, w / f, iterations);
+            "a whole new picture %.3f ms",
+            where, n, w, f, w / f, median(whole));
+        if (!library.empty()) {
+            double l = median(library);
+            std::printf("; the library's %s %.3f ms: %.2f times", window.scale == 1 ? "blit" : "stretch_blit", l,
+                        w / l);
+        }
+        std::printf(", over %d frames\n", iterations);
     }
 #ifdef EVNEB_WINDOW
     for (int setting : {10, 60}) {

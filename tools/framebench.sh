@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Builds the frame benchmark without sanitizers and runs it in memory and in
-# a real window under a 1920x1080 Xvfb, at scales 1 and 2.
+# a real window: at scales 1 and 2 under a 1920x1080 Xvfb, and at scales 1
+# and 4 (the default there) under a 3840x2160 one.
 # Usage: tools/framebench.sh [ITERATIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DEVNEB_TESTS=OFF >/dev/null
 cmake --build build/bench -j"$(nproc)" --target framebench framebenchwindow >/dev/null
-build/bench/framebench "${1:-300}"
+iterations=${1:-300}
+build/bench/framebench "$iterations"
 source tests/xvfb.sh
-xvfbscreen=1920x1080x24 startxvfb
 trap stopxvfb EXIT
-for scale in 1 2; do build/bench/framebenchwindow "${1:-300}" "$scale"; done
+for desktop in "1920x1080 1 2" "3840x2160 1 4"; do
+    set -- $desktop
+    echo "on a $1 desktop"
+    xvfbscreen="$1x24" startxvfb
+    for scale in "${@:2}"; do build/bench/framebenchwindow "$iterations" "$scale"; done
+    stopxvfb
+done
