@@ -69,8 +69,10 @@ long long milliseconds();
 
 // True while the key (a KEY_ constant) is down at this moment, or any other
 // input the player's controls count as that key (see setcontrols). What the
-// game drew is shown within about 16 ms; a poll called again and again with
-// no rest in between (a busy wait) sleeps about 1 ms, so waits do not spin.
+// game drew is shown within about 16 ms. A poll called again and again with
+// no rest in between (a busy wait) sleeps, so waits do not spin: up to 16 ms,
+// ended at once by any key or pad change, then 1 ms a poll for 100 ms after
+// it, so a press of a few milliseconds is still seen.
 bool keydown(int scancode);
 
 // What counts as each key the seam reads. Each action has a name (the
