@@ -81,16 +81,10 @@ const char* soundfile(platform::music m)
     return gamesounds[platform::effectcount + static_cast<int>(m) - 1];
 }
 
-std::string soundproblem(const std::string& path)
-{
-    std::string full = datapath(path);
-    std::string problem = headerproblem(full);
-    if (!problem.empty()) return problem;
-    SAMPLE* sample = load_sample(full.c_str());
-    if (!sample) return "unreadable";
-    destroy_sample(sample);
-    return "";
-}
+// The header names every fault the library's reader trips on, so the check
+// at start-up reads only that: the samples themselves are read once, when the
+// sound starts (12 MB of music, read twice before, was most of the start-up).
+std::string soundproblem(const std::string& path) { return headerproblem(datapath(path)); }
 
 bool startsound(std::string& problem)
 {

@@ -35,8 +35,8 @@ struct badsound {
     std::string reason;  // "missing", "truncated", "not a WAV sound", ...
 };
 
-// Why a sound file cannot be used ("" when it can); checks the file itself
-// and that the library can read it.
+// Why a sound file cannot be used ("" when it can), from its header and
+// size: everything the library's reader needs to be true of the file.
 std::string soundproblem(const std::string& path);
 
 // Opens the sound device and loads every sound into it. False, with the

@@ -164,13 +164,17 @@ TEST_F(Recording, DemoVerifiesToTheBestScore)
 
     // Shown in the window, it ends at the menu, where the player plays on (here: Esc).
     evneb::resetheadless();
+    headless::setdeadline(120000);
     shot score;
     headless::onrest([&score](int ms) {
-        if (ms == 300) score = takeshot();  // as the score screen closes
+        if (ms != 300 || score) return;
+        shot now = takeshot();
+        if (!showstext(now, 40, 40, "YOUR SCORE: 1631", true)) return;
+        score = now;  // as the score screen closes; the menu comes after a rest of 2 s
+        headless::press(KEY_ESC, headless::now() + 3000, headless::now() + 3100);
     });
-    headless::press(KEY_ESC, 200000, 200100);
     EXPECT_EQ(run({"--demo"}, out, err), 0) << err;
-    EXPECT_TRUE(showstext(score, 40, 40, "YOUR SCORE: 1631", true));
+    ASSERT_TRUE(score) << "the score screen never closed";
     EXPECT_GT(headless::now(), 45000);  // the recording's own pace: its waits and 373 frames of 60 ms
 }
 
