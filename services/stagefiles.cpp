@@ -1,5 +1,7 @@
 #include "services/stagefiles.h"
 
+#include "services/datafiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -414,7 +416,7 @@ stagefile readstagefile(const std::string& text, const std::string& name)
     return r.s;
 }
 
-stagefile loadstagefile(const std::string& path)
+stagefile loadstagefile(const std::string& path, std::string* hash)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw badstagefile{path, 0, "", "there is no such file"};
@@ -423,6 +425,7 @@ stagefile loadstagefile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (!in || !(text << in.rdbuf())) throw badstagefile{path, 0, "", "it cannot be read (or it is empty)"};
+    if (hash) *hash = contenthash(text.str());
     return readstagefile(text.str(), path);
 }
 
