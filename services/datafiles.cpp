@@ -68,6 +68,14 @@ std::string contenthash(const std::string& bytes)
     return text;
 }
 
+std::string filehash(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) return "";
+    return contenthash(bytes.str());
+}
+
 bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem)
 {
     std::error_code error;

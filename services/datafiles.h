@@ -24,10 +24,10 @@ std::string fileproblem(const std::string& path, std::uintmax_t& size);
 // The little-endian number in `count` bytes.
 std::uint32_t little(const unsigned char* bytes, int count);
 
-// What a file holds, in 16 lower-case hexadecimal digits: the 64-bit FNV-1a
-// hash of its bytes. A stage's par and a recording of a stage name the stage
-// file by it, so a changed file is known.
+// A file's content hash: 64-bit FNV-1a over its bytes, as 16 hexadecimal digits.
 std::string contenthash(const std::string& bytes);
+// The content hash of the file at `path`, "" when it cannot be read.
+std::string filehash(const std::string& path);
 
 // A file's bytes, when it is a file of at most `largest` bytes that can be
 // read; otherwise false, with why in `problem` ("missing", "not a file",

@@ -1,7 +1,5 @@
 #include "services/stagefiles.h"
 
-#include "services/datafiles.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -416,7 +414,7 @@ stagefile readstagefile(const std::string& text, const std::string& name)
     return r.s;
 }
 
-stagefile loadstagefile(const std::string& path, std::string* hash)
+stagefile loadstagefile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw badstagefile{path, 0, "", "there is no such file"};
@@ -425,7 +423,6 @@ stagefile loadstagefile(const std::string& path, std::string* hash)
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (!in || !(text << in.rdbuf())) throw badstagefile{path, 0, "", "it cannot be read (or it is empty)"};
-    if (hash) *hash = contenthash(text.str());
     return readstagefile(text.str(), path);
 }
 

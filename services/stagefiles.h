@@ -80,9 +80,8 @@ constexpr int longestline = 200;
 
 // Reads a stage file's text; `name` names it in messages. Throws badstagefile.
 stagefile readstagefile(const std::string& text, const std::string& name);
-// Reads the file at `path`; `hash`, when given, gets the content hash of the
-// bytes read (services/datafiles.h). Throws badstagefile.
-stagefile loadstagefile(const std::string& path, std::string* hash = nullptr);
+// Reads the file at `path`. Throws badstagefile.
+stagefile loadstagefile(const std::string& path);
 // The text of a stage file, which readstagefile() reads back the same.
 std::string writestagefile(const stagefile& s);
 // Why a stage cannot be what it says ("" when it can), with the line's
