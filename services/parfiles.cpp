@@ -3,6 +3,7 @@
 #include "services/datafiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -27,7 +28,12 @@ bool hexhash(const std::string& word)
 
 }  // namespace
 
-std::string parpath(const std::string& stagepath) { return stagepath + ".par"; }
+std::string parpath(const std::string& stagepath)
+{
+    std::filesystem::path path(stagepath);
+    if (path.extension() != ".stage") return stagepath + ".par";
+    return path.replace_extension(".par").string();
+}
 
 stagepar readparfile(const std::string& text, const std::string& name)
 {

@@ -1,5 +1,5 @@
-// Par files: the route finder's answer for a stage file, kept beside it as
-// FILE.par and keyed by the content hash of the stage file's bytes
+// Par files: the route finder's answer for a stage file, kept beside it (the
+// par of NAME.stage in NAME.par) and keyed by the content hash of the stage file's bytes
 // (services/datafiles.h), so that a changed stage is never shown an old par.
 //
 //   # The par of tower.stage, kept by the route finder.
@@ -34,7 +34,8 @@ struct stagepar {
 // The most frames a par may say.
 constexpr int mostparframes = 1000000;
 
-// Where the par of the stage file at `stagepath` is kept: beside it, with ".par" added.
+// Where the par of the stage file at `stagepath` is kept: beside it, NAME.par
+// for NAME.stage (".par" added to any other name).
 std::string parpath(const std::string& stagepath);
 
 // Reads a par file's text; `name` names it in messages. Throws badparfile.

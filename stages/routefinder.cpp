@@ -39,6 +39,8 @@
 // countdown stage, every line dies before the countdown ends.
 #include "stages/routefinder.h"
 
+#include "platform/platform.h"
+#include "services/datafiles.h"
 #include "services/recordingformat.h"
 #include "stages/stages.h"
 #include "world/objects.h"
@@ -61,6 +63,9 @@ namespace {
 // The quick search keeps this many states per frame, for at most this many frames.
 constexpr std::size_t beamwidth = 2000;
 constexpr int quickframes = 2000;
+// Far past any stage file the reader accepts: a file that grew this much
+// while it was being proven is not read.
+constexpr std::uintmax_t largeststage = 1 << 20;
 // Frames left when no line can complete the stage.
 constexpr int unreachable = 1 << 20;
 
@@ -960,25 +965,39 @@ routeanswer findroute(const services::stagefile& file, const routelimits& limits
 
 std::optional<services::stagepar> knownpar(const std::string& stagepath)
 {
-    std::string hash, problem;
-    try {
-        services::loadstagefile(stagepath, &hash);
-    } catch (const services::badstagefile&) {
+    std::string problem;
+    services::stagepar par;
+    if (!services::loadparfile(services::parpath(stagepath), par, problem)) {
+        if (!problem.empty()) platform::warn("the par of " + stagepath + " is not shown: " + problem);
         return std::nullopt;
     }
-    services::stagepar par;
-    if (!services::loadparfile(services::parpath(stagepath), par, problem) || par.hash != hash) return std::nullopt;
+    // A par is for the bytes it was proven on; a changed stage has none yet.
+    if (par.hash != services::filehash(stagepath)) return std::nullopt;
     return par;
+}
+
+std::string introparline(const std::string& stagepath)
+{
+    const std::optional<services::stagepar> par = knownpar(stagepath);
+    if (!par) return "";
+    return par->winnable ? "PAR: " + std::to_string(par->frames) + " FRAMES" : "PAR: CANNOT BE WON";
 }
 
 routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
                     routecontrol* control)
 {
     problem.clear();
-    services::stagepar par;
-    const services::stagefile file = services::loadstagefile(stagepath, &par.hash);
+    // The reader's own checks and messages first; then the bytes, read once,
+    // so that the par is keyed by the very bytes proven.
+    services::loadstagefile(stagepath);
+    std::string bytes, why;
+    if (!services::readbytes(stagepath, largeststage, bytes, why))
+        throw services::badstagefile{stagepath, 0, "", "it cannot be read (" + why + ")"};
+    const services::stagefile file = services::readstagefile(bytes, stagepath);
     routeanswer answer = findroute(file, limits, control);
     if (answer.verdict == routeverdict::undecided) return answer;
+    services::stagepar par;
+    par.hash = services::contenthash(bytes);
     par.winnable = answer.verdict == routeverdict::won;
     par.frames = par.winnable ? answer.frames : 0;
     services::keepparfile(services::parpath(stagepath), par, std::filesystem::path(stagepath).filename().string(),

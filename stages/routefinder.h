@@ -90,8 +90,11 @@ std::string verdictline(const routeanswer& answer);
 
 // The par kept beside the stage file at `stagepath` (services/parfiles.h)
 // when it is for the file as it is now; none when there is none, when the
-// file has changed since, or when either cannot be read.
+// file has changed since, or when either cannot be read. A par file that
+// cannot be read is named in one warning (platform::warn) and left alone.
 std::optional<services::stagepar> knownpar(const std::string& stagepath);
+// The line a stage's intro shows its known par on ("PAR: 47 FRAMES"), "" when none is known.
+std::string introparline(const std::string& stagepath);
 
 // Proves the stage file at `stagepath` and, when the answer is decided (won
 // or cannot be won), keeps it beside the file as its par; `problem` says why

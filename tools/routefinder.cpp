@@ -1,4 +1,4 @@
-// routefinder [STAGE | FILE]... [--seconds S] [--write DIR]
+// routefinder [STAGE | FILE]... [--seconds S] [--write DIR] [--par]
 // Proves stages with the game's route finder (stages/routefinder.h): each
 // campaign stage named by its number (1 to 4; all four when nothing is
 // named) and each stage file. For each it prints whether it can be won, and
@@ -6,14 +6,19 @@
 // (the frame lines of a recording), checked on the whole stage runner. Past
 // --seconds (30 by default) a stage is undecided. With --write each winning
 // script is saved as DIR/stageN.rec (a campaign stage) or DIR/NAME.rec (a
-// stage file NAME.stage), recorded by the game as it plays the script.
+// stage file NAME.stage), recorded by the game as it plays the script (a
+// stage file's recording names the file, as `evneb --stage FILE --record`
+// does). With --par each decided stage file's par is kept beside it, as
+// `evneb --stage FILE --par` keeps it (services/parfiles.h).
 //
 // Status 0 when every stage is decided (won, with the runner agreeing, or
 // cannot be won), 1 otherwise, 2 for a bad command line.
-#include "stages/routefinder.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/parfiles.h"
+#include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
@@ -32,15 +37,22 @@ namespace {
 // A stage to prove: its file, and the folder its pictures may lie in.
 struct target {
     std::string path, folder, recording;  // recording: the file name --write gives its script
+    bool campaign = false;
 };
 
 target targetof(const std::string& word)
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4')
-        return {campaignstagefile(word[0] - '0'), "", "stage" + word + ".rec"};
+        return {campaignstagefile(word[0] - '0'), "", "stage" + word + ".rec", true};
     std::filesystem::path p(word);
-    return {word, p.parent_path().string(), p.stem().string() + ".rec"};
+    return {word, p.parent_path().string(), p.stem().string() + ".rec", false};
 }
+
+// What --write and --par ask for.
+struct outputs {
+    std::string folder;  // --write
+    bool par = false;    // --par
+};
 
 // The stage as the game builds it for a player.
 stage playable(const target& t, const services::stagefile& file)
@@ -70,6 +82,11 @@ bool writescript(const std::string& folder, const target& t, const services::sta
         std::fprintf(stderr, "routefinder: %s\n", problem.c_str());
         return false;
     }
+    if (!t.campaign) {
+        std::error_code error;
+        std::string whole = std::filesystem::absolute(t.path, error).lexically_normal().string();
+        services::recordstage(whole, services::filehash(whole));
+    }
     stage s = playable(t, file);
     playscript(s, frames, {}, inputdevice::keyboard);
     services::finishjournal();
@@ -77,18 +94,20 @@ bool writescript(const std::string& folder, const target& t, const services::sta
 }
 
 // Proves one stage and prints its answer; true when it is decided.
-bool prove(const target& t, const routelimits& limits, const std::string& folder, double& total)
+bool prove(const target& t, const routelimits& limits, const outputs& out, double& total)
 {
     services::stagefile file;
+    routeanswer a;
+    std::string problem;
     try {
         file = services::loadstagefile(t.path);
+        a = out.par && !t.campaign ? findpar(t.path, limits, problem) : findroute(file, limits);
     } catch (const services::badstagefile& bad) {
         std::fprintf(stderr, "routefinder: %s%s%s: %s\n", bad.file.c_str(),
                      bad.line ? (":" + std::to_string(bad.line)).c_str() : "",
                      bad.word.empty() ? "" : (" '" + bad.word + "'").c_str(), bad.what.c_str());
         return false;
     }
-    routeanswer a = findroute(file, limits);
     total += a.seconds;
     std::printf("%s: %s\n  %s\n", t.path.c_str(), verdictline(a).c_str(), a.proof.c_str());
     bool good = a.verdict != routeverdict::undecided;
@@ -101,9 +120,14 @@ bool prove(const target& t, const routelimits& limits, const std::string& folder
         std::printf("--- script, %zu lines ---\n", a.script.size());
         for (const std::string& line : a.script) std::printf("%s\n", line.c_str());
         std::printf("--- end of script ---\n");
-        if (!folder.empty()) good = writescript(folder, t, file, a.script) && good;
+        if (!out.folder.empty()) good = writescript(out.folder, t, file, a.script) && good;
     } else {
         std::printf("  states %lld, frames played %lld, %.2f s\n", a.states, a.plays, a.seconds);
+    }
+    if (out.par && !t.campaign && a.verdict != routeverdict::undecided) {
+        if (problem.empty()) std::printf("  par kept in %s\n", services::parpath(t.path).c_str());
+        else std::fprintf(stderr, "routefinder: %s\n", problem.c_str());
+        good = good && problem.empty();
     }
     std::fflush(stdout);
     return good;
@@ -118,12 +142,14 @@ int main(int argc, char** argv)
     using namespace evneb;
     std::vector<target> targets;
     routelimits limits;
-    std::string folder;
+    outputs out;
     bool usable = true;
     for (int a = 1; a < argc && usable; ++a) {
         bool valued = a + 1 < argc;
         if (std::strcmp(argv[a], "--write") == 0 && valued) {
-            folder = argv[++a];
+            out.folder = argv[++a];
+        } else if (std::strcmp(argv[a], "--par") == 0) {
+            out.par = true;
         } else if (std::strcmp(argv[a], "--seconds") == 0 && valued) {
             char* end = nullptr;
             limits.seconds = std::strtod(argv[++a], &end);
@@ -135,7 +161,7 @@ int main(int argc, char** argv)
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: routefinder [STAGE | FILE]... [--seconds S] [--write DIR]   (STAGE 1 to 4; the "
+                     "usage: routefinder [STAGE | FILE]... [--seconds S] [--write DIR] [--par]   (STAGE 1 to 4; the "
                      "four when none is named)\n");
         return 2;
     }
@@ -150,7 +176,7 @@ int main(int argc, char** argv)
     delay = 60;
     bool allgood = true;
     double total = 0;
-    for (const target& t : targets) allgood = prove(t, limits, folder, total) && allgood;
+    for (const target& t : targets) allgood = prove(t, limits, out, total) && allgood;
     std::printf("total %.2f s\n", total);
     platform::stop();
     return allgood ? 0 : 1;
