@@ -13,12 +13,12 @@
 //
 // Status 0 when every stage is decided (won, with the runner agreeing, or
 // cannot be won), 1 otherwise, 2 for a bad command line.
+#include "stages/routefinder.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
-#include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
@@ -125,8 +125,10 @@ bool prove(const target& t, const routelimits& limits, const outputs& out, doubl
         std::printf("  states %lld, frames played %lld, %.2f s\n", a.states, a.plays, a.seconds);
     }
     if (out.par && !t.campaign && a.verdict != routeverdict::undecided) {
-        if (problem.empty()) std::printf("  par kept in %s\n", services::parpath(t.path).c_str());
-        else std::fprintf(stderr, "routefinder: %s\n", problem.c_str());
+        if (problem.empty())
+            std::printf("  par kept in %s\n", services::parpath(t.path).c_str());
+        else
+            std::fprintf(stderr, "routefinder: %s\n", problem.c_str());
         good = good && problem.empty();
     }
     std::fflush(stdout);
