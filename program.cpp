@@ -12,6 +12,7 @@
 #include "shell/campaign.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
+#include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -46,10 +47,30 @@ void reportstagefile(const services::badstagefile& bad)
                  bad.what.c_str());
 }
 
-// The stage file a game of one stage plays ("" for the campaign), as a whole path.
+// The stage file a game of one stage plays ("" for the campaign), as a whole
+// path, and the line its intro shows its par on ("" when it is not known).
 struct onestage {
-    std::string path, hash;
+    std::string path, hash, parline;
 };
+
+// Proves the stage file before the game starts (--par) and keeps its par
+// beside it; says on stderr what was found, as the proof takes a while.
+// False when the file could not be read again.
+bool provestage(const std::string& path)
+{
+    const routelimits limits;
+    std::fprintf(stderr, "EV & NEB: finding the par of %s (up to %.0f s)\n", path.c_str(), limits.seconds);
+    std::string problem;
+    try {
+        const routeanswer answer = findpar(path, limits, problem);
+        std::fprintf(stderr, "EV & NEB: %s %s\n", path.c_str(), verdictline(answer).c_str());
+    } catch (const services::badstagefile& bad) {
+        reportstagefile(bad);
+        return false;
+    }
+    if (!problem.empty()) platform::warn("its par is not kept: " + problem);
+    return true;
+}
 
 // Where the keys come from: the player (recorded with --record) or a
 // recording. Returns the status to end with at once, or -1 to go on; a
@@ -166,7 +187,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             mainmenu();
         } else {
             try {
-                playstage(stage.path);
+                playstage(stage.path, stage.parline);
             } catch (const services::replayended&) {
                 // A replay in the window is over: the player plays on from the menu.
             }
@@ -242,9 +263,11 @@ int runprogram(const std::vector<std::string>& args)
             return 1;
         }
         stage.hash = services::filehash(stage.path);
+        if (chosen.par && !provestage(stage.path)) return 1;
     }
     int status = startjournal(chosen, stage);
     if (status >= 0) return status;
+    if (!stage.path.empty()) stage.parline = introparline(stage.path);
     status = rungame(chosen, window, stage);
     try {
         services::finishjournal();

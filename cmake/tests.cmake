@@ -28,6 +28,15 @@ include(GoogleTest)
 gtest_discover_tests(evnebtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS unit TIMEOUT 120)
 
+# GoogleTest cases too long for the quick tier (tests/slow/): full route
+# searches of the campaign stages.
+file(GLOB SLOW_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/slow/*.cpp)
+add_executable(evnebslowtests ${SLOW_TEST_SOURCES} tests/support.cpp)
+target_link_libraries(evnebslowtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
+add_dependencies(evnebslowtests gamedata)
+gtest_discover_tests(evnebslowtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS slow TIMEOUT 300)
+
 # One test that runs a script of tests/ with ARGS: NAME, its LABEL, its
 # TIMEOUT in seconds, the script, then its arguments.
 function(evneb_script_test name label timeout script)

@@ -287,9 +287,10 @@ std::vector<snapshot> playscript(int number, const script& lines, const std::fun
     return play(number, &s, lines, each, device);
 }
 
-std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each)
+std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each,
+                                 inputdevice device)
 {
-    return play(s.number, &s, lines, each, inputdevice::recording);
+    return play(s.number, &s, lines, each, device);
 }
 
 std::vector<snapshot> playattempts(int number, const script& lines, const std::function<void(const snapshot&)>& each,

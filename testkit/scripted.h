@@ -74,7 +74,8 @@ enum class inputdevice {
 std::vector<snapshot> playscript(int number, const script& lines, const std::function<void(const snapshot&)>& each = {},
                                  inputdevice device = inputdevice::recording);
 // The same on a stage made by the caller.
-std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each = {});
+std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each = {},
+                                 inputdevice device = inputdevice::recording);
 
 // Stage `number` as the campaign plays it: from its intro on the script, and
 // after a death, while lives and script lines are left, again from a fresh

@@ -36,6 +36,7 @@ targets=(
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
+    "pars       | $headless $game       | tools/fuzz/parseeds.sh"
 )
 
 runs=""

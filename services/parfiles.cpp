@@ -1,0 +1,126 @@
+#include "services/parfiles.h"
+
+#include "services/datafiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace services {
+
+namespace {
+
+constexpr int formatversion = 1;
+// A par file is a few lines; anything much bigger is not one.
+constexpr std::uintmax_t largestfile = 4096;
+
+[[noreturn]] void bad(const std::string& name, int line, const std::string& what)
+{
+    throw badparfile{name, line, what};
+}
+
+bool hexhash(const std::string& word)
+{
+    return word.size() == 16 && std::all_of(word.begin(), word.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+std::string parpath(const std::string& stagepath)
+{
+    std::filesystem::path path(stagepath);
+    if (path.extension() != ".stage") return stagepath + ".par";
+    return path.replace_extension(".par").string();
+}
+
+stagepar readparfile(const std::string& text, const std::string& name)
+{
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c >= 0x7f)
+            bad(name, 0, "it is not a par file (not plain text)");
+    stagepar par;
+    bool header = false, hashread = false, parread = false;
+    std::istringstream in(text);
+    std::string raw;
+    for (int line = 1; std::getline(in, raw); ++line) {
+        std::istringstream split(raw);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.empty() || words[0][0] == '#') continue;
+        if (!header) {
+            if (words[0] != "evneb-par") bad(name, line, "it is not a par file (its first line is not 'evneb-par 1')");
+            if (words.size() != 2 || words[1] != std::to_string(formatversion))
+                bad(name, line, "it is in a par format this game cannot read (it reads format 1)");
+            header = true;
+            continue;
+        }
+        if (words.size() != 2) bad(name, line, "a line of a par file is 'hash HASH' or 'par FRAMES|cannot'");
+        if (words[0] == "hash") {
+            if (hashread) bad(name, line, "the hash is given twice");
+            if (!hexhash(words[1])) bad(name, line, "the hash is 16 lower-case hexadecimal digits");
+            par.hash = words[1];
+            hashread = true;
+        } else if (words[0] == "par") {
+            if (parread) bad(name, line, "the par is given twice");
+            const std::string& word = words[1];
+            if (word != "cannot") {
+                bool digits = word.size() <= 7 &&
+                              std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+                par.frames = digits ? std::stoi(word) : 0;
+                if (par.frames < 1 || par.frames > mostparframes)
+                    bad(name, line,
+                        "the par is 'cannot' or a whole number of frames from 1 to " + std::to_string(mostparframes));
+                par.winnable = true;
+            }
+            parread = true;
+        } else {
+            bad(name, line, "'" + words[0] + "' is not a line of a par file");
+        }
+    }
+    if (!header) bad(name, 0, "it is empty");
+    if (!hashread) bad(name, 0, "it has no hash line");
+    if (!parread) bad(name, 0, "it has no par line");
+    return par;
+}
+
+std::string writeparfile(const stagepar& par, const std::string& stagename)
+{
+    return "# The par of " + stagename + ", kept by the route finder.\nevneb-par " + std::to_string(formatversion) +
+           "\nhash         " + par.hash + "\npar          " + (par.winnable ? std::to_string(par.frames) : "cannot") +
+           "\n";
+}
+
+bool loadparfile(const std::string& path, stagepar& par, std::string& problem)
+{
+    std::string text;
+    problem.clear();
+    if (!readbytes(path, largestfile, text, problem)) {
+        if (problem == "missing") problem.clear();
+        return false;
+    }
+    try {
+        par = readparfile(text, path);
+    } catch (const badparfile& b) {
+        problem = (b.line ? "line " + std::to_string(b.line) + ": " : "") + b.what;
+        return false;
+    }
+    return true;
+}
+
+bool keepparfile(const std::string& path, const stagepar& par, const std::string& stagename, std::string& problem)
+{
+    stagepar old;
+    if (!loadparfile(path, old, problem) && !problem.empty()) {
+        problem = path + " is left as it is: it cannot be read as a par file (" + problem + ")";
+        return false;
+    }
+    if (!writewhole(path, writeparfile(par, stagename), problem)) {
+        problem = path + " cannot be written: " + problem;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace services

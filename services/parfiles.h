@@ -1,0 +1,55 @@
+// Par files: the route finder's answer for a stage file, kept beside it (the
+// par of NAME.stage in NAME.par) and keyed by the content hash of the stage file's bytes
+// (services/datafiles.h), so that a changed stage is never shown an old par.
+//
+//   # The par of tower.stage, kept by the route finder.
+//   evneb-par 1
+//   hash         6c1e0a4f9b2d3e57
+//   par          112
+//
+// `par` is the fewest frames that win the stage, or `cannot` when it cannot
+// be won. A par file is written whole beside the old one and renamed over
+// it; one that cannot be read is left as it is. Two copies of the game that
+// keep a par at once each write a file of their own and rename it into
+// place, so the file is whole either way.
+#pragma once
+
+#include <string>
+
+namespace services {
+
+// Thrown when a par file cannot be read.
+struct badparfile {
+    std::string file;
+    int line = 0;  // 0 when it is about the whole file
+    std::string what;
+};
+
+struct stagepar {
+    std::string hash;  // the content hash of the stage file it is for
+    bool winnable = false;
+    int frames = 0;  // the fewest frames that win the stage, when it is winnable
+};
+
+// The most frames a par may say.
+constexpr int mostparframes = 1000000;
+
+// Where the par of the stage file at `stagepath` is kept: beside it, NAME.par
+// for NAME.stage (".par" added to any other name).
+std::string parpath(const std::string& stagepath);
+
+// Reads a par file's text; `name` names it in messages. Throws badparfile.
+stagepar readparfile(const std::string& text, const std::string& name);
+// The text of a par file, with a comment naming the stage file it is for.
+std::string writeparfile(const stagepar& par, const std::string& stagename);
+
+// Reads the par file at `path` into `par`. False when it cannot: with
+// `problem` empty when there is no file there, else why it cannot be read.
+bool loadparfile(const std::string& path, stagepar& par, std::string& problem);
+
+// Keeps `par` in the file at `path`, for the stage file named `stagename`,
+// unless a file is there that cannot be read as a par file: that one is left
+// as it is. False, with why in `problem`, when the par is not kept.
+bool keepparfile(const std::string& path, const stagepar& par, const std::string& stagename, std::string& problem);
+
+}  // namespace services

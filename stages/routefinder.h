@@ -1,0 +1,106 @@
+// The route finder: proves on the game's own rules whether a stage can be
+// won, and in how few frames. It plays the stage runner's frame (playframe,
+// with nothing drawn) from stored states, breadth-first by frame, trying in
+// each frame the combinations of Left, Right and Up; routefinder.cpp says why
+// what it leaves out cannot hide a sooner win.
+//
+// It builds every stage it plays from the description it is given and
+// touches nothing else: no screen, no sound, no journal, no file and none of
+// the game state. So it may run on a thread of its own while the game goes
+// on; a routecontrol lets other threads follow it and stop it.
+#pragma once
+
+#include "services/parfiles.h"
+#include "services/stagefiles.h"
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace evneb {
+
+// How long a search may run and how much it may keep.
+struct routelimits {
+    double seconds = 30;           // undecided after this long
+    std::size_t megabytes = 1024;  // undecided when the states kept would need more
+};
+
+enum class routeverdict {
+    won,        // can be won in `frames` frames and in no fewer
+    cannot,     // cannot be won, however long it is played (routeanswer::proof says how that is known)
+    undecided,  // the time or memory ran out, or the search was stopped, first
+};
+
+struct routeanswer {
+    routeverdict verdict = routeverdict::undecided;
+    // won: the fewest frames that win (loop iterations, the completing one
+    // included). undecided: the frames of a win found on the way, with fewer
+    // not ruled out; 0 when none was found.
+    int frames = 0;
+    // A line that wins in `frames`: one frame line of a recording ("frame RU") per frame.
+    std::vector<std::string> script;
+    // What was proven, in a sentence.
+    std::string proof;
+    // undecided: no line wins in this many frames or fewer (every state searched up to there).
+    int nowinwithin = 0;
+    bool stopped = false;  // undecided because routecontrol::stop() was called
+    double seconds = 0;
+    long long states = 0;  // distinct states kept, over every search and bound
+    long long plays = 0;   // frames played
+};
+
+// What a running search has done so far.
+struct routeprogress {
+    // "the hero alone", "a quick search", "bounds", "every state"; "" before the start, "done" after.
+    std::string step;
+    int frame = 0;  // the frame the step has reached
+    long long states = 0, plays = 0;
+    double seconds = 0;
+    int bestwin = 0;  // the frames of the best win found so far (0: none yet)
+};
+
+// Shared between findroute() and the threads that follow it: every member
+// may be called from any thread at any time.
+class routecontrol {
+public:
+    // Ends the search within milliseconds: findroute() returns undecided, stopped.
+    void stop() { stopflag = true; }
+    bool stopping() const { return stopflag; }
+    // The search's latest report (it reports every few hundred frames played).
+    routeprogress progress() const;
+    // For the search itself.
+    void report(const routeprogress& now);
+
+private:
+    std::atomic<bool> stopflag{false};
+    mutable std::mutex guard;
+    routeprogress latest;
+};
+
+// Whether the stage the file describes can be won, and in how few frames.
+// `file` is a stage the stage file reader accepted.
+routeanswer findroute(const services::stagefile& file, const routelimits& limits = {}, routecontrol* control = nullptr);
+
+// The answer in a line: "can be won in 47 frames", "cannot be won",
+// "undecided after 30 s".
+std::string verdictline(const routeanswer& answer);
+
+// The par kept beside the stage file at `stagepath` (services/parfiles.h)
+// when it is for the file as it is now; none when there is none, when the
+// file has changed since, or when either cannot be read. A par file that
+// cannot be read is named in one warning (platform::warn) and left alone.
+std::optional<services::stagepar> knownpar(const std::string& stagepath);
+// The line a stage's intro shows its known par on ("PAR: 47 FRAMES"), "" when none is known.
+std::string introparline(const std::string& stagepath);
+
+// Proves the stage file at `stagepath` and, when the answer is decided (won
+// or cannot be won), keeps it beside the file as its par; `problem` says why
+// a decided answer could not be kept ("" when it was). The file is read once:
+// the par is keyed by the bytes proven. Throws services::badstagefile.
+routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
+                    routecontrol* control = nullptr);
+
+}  // namespace evneb
