@@ -71,6 +71,10 @@ const optionrow table[] = {
      [](options& o, const std::string& value, std::string& problem) { return filename(o.verify, value, problem); }},
     {"--demo", nullptr, "show the fastest possible run of the whole campaign",
      [](options& o, const std::string&, std::string&) { return o.demo = true; }},
+    {"--stage", "FILE", "play a stage file as a campaign of one stage, then the menu",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.stage, value, problem); }},
+    {"--par", nullptr, "with --stage: prove the stage first and keep its par beside it",
+     [](options& o, const std::string&, std::string&) { return o.par = true; }},
     {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
      [](options& o, const std::string&, std::string&) { return o.keys = true; }},
 };
@@ -85,6 +89,14 @@ bool fittogether(const options& o, std::string& problem)
     }
     if (o.force && o.record.empty()) {
         problem = "--force goes with --record";
+        return false;
+    }
+    if (o.par && o.stage.empty()) {
+        problem = "--par goes with --stage";
+        return false;
+    }
+    if (!o.stage.empty() && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
+        problem = "--stage plays a stage file; a recording names its own";
         return false;
     }
     return true;

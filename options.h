@@ -18,6 +18,8 @@ struct options {
     std::string replay;  // --replay FILE
     std::string verify;  // --verify FILE
     bool demo = false;
+    std::string stage;  // --stage FILE
+    bool par = false;   // --par: find the stage's par first
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

@@ -8,11 +8,16 @@
 #include "services/picturefiles.h"
 #include "services/settings.h"
 #include "services/soundfiles.h"
+#include "services/stagefiles.h"
+#include "shell/campaign.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
+#include "stages/stages.h"
 #include "world/gamestate.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,40 +32,81 @@ void reportfiles(const std::vector<std::string>& bad)
     for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
-}  // namespace
-
-namespace {
-
 void reportrecording(const services::badrecording& bad)
 {
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
     std::fprintf(stderr, "EV & NEB: recording %s%s: %s\n", bad.file.c_str(), where.c_str(), bad.what.c_str());
 }
 
+void reportstagefile(const services::badstagefile& bad)
+{
+    std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+    std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+    std::fprintf(stderr, "EV & NEB: stage file %s%s%s: %s\n", bad.file.c_str(), where.c_str(), word.c_str(),
+                 bad.what.c_str());
+}
+
+// The stage file a game of one stage plays ("" for the campaign), as a whole path.
+struct onestage {
+    std::string path, hash;
+};
+
 // Where the keys come from: the player (recorded with --record) or a
-// recording. Returns the status to end with at once, or -1 to go on.
-int startjournal(const options& chosen)
+// recording. Returns the status to end with at once, or -1 to go on; a
+// recording of a game of one stage file gives that file.
+int startjournal(const options& chosen, onestage& stage)
 {
     std::string problem;
     if (!chosen.record.empty() && !services::startrecording(chosen.record, chosen.force, problem)) {
         std::fprintf(stderr, "evneb: %s\n", problem.c_str());
         return 2;
     }
+    if (!chosen.record.empty() && !stage.path.empty()) services::recordstage(stage.path, stage.hash);
     std::string recording = chosen.demo ? services::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
     if (recording.empty()) return -1;
     try {
         // Played at the speed it was recorded at.
         delay = delayforspeed(services::startreplay(
             recording, chosen.verify.empty() ? services::playback::window : services::playback::verify));
+        stage.path = services::recordedstage(stage.hash);
+        // A recording of a stage plays only that stage as it was.
+        if (!stage.path.empty() && services::filehash(stage.path) != stage.hash) {
+            std::error_code error;
+            bool there = std::filesystem::is_regular_file(stage.path, error);
+            throw services::badrecording{
+                recording, 2,
+                "it plays the stage file " + stage.path +
+                    (there ? ", which has changed since the recording was made" : ", which is not there")};
+        }
     } catch (const services::badrecording& bad) {
+        services::resetjournal();
         reportrecording(bad);
         return 1;
     }
     return -1;
 }
 
+// Every picture file the game may draw: its own, and those its stage files name.
+std::vector<std::string> picturesinuse(const std::vector<services::stagefile>& stages,
+                                       const std::vector<std::string>& folders)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> all;
+    auto add = [&](const std::string& path) {
+        if (seen.insert(path).second) all.push_back(path);
+    };
+    for (const char* picture : gamepictures) add(picture);
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const services::stagefile& s = stages[i];
+        for (const std::string& name : {s.background, s.stagecard, s.levelcard}) add(stagepicture(name, folders[i]));
+        for (const services::stageobject& o : s.objects)
+            if (!o.picture.empty()) add(stagepicture(o.picture, folders[i]));
+    }
+    return all;
+}
+
 // The game itself, from the library's start to its end.
-int rungame(const options& chosen, const platform::windowchoice& window)
+int rungame(const options& chosen, const platform::windowchoice& window, const onestage& stage)
 {
     const bool verifying = !chosen.verify.empty();
     std::string problem;
@@ -68,12 +114,29 @@ int rungame(const options& chosen, const platform::windowchoice& window)
         std::fprintf(stderr, "EV & NEB: %s\n", problem.c_str());
         return 1;
     }
-    // Every picture and sound is checked before a window opens: a broken
-    // install says so at once instead of failing in the middle of a stage.
+    // Every stage file, picture and sound is checked before a window opens: a
+    // broken install says so at once instead of failing in the middle of a stage.
+    std::vector<services::stagefile> stages;
+    std::vector<std::string> folders;
+    try {
+        for (int n = 1; n <= 4; ++n) {
+            stages.push_back(services::loadstagefile(campaignstagefile(n)));
+            folders.push_back("");
+        }
+        if (!stage.path.empty()) {
+            stages.push_back(services::loadstagefile(stage.path));
+            folders.push_back(std::filesystem::path(stage.path).parent_path().string());
+        }
+    } catch (const services::badstagefile& bad) {
+        reportstagefile(bad);
+        platform::stop();
+        return 1;
+    }
     std::vector<std::string> bad;
-    for (const char* picture : gamepictures) {
+    for (const std::string& picture : picturesinuse(stages, folders)) {
         std::string why = services::pictureproblem(picture);
-        if (!why.empty()) bad.push_back(std::string(picture).substr(5) + ": " + why);
+        std::string shown = picture.compare(0, 5, "data/") == 0 ? picture.substr(5) : picture;
+        if (!why.empty()) bad.push_back(shown + ": " + why);
     }
     for (const char* sound : services::gamesounds) {
         std::string why = services::soundproblem(sound);
@@ -99,7 +162,16 @@ int rungame(const options& chosen, const platform::windowchoice& window)
             if (!services::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
             services::notechoices();
         }
-        mainmenu();
+        if (stage.path.empty()) {
+            mainmenu();
+        } else {
+            try {
+                playstage(stage.path);
+            } catch (const services::replayended&) {
+                // A replay in the window is over: the player plays on from the menu.
+            }
+            menuloop();
+        }
     } catch (const platform::closed& end) {
         status = end.status;
     } catch (const services::badpicture& picture) {
@@ -112,6 +184,9 @@ int rungame(const options& chosen, const platform::windowchoice& window)
         status = 0;  // a verified recording cut short: that is what it shows
     } catch (const services::badrecording& recording) {
         reportrecording(recording);
+        status = 1;
+    } catch (const services::badstagefile& file) {
+        reportstagefile(file);
         status = 1;
     }
     services::keepchoices();
@@ -155,9 +230,22 @@ int runprogram(const std::vector<std::string>& args)
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);
     }
-    int status = startjournal(chosen);
+    onestage stage;
+    if (!chosen.stage.empty()) {
+        // Named by its whole path, so a recording of it plays it from anywhere.
+        std::error_code error;
+        stage.path = std::filesystem::absolute(chosen.stage, error).lexically_normal().string();
+        try {
+            services::loadstagefile(stage.path);
+        } catch (const services::badstagefile& bad) {
+            reportstagefile(bad);
+            return 1;
+        }
+        stage.hash = services::filehash(stage.path);
+    }
+    int status = startjournal(chosen, stage);
     if (status >= 0) return status;
-    status = rungame(chosen, window);
+    status = rungame(chosen, window, stage);
     try {
         services::finishjournal();
     } catch (const services::badrecording& bad) {

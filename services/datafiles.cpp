@@ -1,6 +1,13 @@
 #include "services/datafiles.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace services {
 
@@ -50,6 +57,81 @@ std::uint32_t little(const unsigned char* bytes, int count)
     std::uint32_t value = 0;
     for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
     return value;
+}
+
+std::string contenthash(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string filehash(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) return "";
+    return contenthash(bytes.str());
+}
+
+bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        problem = "missing";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        problem = "not a file";
+        return false;
+    }
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > largest) {
+        problem = "too large";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    // An empty file fails the stream copy without being unreadable.
+    if (error || !in || (size > 0 && !(text << in.rdbuf())) || in.bad()) {
+        problem = "unreadable";
+        return false;
+    }
+    bytes = text.str();
+    if (bytes.size() > largest) {
+        problem = "too large";
+        return false;
+    }
+    return true;
+}
+
+bool writewhole(const std::string& path, const std::string& text, std::string& problem)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) {
+        problem = "its folder cannot be made: " + error.message();
+        return false;
+    }
+    std::string temporary = path + ".new-" + std::to_string(getpid());
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    written = std::fflush(out) == 0 && written;
+    written = fsync(fileno(out)) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        problem = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace services

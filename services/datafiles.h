@@ -24,4 +24,19 @@ std::string fileproblem(const std::string& path, std::uintmax_t& size);
 // The little-endian number in `count` bytes.
 std::uint32_t little(const unsigned char* bytes, int count);
 
+// A file's content hash: 64-bit FNV-1a over its bytes, as 16 hexadecimal digits.
+std::string contenthash(const std::string& bytes);
+// The content hash of the file at `path`, "" when it cannot be read.
+std::string filehash(const std::string& path);
+
+// A file's bytes, when it is a file of at most `largest` bytes that can be
+// read; otherwise false, with why in `problem` ("missing", "not a file",
+// "too large", "unreadable").
+bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem);
+
+// Writes the whole text beside the file, then renames it over the file, so
+// the file is always either the old one or the new one; makes its folder
+// when it is missing. False, with why in `problem`, when it cannot.
+bool writewhole(const std::string& path, const std::string& text, std::string& problem);
+
 }  // namespace services

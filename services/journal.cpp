@@ -47,6 +47,8 @@ public:
     virtual void stageended(int /*stage*/, const char* /*how*/, int /*frames*/) {}
     virtual void campaignended(const std::string& /*result*/) {}
     virtual void finish() {}
+    virtual void recordstage(const std::string& /*path*/, const std::string& /*hash*/) {}
+    virtual std::string recordedstage(std::string& /*hash*/) const { return ""; }
     virtual bool playing() const { return false; }
     virtual bool left() { return false; }
     virtual std::string takenote() { return ""; }
@@ -149,6 +151,10 @@ public:
         closeframe();
         unwritten += overline(result) + "\n";
     }
+    void recordstage(const std::string& path, const std::string& hash) override
+    {
+        unwritten += stageline(path, hash) + "\n";
+    }
     void finish() override
     {
         closeframe();
@@ -213,6 +219,11 @@ public:
     player(const recording& r, const std::string& name, playback how) : lines(r.lines), name(name), how(how)
     {
         taken = platform::milliseconds();
+        if (const recordline* l = peek(); l && l->words[0] == "stage") {
+            stagefile = stagepath(*l);
+            stagehash = services::stagehash(*l);
+            take(false);
+        }
     }
 
     bool menukey(int scancode) override
@@ -313,6 +324,11 @@ public:
             bad(copy.number, "'" + copy.text + "' is more after the end of the game");
         }
     }
+    std::string recordedstage(std::string& hash) const override
+    {
+        hash = stagehash;
+        return stagefile;
+    }
     bool playing() const override { return true; }
     std::string takenote() override
     {
@@ -330,6 +346,7 @@ private:
     const recordline* frame = nullptr;  // the frame line of the frame being played
     bool promptnow = false;             // this poll of the prompt takes its line
     std::string where = "the menu";
+    std::string stagefile, stagehash;  // the stage file the recording names, if any
 
     [[noreturn]] void bad(int number, const std::string& what) { throw badrecording{name, number, what}; }
 
@@ -454,6 +471,10 @@ int startreplay(const std::string& path, playback how)
     if (!in || !(text << in.rdbuf())) bad("it cannot be read (or it is empty)");
     return startplaying(text.str(), path, how);
 }
+
+void recordstage(const std::string& path, const std::string& hash) { journal.current->recordstage(path, hash); }
+
+std::string recordedstage(std::string& hash) { return journal.current->recordedstage(hash); }
 
 bool replaying() { return journal.current->playing(); }
 

@@ -59,6 +59,13 @@ enum class playback {
 int startplaying(const std::string& text, const std::string& name, playback how);
 // The same from a file.
 int startreplay(const std::string& path, playback how);
+// A game of one stage file: the recording being written names the file and
+// its content hash (before any read).
+void recordstage(const std::string& path, const std::string& hash);
+// The stage file the recording being played back names, "" for none;
+// `hash` is given its content hash as recorded.
+std::string recordedstage(std::string& hash);
+
 // Whether the reads come from a recording.
 bool replaying();
 // Whether a recording played back has a line left, notes aside.

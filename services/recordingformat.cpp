@@ -71,6 +71,15 @@ bool endwords(const words& w)
     return w.size() == 4 && onedigit(w[1], '1', '4') && oneof(w[2], {"death", "completion", "quit"}) && digits(w[3], 7);
 }
 
+// A path of any words, then a content hash of 16 hexadecimal digits.
+bool stagewords(const words& w)
+{
+    const std::string& hash = w.back();
+    return w.size() >= 3 && hash.size() == 16 && std::all_of(hash.begin(), hash.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 bool overwords(const words& w)
 {
     bool score = w.size() == 3 && w[1] == "score" && digits(w[2][0] == '-' ? w[2].substr(1) : w[2], 9);
@@ -99,6 +108,7 @@ const linerule rules[] = {
                                  "a pause line holds Y, N or YN"},
     {"end",   false, endwords,   "an end line is 'end STAGE death|completion|quit FRAMES'"},
     {"over",  false, overwords,  "an over line is 'over score N', 'over quit in stage S' or 'over lost in stage S'"},
+    {"stage", false, stagewords, "a stage line is 'stage FILE HASH', the hash 16 hexadecimal digits"},
 };
 // clang-format on
 
@@ -178,6 +188,9 @@ recording readrecording(const std::string& text, const std::string& name)
         l.text = joined(l.words);
         if (!rule) throw badrecording{name, number, "'" + l.text + "' is not a line of a recording"};
         if (!rule->fits(l.words)) throw badrecording{name, number, rule->shape};
+        bool first = std::none_of(r.lines.begin(), r.lines.end(), [](const recordline& l) { return !l.note(); });
+        if (l.words[0] == "stage" && !first)
+            throw badrecording{name, number, "a stage line comes right after the first line"};
         r.lines.push_back(std::move(l));
     }
     if (!header) throw badrecording{name, 0, "it is empty"};
@@ -213,6 +226,17 @@ std::string endline(int stage, const char* how, int frames)
 }
 
 std::string overline(const std::string& result) { return "over " + result; }
+
+std::string stageline(const std::string& path, const std::string& hash) { return "stage " + path + " " + hash; }
+
+std::string stagepath(const recordline& line)
+{
+    std::string path;
+    for (std::size_t i = 1; i + 1 < line.words.size(); ++i) path += (i > 1 ? " " : "") + line.words[i];
+    return path;
+}
+
+std::string stagehash(const recordline& line) { return line.words.back(); }
 
 std::string timed(const std::string& line, long long after) { return line + " +" + std::to_string(after); }
 

@@ -3,6 +3,9 @@
 // journal writes it as a game is played and plays it back.
 //
 //   evneb-recording 1 game 1.1 speed 4     the format, the game and its speed
+//   stage /home/me/tower.stage 9c0e7a1d3f5b2e48
+//                           a game of one stage file (evneb --stage): the
+//                           file and its content hash, on the second line
 //   menu ENTER +3120        a test of the main menu found ENTER down, 3120 ms
 //                           after the line before (ESC ENTER F1 F2 F3)
 //   enter story1 +1532      a wait for Enter ended (story1-4, help, credits,
@@ -53,20 +56,24 @@ struct recording {
 recording readrecording(const std::string& text, const std::string& name);
 
 // The lines as the game writes them.
-std::string headerline(int speed);                            // "evneb-recording 1 game 1.1 speed 4"
-std::string menuline(int scancode);                           // "menu ENTER"
-std::string speedline(int digit);                             // "speed 9"
-std::string enterline(const std::string& screen);             // "enter story1"
-std::string frameline(const std::vector<int>& keys);          // "frame RU", "frame -"
-std::string pauseline(bool yes, bool no);                     // "pause YN"
-std::string endline(int stage, const char* how, int frames);  // "end 1 death 37"
-std::string overline(const std::string& result);              // "over score 1631"
-std::string timed(const std::string& line, long long after);  // "menu ENTER +3120"
+std::string headerline(int speed);                                        // "evneb-recording 1 game 1.1 speed 4"
+std::string menuline(int scancode);                                       // "menu ENTER"
+std::string speedline(int digit);                                         // "speed 9"
+std::string enterline(const std::string& screen);                         // "enter story1"
+std::string frameline(const std::vector<int>& keys);                      // "frame RU", "frame -"
+std::string pauseline(bool yes, bool no);                                 // "pause YN"
+std::string endline(int stage, const char* how, int frames);              // "end 1 death 37"
+std::string overline(const std::string& result);                          // "over score 1631"
+std::string stageline(const std::string& path, const std::string& hash);  // "stage PATH HASH"
+std::string timed(const std::string& line, long long after);              // "menu ENTER +3120"
 
 // The keys a frame line holds (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_ESC), or a
 // pause line (KEY_Y, KEY_N); none for any other line.
 std::vector<int> keysof(const recordline& line);
 // Whether a frame or pause line holds the key.
 bool holds(const recordline& line, int scancode);
+// The file a stage line names, and its hash.
+std::string stagepath(const recordline& line);
+std::string stagehash(const recordline& line);
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #include "services/settings.h"
 
 #include "platform/platform.h"
+#include "services/datafiles.h"
 
 #include <allegro.h>
 
@@ -16,8 +17,6 @@
 #include <sstream>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace services {
 
@@ -251,35 +250,6 @@ std::string withsetting(const std::string& text, const char* section, const char
     std::string out;
     for (const std::string& line : lines) out += line + "\n";
     return out;
-}
-
-// Writes the whole text beside the file, then renames it over the file, so
-// the file is always either the old one or the new one.
-bool writewhole(const std::string& path, const std::string& text, std::string& problem)
-{
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, error);
-    if (error) {
-        problem = "its folder cannot be made: " + error.message();
-        return false;
-    }
-    std::string temporary = path + ".new-" + std::to_string(getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = std::fflush(out) == 0 && written;
-    written = fsync(fileno(out)) == 0 && written;
-    written = std::fclose(out) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        problem = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

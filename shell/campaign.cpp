@@ -22,18 +22,27 @@ const campaigntable campaign = {
 
 void play() { runcampaign(campaign); }
 
-void runcampaign(const campaigntable& table)
+void playstage(const std::string& path, const std::string& parline)
 {
-    startcampaign();
-    int level = 1;
+    const int number = services::loadstagefile(path).number;
+    campaigntable table;
+    table[number].calls[0] = [&] { playstagefile(path, parline); };
+    table[number + 1].calls[0] = score;
+    runcampaign(table, number, number + 1);
+}
+
+void runcampaign(const campaigntable& table, int first, int won)
+{
+    startcampaign(first);
+    int level = first;
     while (hero::life > 0 && hero::level != 0) {
         level = hero::level;
-        for (void (*call)() : table[level].calls)
+        for (const std::function<void()>& call : table[level].calls)
             if (call) call();
-        if (level == 5) hero::level = 0;
+        if (level == won) hero::level = 0;
     }
     // Won, quit (no lives and no level) or lost (no lives).
-    if (level == 5)
+    if (level == won)
         services::campaignended("score " + std::to_string(hero::timebonus));
     else if (hero::level == 0)
         services::campaignended("quit in stage " + std::to_string(level));

@@ -1,18 +1,26 @@
 // One campaign: stories and stages in order until it is won, lost or quit.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace evneb {
 
 // What one turn of the campaign calls for each value of hero::level (0 to 5),
-// in order; unused places are null.
+// in order; unused places are empty.
 struct campaignrow {
-    void (*calls[3])();
+    std::function<void()> calls[3];
 };
 using campaigntable = campaignrow[6];
 
 // The campaign with the game's own table.
 void play();
-// The campaign loop over any table, so it can be tried with stand-in stages.
-void runcampaign(const campaigntable& table);
+// A campaign of the one stage in a stage file: its intro, five lives, the
+// score, and the score screen when it is won; `parline` is shown on the
+// intro ("" for none).
+void playstage(const std::string& path, const std::string& parline = "");
+// The campaign loop over any table, from level `first`, won after the row of
+// level `won` (the one with the score), so it can be tried with stand-in stages.
+void runcampaign(const campaigntable& table, int first = 1, int won = 5);
 
 }  // namespace evneb

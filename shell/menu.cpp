@@ -27,7 +27,11 @@ void mainmenu()
     textprintf_ex(platform::screenbitmap(), font, 20, 20, platform::white(), platform::black(), "%s",
                   titleline.c_str());
     platform::rest(3000);
+    menuloop();
+}
 
+void menuloop()
+{
     services::ownedpicture picture("data/menu.bmp");
     BITMAP* menu = picture.get();
     showmenu(menu);

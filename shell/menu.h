@@ -5,5 +5,7 @@ namespace evneb {
 
 // The title line for three seconds, then the main menu's loop until Esc.
 void mainmenu();
+// The main menu's loop until Esc, with no title before it.
+void menuloop();
 
 }  // namespace evneb

@@ -191,6 +191,8 @@ void runstage(stage& s, const stagehooks& hooks)
     // The survival stage's line and the prompt card lie apart: either may go first.
     if (!s.introline.empty())
         textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(), platform::black());
+    if (!s.parline.empty())
+        textout_ex(platform::screenbitmap(), font, s.parline.c_str(), 220, 310, platform::white(), platform::black());
     promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
     enterplay(s);
     watch.distance = distance;

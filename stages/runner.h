@@ -76,6 +76,7 @@ struct stage {
     bool survival = false;
     int countdown = backupstart;
     std::string introline;                          // a line of text on the intro, "" for none
+    std::string parline;                            // a stage file's par on its intro, "" for none
     platform::music music = platform::music::none;  // the loop from the intro to the teardown
     int teardownrest = 0;                           // ms rested before teardown, on every way out
 

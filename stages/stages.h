@@ -32,7 +32,8 @@ void stg2();
 void stg3();
 void stg4();
 
-// Plays the stage in the file once, as the campaign plays its own.
-void playstagefile(const std::string& path);
+// Plays the stage in the file once, as the campaign plays its own, with
+// `parline` on its intro ("" for none).
+void playstagefile(const std::string& path, const std::string& parline = "");
 
 }  // namespace evneb

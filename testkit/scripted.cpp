@@ -167,6 +167,19 @@ script withintro(int number, script lines)
     return lines;
 }
 
+// Runs `body` with the game's reads played back by the journal from the
+// script; the journal is live again however `body` fails.
+void playedback(const script& lines, const char* name, services::playback how, const std::function<void()>& body)
+{
+    services::startplaying(recordingtext(lines), name, how);
+    try {
+        body();
+    } catch (...) {
+        services::resetjournal();
+        throw;
+    }
+}
+
 // Plays attempts at stage `number` (or at `given`, once) on the script.
 std::vector<snapshot> play(int number, stage* given, const script& written,
                            const std::function<void(const snapshot&)>& each, inputdevice device)
@@ -187,14 +200,7 @@ std::vector<snapshot> play(int number, stage* given, const script& written,
         attempts();
         return shots;
     }
-    // Played back by the journal, which is live again however it ends.
-    services::startplaying(recordingtext(lines), "script", services::playback::script);
-    try {
-        attempts();
-    } catch (...) {
-        services::resetjournal();
-        throw;
-    }
+    playedback(lines, "script", services::playback::script, attempts);
     services::resetjournal();
     return shots;
 }
@@ -206,6 +212,33 @@ struct restwatch {
     restwatch(const restwatch&) = delete;
     restwatch& operator=(const restwatch&) = delete;
 };
+
+// The whole program on the script, played back by the journal in the way
+// given (see playsession).
+int session(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each,
+            const std::vector<std::string>& args, services::playback how)
+{
+    int count = 0;
+    restwatch watch([&](int ms) {
+        ++count;
+        std::string note = services::takenote();
+        if (each) each(count, ms, note);
+    });
+    int status = 0;
+    // The whole script is read before the program starts, so a bad line stops nothing half-way.
+    playedback(lines, "session", how, [&] { status = runprogram(args); });
+    return status;
+}
+
+// Watches, at every step of the virtual clock, for a replay in the window to
+// end; from then on the player holds Esc.
+void escafterreplay()
+{
+    if (services::replaying())
+        headless::at(headless::now() + headless::pollstep, escafterreplay);
+    else
+        headless::hold(KEY_ESC, true);
+}
 
 }  // namespace
 
@@ -293,21 +326,27 @@ std::string tojson(const snapshot& s)
     return out.str();
 }
 
-int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each)
+int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each,
+                const std::vector<std::string>& args)
 {
-    // The whole script is read before the program starts, so a bad line stops nothing half-way.
-    services::startplaying(recordingtext(lines), "session", services::playback::script);
-    int count = 0;
-    restwatch watch([&](int ms) {
-        ++count;
-        std::string note = services::takenote();
-        if (each) each(count, ms, note);
-    });
+    return session(lines, each, args, services::playback::script);
+}
+
+int playpaced(const script& lines, const std::vector<std::string>& args)
+{
+    headless::at(headless::now() + headless::pollstep, escafterreplay);
+    return session(lines, {}, args, services::playback::window);
+}
+
+void playpart(const script& lines, const std::function<void()>& part)
+{
     try {
-        return runprogram();
-    } catch (...) {
-        services::resetjournal();
-        throw;
+        playedback(lines, "part", services::playback::script, part);
+        services::finishjournal();
+    } catch (const services::recordingranout&) {
+        throw std::runtime_error("the part read past the end of its script");
+    } catch (const services::badrecording& bad) {
+        throw std::runtime_error("script" + (bad.line ? " line " + std::to_string(bad.line) : "") + ": " + bad.what);
     }
 }
 

@@ -84,11 +84,28 @@ std::vector<snapshot> playattempts(int number, const script& lines,
                                    inputdevice device = inputdevice::recording);
 
 // The whole program, from its title, on the script, played back by the
-// journal. `each` is called at the start of every rest with its number
-// (from 1), its length and the note standing there in the script, so the
-// screen is what the player sees while the game rests. Returns the
-// program's exit status; the program starts the headless platform itself.
-int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each);
+// journal at once: each line as soon as the game reads, so the virtual clock
+// moves only with the game's rests. `each` is called at the start of every
+// rest with its number (from 1), its length and the note standing there in
+// the script, so the screen is what the player sees while the game rests.
+// `args` is the command line. Returns the program's exit status; the
+// program starts the headless platform itself.
+int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each = {},
+                const std::vector<std::string>& args = {});
+
+// The same, paced as a replay in the window is: each decision once its
+// "+ms" have passed since the line before on the virtual clock, polling the
+// keys as the player's own reads would. As after any replay in the window,
+// the player plays on where the script ends; here the player holds Esc from
+// then on, which ends the program from the menu, so a paced script ends there.
+int playpaced(const script& lines, const std::vector<std::string>& args = {});
+
+// Runs a part of the game that reads the player's keys (a screen, a
+// campaign) on the script, played back at once as playsession plays the
+// whole program. Throws std::runtime_error when the part reads past the end
+// of the script, when a line does not fit what the part reads, or when a
+// line is left unread.
+void playpart(const script& lines, const std::function<void()>& part);
 
 // A short fingerprint of a 16-bit memory bitmap's pixels: 64-bit FNV-1a over each
 // pixel's two bytes, row by row, low byte first.

@@ -6,8 +6,6 @@
 #include "stages/stages.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using baddata = headlessgame;
+using BadPicture = headlessgame;
 
 enum class damage { missing, empty, halved, offsetintoheader, bitfields, notbmp, rle };
 
@@ -173,23 +171,6 @@ int count(const std::string& text, const std::string& part)
     return n;
 }
 
-// A copy of the game's pictures that a test may break; the one damaged file
-// is restored after each case.
-struct scratchdata {
-    fs::path pristine = services::datafolder();
-    fs::path folder = fs::temp_directory_path() / ("evneb-baddata-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(pristine, folder, fs::copy_options::recursive);
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-    void restore(const char* file)
-    {
-        fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing);
-    }
-};
-
 struct outcome {
     int status = 0;
     std::string message;
@@ -226,7 +207,7 @@ void expectonemessage(const outcome& o, const picturekind& p, const damagekind& 
     EXPECT_EQ(count(o.message, ".bmp"), 1) << o.message;
 }
 
-TEST_F(baddata, apicturebrokenbeforestartstopstheprogrambeforeanywindow)
+TEST_F(BadPicture, AtStartStopsTheProgramBeforeAnyWindow)
 {
     scratchdata data;
     for (const picturekind& p : pictures)
@@ -252,7 +233,7 @@ TEST_F(baddata, apicturebrokenbeforestartstopstheprogrambeforeanywindow)
         }
 }
 
-TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
+TEST_F(BadPicture, WhileRunningStopsItBeforeItsScreenIsDrawn)
 {
     scratchdata data;
     for (const picturekind& p : pictures)
@@ -283,7 +264,7 @@ TEST_F(baddata, apicturebrokenwhilethegamerunsstopsitbeforeitsscreenisdrawn)
 
 // A stage loads its pictures when it starts: a missing one stops it there,
 // and the ones it had loaded before go with it, with no sweep after.
-TEST_F(baddata, apicturemissingwhenastagestartsleavesnoneofitsotherpicturesloaded)
+TEST_F(BadPicture, MissingAtAStageStartLeavesNoOtherLoaded)
 {
     scratchdata data;
     void (*const stages[])() = {stg1, stg2, stg3, stg4};
@@ -314,7 +295,7 @@ TEST_F(baddata, apicturemissingwhenastagestartsleavesnoneofitsotherpicturesloade
             }
             EXPECT_EQ(services::livepictures(), 0);
             services::freeallpictures();  // a leak shows in its own case only
-            data.restore(file.c_str());
+            data.restore(file);
         }
     }
 }

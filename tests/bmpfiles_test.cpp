@@ -10,7 +10,7 @@
 namespace evneb {
 namespace {
 
-using bmpfiles = headlessgame;
+using BmpFiles = headlessgame;
 
 std::string fixtures() { return (std::filesystem::path(__FILE__).parent_path() / "bmpfiles").string(); }
 
@@ -28,7 +28,7 @@ std::string loaderproblem(const char* path)
 // A 1-bit picture as ImageMagick writes it, 35 by 4 (its rows span two 32-pixel
 // words): white, with black columns 0 and 33 and a black bottom row. The
 // check once read it with a palette it never filled in.
-TEST_F(bmpfiles, aonebitpictureloadswithitstwocoloursandleavesthepaletteasitwas)
+TEST_F(BmpFiles, OneBitPictureLoadsAndKeepsThePalette)
 {
     services::setdatafolder(fixtures());
     PALETTE before;
@@ -62,7 +62,7 @@ const refused refusedfiles[] = {
     {"data/masks32depth16.bmp", "bit masks that do not fit its depth"},
 };
 
-TEST_F(bmpfiles, picturestheloadermisreadsarerefusedwiththeirreason)
+TEST_F(BmpFiles, MisreadOnesAreRefusedWithTheirReason)
 {
     services::setdatafolder(fixtures());
     for (const refused& r : refusedfiles) {

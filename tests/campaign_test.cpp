@@ -16,7 +16,7 @@
 namespace evneb {
 namespace {
 
-using campaigntest = headlessgame;
+using Campaign = headlessgame;
 
 // Each story screen's picture, at (10, 10), and the first line of its
 // dialogue, written at x 30.
@@ -119,7 +119,7 @@ int runwith(player& p)
 
 using attempts = std::vector<std::pair<int, int>>;
 
-TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
+TEST_F(Campaign, FourRoutesWinWithTheBestScore)
 {
     player p;
     EXPECT_EQ(runwith(p), 0);
@@ -135,7 +135,7 @@ TEST_F(campaigntest, thefourroutesinarowwinthecampaignwiththebestscore)
 // The game's own campaign table: after a death the stage's row runs again
 // from its start, so stories 1 and 2 come again before stage 1, story 3
 // before stage 3, and stages 2 and 4 start again at once.
-TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
+TEST_F(Campaign, DeathReplaysItsRow)
 {
     player p;
     p.firsttry[1] = script(11, "frame R");  // off the end of the first floor in frame 11
@@ -154,7 +154,7 @@ TEST_F(campaigntest, adeathineachstagerunsitsrowagainandcoststhelostframes)
     EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
 }
 
-TEST_F(campaigntest, quittingfromthepausepromptendsthecampaignwithoutascore)
+TEST_F(Campaign, QuitAtThePromptEndsWithoutAScore)
 {
     player p;
     p.firsttry[1] = {"frame R", "frame R", "frame E"};  // Esc in the third frame, then Y at the prompt

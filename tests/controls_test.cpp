@@ -10,9 +10,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,22 +41,8 @@ std::string readtext(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class controlstest : public headlessgame {
+class Controls : public headlessgame {
 protected:
-    void SetUp() override
-    {
-        headlessgame::SetUp();
-        char name[] = "/tmp/evneb-controls-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        settings = folder / "settings.cfg";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-        headlessgame::TearDown();
-    }
     // Writes the settings file and reads it as the program does at start-up.
     void usesettings(const std::string& text)
     {
@@ -69,7 +52,8 @@ protected:
         services::loadcontrols();
         services::notechoices();
     }
-    fs::path folder, settings;
+    scratchfolder folder;
+    const fs::path settings = folder / "settings.cfg";
 };
 
 struct padcase {
@@ -78,7 +62,7 @@ struct padcase {
     std::vector<int> down;  // the game's keys it holds
 };
 
-TEST_F(controlstest, eachdefaultpadcontrolactsasitskeyandnoother)
+TEST_F(Controls, PadControlsActAsTheirKeysOnly)
 {
     using headless::padaxis;
     using headless::padbutton;
@@ -117,7 +101,7 @@ TEST_F(controlstest, eachdefaultpadcontrolactsasitskeyandnoother)
     EXPECT_EQ(keysdown(), std::vector<int>{KEY_LEFT}) << "a second pad's stick";
 }
 
-TEST_F(controlstest, thestickcountsonlypastitsdeadzone)
+TEST_F(Controls, StickCountsOnlyPastItsDeadZone)
 {
     struct stickcase {
         const char* settings;
@@ -154,7 +138,7 @@ TEST_F(controlstest, thestickcountsonlypastitsdeadzone)
     EXPECT_EQ(headless::warnings(), std::vector<std::string>{});
 }
 
-TEST_F(controlstest, anaxisrestingoffcentrewhenthepadisfoundisneveradirection)
+TEST_F(Controls, AxisRestingOffCentreIsNoDirection)
 {
     // A pad without a d-pad: left stick, left trigger, right stick, right
     // trigger. Its last two axes (right stick down, right trigger) stand where
@@ -184,7 +168,7 @@ struct remapcase {
     std::vector<int> down;
 };
 
-TEST_F(controlstest, keysandbuttonsfromthesettingsfilereplacethedefaults)
+TEST_F(Controls, SettingsFileReplacesTheDefaults)
 {
     usesettings(
         "# My keys\n"
@@ -266,7 +250,7 @@ void expectbutton(int button, int key, bool down)
     headless::releaseall();
 }
 
-TEST_F(controlstest, abadnameornumbergivesonewarningandtheactionkeepsitsdefault)
+TEST_F(Controls, BadNameWarnsOnceAndKeepsTheDefault)
 {
     // clang-format off
     const badcase cases[] = {
@@ -314,7 +298,7 @@ TEST_F(controlstest, abadnameornumbergivesonewarningandtheactionkeepsitsdefault)
     }
 }
 
-TEST_F(controlstest, twoactionsononekeyorbuttonbothcountwithawarning)
+TEST_F(Controls, TwoActionsOnOneKeyBothCountWithAWarning)
 {
     usesettings("[keys]\njump = SPACE\nenter = SPACE ENTER\nleft = Y\n[gamepad]\nyes = 1\n");
     const std::vector<std::string> want = {
@@ -334,7 +318,7 @@ TEST_F(controlstest, twoactionsononekeyorbuttonbothcountwithawarning)
     EXPECT_EQ(keysdown(), (std::vector<int>{KEY_Y, KEY_N}));
 }
 
-TEST_F(controlstest, withabadfilethegamestartsandplaysasusual)
+TEST_F(Controls, WithABadFileTheGamePlaysAsUsual)
 {
     std::ofstream(settings) << "[keys]\njump = SPASE\n[gamepad]\nesc = 99\n";
     services::setsettingspath(settings.string());
@@ -348,7 +332,7 @@ TEST_F(controlstest, withabadfilethegamestartsandplaysasusual)
     EXPECT_NE(headless::warnings()[1].find("'99'"), std::string::npos);
 }
 
-TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
+TEST_F(Controls, PadPlaysTheRoutesAsTheKeysDo)
 {
     struct run {
         std::string name;
@@ -386,7 +370,7 @@ TEST_F(controlstest, aroutesplayedonthepadgivethesametracesasonthekeys)
     }
 }
 
-TEST_F(controlstest, keysoptionprintsthemappinginforceandopensnowindow)
+TEST_F(Controls, KeysOptionPrintsTheMappingWithoutAWindow)
 {
     std::ofstream(settings) << "[keys]\njump = UP SPACE\nleft = LEFT A\nesc = ESCC\n[gamepad]\nno = 2\n";
     services::setsettingspath(settings.string());
@@ -406,7 +390,7 @@ TEST_F(controlstest, keysoptionprintsthemappinginforceandopensnowindow)
     EXPECT_NE(headless::warnings()[0].find("'ESCC'"), std::string::npos);
 }
 
-TEST_F(controlstest, afullscreenwritechangesonlyitsownlineandkeepseveryother)
+TEST_F(Controls, FullScreenSaveChangesOnlyItsLine)
 {
     const std::string text =
         "# EV & NEB, my way\n"
@@ -438,7 +422,7 @@ TEST_F(controlstest, afullscreenwritechangesonlyitsownlineandkeepseveryother)
     EXPECT_EQ(headless::warnings().size(), 1u);
 }
 
-TEST_F(controlstest, afilethatcannotbereadisneverwritten)
+TEST_F(Controls, UnreadableFileIsNeverWritten)
 {
     const std::string text = "[keys]\njump = SPACE\nthis line is no setting\n";
     usesettings(text);

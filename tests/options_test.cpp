@@ -9,7 +9,7 @@
 namespace evneb {
 namespace {
 
-TEST(options, goodcommandlinessaywhattheyaskfor)
+TEST(Options, GoodCommandLinesSayWhatTheyAskFor)
 {
     struct good {
         std::vector<std::string> args;
@@ -36,7 +36,7 @@ TEST(options, goodcommandlinessaywhattheyaskfor)
     }
 }
 
-TEST(options, badcommandlinessaywhatwaswrong)
+TEST(Options, BadCommandLinesSayWhatWasWrong)
 {
     struct bad {
         std::vector<std::string> args;
@@ -65,17 +65,17 @@ TEST(options, badcommandlinessaywhatwaswrong)
     }
 }
 
-TEST(options, theusagenameseveryoption)
+TEST(Options, UsageNamesEveryOption)
 {
     for (const char* name : {"--help", "--version", "--scale N", "--fullscreen", "--windowed"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
     EXPECT_EQ(versionline(), "EV & NEB 1.1");
 }
 
-using programtest = headlessgame;
+using Program = headlessgame;
 
 // Help, version and a bad command line end before any window opens.
-TEST_F(programtest, helpversionandbadoptionsendwithoutawindow)
+TEST_F(Program, HelpVersionAndBadOptionsEndWithoutAWindow)
 {
     struct run {
         std::vector<std::string> args;

@@ -45,9 +45,9 @@ check "everything is under /usr" test -z "$(grep -v '^\./usr/' <<<"$contents" | 
 check "nothing is under /usr/local" test -z "$(grep '^\./usr/local' <<<"$contents" || true)"
 check "the program is in /usr/lib/evneb" listed ./usr/lib/evneb/evneb
 check "/usr/games/evneb links to it, relatively" listed "./usr/games/evneb -> ../lib/evneb/evneb"
-for file in "$source"/data/*; do
-    check "data/$(basename "$file") is beside the program" listed "./usr/lib/evneb/data/$(basename "$file")"
-done
+while IFS= read -r file; do
+    check "data/$file is beside the program" listed "./usr/lib/evneb/data/$file"
+done < <(cd "$source/data" && find . -type f | sed 's|^\./||' | sort)
 check "the desktop entry is there" listed ./usr/share/applications/evneb.desktop
 check "the XPM icon is there" listed ./usr/share/pixmaps/evneb.xpm
 for size in 48 64 128 256; do

@@ -158,7 +158,7 @@ std::string picturefolder()
 
 std::string filename(const char* path) { return std::string(path).substr(std::string("data/").size()); }
 
-class picturefile : public ::testing::TestWithParam<expected> {
+class PictureFile : public ::testing::TestWithParam<expected> {
 protected:
     static void SetUpTestSuite()
     {
@@ -182,7 +182,7 @@ protected:
     rawpicture raw;
 };
 
-TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
+TEST_P(PictureFile, LoadsThroughTheLoaderAtItsSize)
 {
     const expected& e = GetParam();
     EXPECT_EQ(services::pictureproblem(e.path), "");
@@ -209,7 +209,7 @@ TEST_P(picturefile, loadsthroughthegamesloaderatitssize)
 
 // The game draws a loaded picture from its run-length form; it must leave
 // the very pixels the library's masked blit leaves, clipped at every edge.
-TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
+TEST_P(PictureFile, DrawsMaskedAsTheLibraryDoes)
 {
     const expected& e = GetParam();
     BITMAP* picture = services::loadpicture(e.path);
@@ -236,7 +236,7 @@ TEST_P(picturefile, drawnmaskedlikethelibrarysmaskedbliteveninpartoffthescreen)
     services::freepicture(picture);
 }
 
-TEST_P(picturefile, transparentpartsarepuremagenta)
+TEST_P(PictureFile, TransparentPartsArePureMagenta)
 {
     const expected& e = GetParam();
     int magentas = 0;
@@ -263,11 +263,11 @@ TEST_P(picturefile, transparentpartsarepuremagenta)
 // picture's corner and expect the body around column 55 with the feet on the
 // bottom row.
 // The same checks, each on the files it concerns.
-class standingpicture : public picturefile {};
-class floortile : public picturefile {};
-class screenpicture : public picturefile {};
+class StandingPicture : public PictureFile {};
+class FloorTile : public PictureFile {};
+class ScreenPicture : public PictureFile {};
 
-TEST_P(standingpicture, onthebottomrowcentredoncolumn55)
+TEST_P(StandingPicture, StandsOnTheBottomRowAtColumn55)
 {
     const expected& e = GetParam();
     int left = raw.width, right = -1, bottom = -1;
@@ -291,7 +291,7 @@ TEST_P(standingpicture, onthebottomrowcentredoncolumn55)
     }
 }
 
-TEST_P(floortile, haveanunbrokenwalkingsurface)
+TEST_P(FloorTile, HasAnUnbrokenWalkingSurface)
 {
     const expected& e = GetParam();
     for (int x = 0; x < raw.width; ++x) EXPECT_FALSE(ismagenta(raw.at(x, 0))) << e.path << " column " << x;
@@ -301,7 +301,7 @@ TEST_P(floortile, haveanunbrokenwalkingsurface)
 }
 
 // White text, blue beams and black emitter discs must all read on a background.
-TEST_P(screenpicture, aremiddarkandneverblue)
+TEST_P(ScreenPicture, IsMidDarkAndNeverBlue)
 {
     const expected& e = GetParam();
     const int block = 32;
@@ -341,10 +341,10 @@ std::string casename(const ::testing::TestParamInfo<expected>& info)
     return name.substr(0, name.size() - 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(everyfile, picturefile, ::testing::ValuesIn(table), casename);
-INSTANTIATE_TEST_SUITE_P(figures, standingpicture, ::testing::ValuesIn(only({kind::figure, kind::exitdoor})), casename);
-INSTANTIATE_TEST_SUITE_P(tiles, floortile, ::testing::ValuesIn(only({kind::tile})), casename);
-INSTANTIATE_TEST_SUITE_P(screens, screenpicture, ::testing::ValuesIn(only({kind::backdrop, kind::title})), casename);
+INSTANTIATE_TEST_SUITE_P(EveryFile, PictureFile, ::testing::ValuesIn(table), casename);
+INSTANTIATE_TEST_SUITE_P(Figures, StandingPicture, ::testing::ValuesIn(only({kind::figure, kind::exitdoor})), casename);
+INSTANTIATE_TEST_SUITE_P(Tiles, FloorTile, ::testing::ValuesIn(only({kind::tile})), casename);
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenPicture, ::testing::ValuesIn(only({kind::backdrop, kind::title})), casename);
 
 // ---------------------------------------------------------------- stages
 
@@ -525,9 +525,9 @@ std::string stagename(const ::testing::TestParamInfo<stagelook>& info)
     return "stage" + std::to_string(info.param.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(everystage, StagePictures, ::testing::ValuesIn(stagelooks), stagename);
+INSTANTIATE_TEST_SUITE_P(EveryStage, StagePictures, ::testing::ValuesIn(stagelooks), stagename);
 
-TEST(picturelist, tablecoverseverypicturethegamenames)
+TEST(PictureList, CoversEveryPictureTheGameNames)
 {
     std::set<std::string> named(gamepictures.begin(), gamepictures.end());
     std::set<std::string> checked;

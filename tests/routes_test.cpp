@@ -12,7 +12,7 @@
 namespace evneb {
 namespace {
 
-using routestest = headlessgame;
+using Routes = headlessgame;
 
 struct winningroute {
     int stage;
@@ -24,7 +24,7 @@ const winningroute routes[] = {{1, 47}, {2, 49}, {3, 76}, {4, 201}};
 
 // Every frame's state and picture on these routes is kept in tests/golden
 // and checked by tests/golden.sh; here, what the routes are for.
-TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
+TEST_F(Routes, EachCompletesItsStageOnItsLastFrame)
 {
     for (const winningroute& r : routes) {
         script lines = routescript(r.stage);
@@ -42,7 +42,7 @@ TEST_F(routestest, eachroutecompletesitsstageonitslastframeandnotbefore)
     }
 }
 
-TEST_F(routestest, theroutesinarowleavethebestscoreofacampaignwithnodeaths)
+TEST_F(Routes, InARowLeaveTheBestScore)
 {
     startcampaign();
     for (const winningroute& r : routes) {

@@ -17,24 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class settingstest : public headlessgame {
+class Settings : public headlessgame {
 protected:
-    fs::path folder;
-    fs::path file;
+    scratchfolder scratch;
+    const fs::path& folder = scratch.path();
+    const fs::path file = folder / "evneb" / "settings.cfg";
 
     void SetUp() override
     {
         headlessgame::SetUp();
-        folder = fs::temp_directory_path() / ("evneb-settings-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        file = folder / "evneb" / "settings.cfg";
         services::setsettingspath(file.string());
-    }
-    void TearDown() override
-    {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(folder);
-        headlessgame::TearDown();
     }
     void write(const std::string& text)
     {
@@ -57,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults)
+TEST_F(Settings, ValuesAreReadAndBadOnesKeepTheirDefaults)
 {
     struct row {
         const char* file;
@@ -94,7 +86,7 @@ TEST_F(settingstest, valuesarereadandbadonesarewarnedaboutandleftattheirdefaults
     }
 }
 
-TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
+TEST_F(Settings, DamagedFileIsNeitherUsedNorWritten)
 {
     struct row {
         std::string text;
@@ -121,7 +113,7 @@ TEST_F(settingstest, adamagedorforeignfileisnotusedandneverwritten)
     }
 }
 
-TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
+TEST_F(Settings, ChangeRewritesOnlyItsOwnLine)
 {
     struct row {
         const char* before;
@@ -140,7 +132,7 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
     // clang-format on
     for (const row& r : rows) {
         evneb::resetheadless();
-        fs::remove_all(folder);
+        scratch.clear();
         services::setsettingspath(file.string());
         if (r.before) write(r.before);
         services::loadsettings();
@@ -154,7 +146,7 @@ TEST_F(settingstest, achangerewritesonlyitsownlineandkeepseveryotherasitwas)
     }
 }
 
-TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplayson)
+TEST_F(Settings, UnwritableFolderWarnsOnce)
 {
     if (geteuid() == 0) {
         // root writes anywhere; a file in the way of the folder stops even root.
@@ -172,7 +164,7 @@ TEST_F(settingstest, afoldertheplayercannotwritetogivesonewarningandthegameplays
 }
 
 // The settings file decides the window unless the command line says otherwise.
-TEST_F(settingstest, thecommandlinewinsoverthefileforthatrunonly)
+TEST_F(Settings, CommandLineWinsForThatRunOnly)
 {
     struct row {
         std::vector<std::string> args;
@@ -189,8 +181,7 @@ TEST_F(settingstest, thecommandlinewinsoverthefileforthatrunonly)
         services::setsettingspath(file.string());
         headless::setdesktop(1920, 1080);
         write("[window]\nscale = 2\nfullscreen = yes\n");
-        headless::press(KEY_ESC, 3000, 3002);
-        EXPECT_EQ(runprogram(r.args), 0);
+        EXPECT_EQ(playsession({"menu ESC +3000"}, {}, r.args), 0);
         ASSERT_TRUE(headless::window());
         EXPECT_EQ(headless::window()->w, r.width);
         EXPECT_EQ(headless::window()->h, r.height);

@@ -5,8 +5,6 @@
 #include "services/settings.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,16 +52,15 @@ const kept keptfiles[] = {
     {"utf8line250.cfg", "", true, "[sound]\nmute = no\n"},
 };
 
-using settingsfiles = headlessgame;
+using SettingsFiles = headlessgame;
 
-TEST_F(settingsfiles, eachkeptsettingsfileisreadorrefusedandasavedvalueisreadagain)
+TEST_F(SettingsFiles, EachIsReadOrRefusedAndASaveIsReadAgain)
 {
-    fs::path folder = fs::temp_directory_path() / ("evneb-settingsfiles-" + std::to_string(getpid()));
+    scratchfolder folder;
     fs::path file = folder / "settings.cfg";
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder.clear();
         fs::path fixture = fs::path(__FILE__).parent_path() / "settingsfiles" / k.file;
         fs::copy_file(fixture, file);
         const std::string before = readfile(file);
@@ -84,7 +81,6 @@ TEST_F(settingsfiles, eachkeptsettingsfileisreadorrefusedandasavedvalueisreadaga
         services::loadsettings();
         EXPECT_FALSE(services::settingbool("sound", "mute", true));
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "shell/screens.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using shelltest = headlessgame;
+using Shell = headlessgame;
 
 const std::vector<int>& rests() { return headless::rests(); }
 
-TEST_F(shelltest, titlelineshowsforthreesecondsthenthemenucoversit)
+TEST_F(Shell, TitleShowsThreeSecondsThenTheMenu)
 {
     shot title, menu;
     shootat(2999, title);
@@ -35,7 +33,7 @@ TEST_F(shelltest, titlelineshowsforthreesecondsthenthemenucoversit)
     EXPECT_EQ(rests().front(), 3000);
 }
 
-TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
+TEST_F(Shell, EscEndsTheMenuAtTheEndOfItsPass)
 {
     headless::press(KEY_ESC, 3000, 3002);
     EXPECT_EQ(runprogram(), 0);
@@ -47,7 +45,7 @@ TEST_F(shelltest, escendsthemenuattheendofthepassinwhichitisseen)
 // stage 1's pause prompt), F1 to F3 are still tested in that pass, and the
 // program then ends without reading Esc again. A second pass would open help
 // once more for the F1 still held, and wait for an Enter that never comes.
-TEST_F(shelltest, escandenterinonepassplaythenfinishthepassandend)
+TEST_F(Shell, EscAndEnterInOnePassPlayThenEnd)
 {
     headless::press(KEY_ESC, 3000, 3003);
     headless::press(KEY_ENTER, 3000, 3003);
@@ -69,7 +67,7 @@ TEST_F(shelltest, escandenterinonepassplaythenfinishthepassandend)
     EXPECT_LT(headless::now(), 11000);
 }
 
-TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
+TEST_F(Shell, HeldF1ReopensHelpAtTheNextPass)
 {
     shot second;
     headless::press(KEY_F1, 3000, 4500);
@@ -82,7 +80,7 @@ TEST_F(shelltest, aheldf1reopenshelpatthenextpass)
     EXPECT_TRUE(showstext(second, 20, 20, "GAME: "));
 }
 
-TEST_F(shelltest, f1andf2togetheropenhelpthensettingsinonepass)
+TEST_F(Shell, F1AndF2OpenHelpThenSettingsInOnePass)
 {
     shot settings;
     headless::press(KEY_F1, 3000, 4000);
@@ -97,7 +95,7 @@ TEST_F(shelltest, f1andf2togetheropenhelpthensettingsinonepass)
     EXPECT_EQ(delay, 50);
 }
 
-TEST_F(shelltest, digitshavenomeaninginthemenu)
+TEST_F(Shell, DigitsMeanNothingInTheMenu)
 {
     headless::press(KEY_3, 3000, 3500);
     headless::press(KEY_ESC, 3400, 3500);
@@ -105,31 +103,33 @@ TEST_F(shelltest, digitshavenomeaninginthemenu)
     EXPECT_EQ(delay, 60);
 }
 
-TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
+TEST_F(Shell, HelpAndCreditsShowTheirLinesAndPrompt)
 {
     struct screen {
+        const char* name;
         void (*open)();
         std::vector<std::pair<int, std::string>> lines;
     };
     const screen screens[] = {
-        {help,
+        {"help",
+         help,
          {{20, "GAME: "},
           {32, "1. Use left and right arrow to run, and up arrow to jump."},
           {44, "2. Don't let enemies and lasers touch hero. "},
           {56, "3. Get a key and head to an exit as fast as you can. "},
           {80, "GAME SPEED "},
           {92, "1. You can change game speed. Choose SETTINGS in main menu. "}}},
-        {credits,
+        {"credits",
+         credits,
          {{20, "GAME PROGRAMMING AND GRAPHICS:  Dovan Kestrov "},
           {32, "CHARCTERS AND PLOT DESIGN:      Dovan Kestrov   Ilmar Kestrov"},
           {44, "GAME TESTING:                   Ilmar Kestrov"}}},
     };
     for (const screen& s : screens) {
         evneb::resetheadless();
-        headless::press(KEY_ENTER, 600, 700);
         shot seen;
-        shootat(550, seen);
-        s.open();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({std::string("enter ") + s.name + " +600"}, s.open);
         for (const auto& [y, text] : s.lines) EXPECT_TRUE(showstext(seen, 20, y, text)) << text;
         EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
         EXPECT_EQ(seen.pixel(600, 10), black());
@@ -137,7 +137,7 @@ TEST_F(shelltest, helpandcreditsshowtheirlinesandtheprompt)
 }
 
 // Help and credits ignore Enter during their first 500 ms and rest 300 ms after it.
-TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
+TEST_F(Shell, HelpAndCreditsTakeEnterAfterHalfASecond)
 {
     struct press {
         long long from, until;
@@ -160,7 +160,7 @@ TEST_F(shelltest, helpandcreditswaitforenterafterhalfasecond)
         }
 }
 
-TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
+TEST_F(Shell, SettingsShowTheSpeedAndTakeTheLowestDigit)
 {
     struct choice {
         int startdelay;
@@ -188,7 +188,7 @@ TEST_F(shelltest, settingsshowthespeedandtakethelowestdigit)
     }
 }
 
-TEST_F(shelltest, settingsignoreenterandesc)
+TEST_F(Shell, SettingsIgnoreEnterAndEsc)
 {
     headless::press(KEY_ENTER, 0, 400);
     headless::press(KEY_ESC, 0, 400);
@@ -198,7 +198,7 @@ TEST_F(shelltest, settingsignoreenterandesc)
     EXPECT_GE(headless::now(), 800);
 }
 
-TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
+TEST_F(Shell, SettingsShowTheDigitChosenBefore)
 {
     headless::press(KEY_7, 0, 50);
     setspeed();
@@ -211,9 +211,10 @@ TEST_F(shelltest, settingsopenedagainshowsthedigitchosenbefore)
     EXPECT_EQ(delay, 80);
 }
 
-TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
+TEST_F(Shell, StoriesShowPictureTextAndPromptUntilEnter)
 {
     struct story {
+        const char* name;
         void (*open)();
         const char* picture;
         int y;
@@ -221,21 +222,21 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
     };
     // clang-format off
     const story stories[] = {
-        {story1, "data/beginning.bmp", 312, "           stolen a lot of gold from the city bank. I want you to  bring"},
-        {story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
-        {story3, "data/incave.bmp", 328, "NEB: Apparently. I'll go in. You have to call the backup!"},
-        {story4, "data/ending.bmp", 348,
+        {"story1", story1, "data/beginning.bmp", 312,
+         "           stolen a lot of gold from the city bank. I want you to  bring"},
+        {"story2", story2, "data/atwarehouse.bmp", 322, "     go through the warehouse! Ok?"},
+        {"story3", story3, "data/incave.bmp", 328, "NEB: Apparently. I'll go in. You have to call the backup!"},
+        {"story4", story4, "data/ending.bmp", 348,
          "SOLDIER:  Don't worry about that now. Just take a few days off and relax!"},
     };
     // clang-format on
     for (const story& s : stories) {
         evneb::resetheadless();
-        headless::press(KEY_ENTER, 700, 800);
         shot seen;
-        shootat(600, seen);
-        s.open();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({std::string("enter ") + s.name + " +600"}, s.open);
         EXPECT_EQ(rests(), std::vector<int>{500});
-        EXPECT_LE(headless::now(), 700 + headless::pollstep);  // no rest after Enter
+        EXPECT_EQ(headless::now(), 500);  // played at once, Enter is seen as the rest ends: no time after it
         BITMAP* picture = services::loadpicture(s.picture);
         EXPECT_EQ(seen.pixel(10, 10), getpixel(picture, 0, 0));
         EXPECT_EQ(seen.pixel(10 + picture->w / 2, 10 + picture->h / 2),
@@ -246,7 +247,7 @@ TEST_F(shelltest, storyscreensshowpicturetextandpromptandreturnatonceonenter)
     }
 }
 
-TEST_F(shelltest, aheldenterrunsthroughstoryscreensshowingeachhalfasecond)
+TEST_F(Shell, HeldEnterShowsEachStoryHalfASecond)
 {
     headless::press(KEY_ENTER, 0, 100000);
     story1();
@@ -279,7 +280,7 @@ const campaigntable fakecampaign = {
     {{[] { calls.push_back("story4"); }, [] { calls.push_back("score"); }, nullptr}},
 };
 
-TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
+TEST_F(Shell, CampaignRowsRepeatStoriesAfterDeaths)
 {
     struct run {
         std::string outcomes;
@@ -318,33 +319,41 @@ TEST_F(shelltest, campaignrowsrepeatstoriesafterdeathsinstagesoneandthree)
     }
 }
 
-TEST_F(shelltest, gameoverpictureshowsontblackfortwoseconds)
+// The campaign's last screen, and the last rest before the menu.
+TEST_F(Shell, GameOverShowsOnBlackForTwoSeconds)
 {
     shot seen;
-    shootat(1000, seen);
-    gameover();
-    EXPECT_EQ(rests(), std::vector<int>{2000});
+    int rest = 0, ms = 0;
+    EXPECT_EQ(playsession(quitinstage1(),
+                          [&](int number, int length, const std::string& note) {
+                              if (note != "game over") return;
+                              seen = takeshot();
+                              rest = number;
+                              ms = length;
+                          }),
+              0);
+    EXPECT_EQ(ms, 2000);
+    EXPECT_EQ(rest, static_cast<int>(rests().size()));
     EXPECT_TRUE(showspicture(seen, "data/go.bmp", 200, 210));
     EXPECT_EQ(seen.pixel(5, 5), black());
     EXPECT_EQ(seen.pixel(635, 475), black());
 }
 
-TEST_F(shelltest, scorescreenshowsthesignedscore)
+TEST_F(Shell, ScoreShowsTheSignedScore)
 {
     for (int bonus : {1234, 0, -57}) {
         evneb::resetheadless();
         hero::timebonus = bonus;
-        headless::press(KEY_ENTER, 600, 700);
         shot seen;
-        shootat(550, seen);
-        score();
+        shootat(250, seen);  // while it waits for Enter
+        playpart({"enter score +600"}, score);
         EXPECT_TRUE(showstext(seen, 40, 40, "YOUR SCORE: " + std::to_string(bonus), true));
         EXPECT_TRUE(showspicture(seen, "data/press.bmp", 240, 400));
         EXPECT_EQ(rests(), (std::vector<int>{500, 300}));
     }
 }
 
-TEST_F(shelltest, ascoreisshownonlyafterawoncampaign)
+TEST_F(Shell, ScoreShowsOnlyAfterAWin)
 {
     for (const char* script : {"cccc", "q", "ddddd"}) {
         evneb::resetheadless();
@@ -356,19 +365,7 @@ TEST_F(shelltest, ascoreisshownonlyafterawoncampaign)
     }
 }
 
-// A copy of the game's pictures that a test may break.
-struct scratchdata {
-    fs::path folder = fs::temp_directory_path() / ("evneb-data-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(services::datafolder(), folder, fs::copy_options::recursive);
-        services::setdatafolder(folder.string());
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-};
-
-TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
+TEST_F(Shell, MissingPicturesAreAllNamedBeforeAnyWindow)
 {
     scratchdata data;
     fs::remove(data.folder / "go.bmp");
@@ -386,15 +383,16 @@ TEST_F(shelltest, missingpicturesatstartareallnamedandnowindowopens)
     EXPECT_EQ(message.find("menu.bmp"), std::string::npos) << message;
 }
 
-TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
+TEST_F(Shell, PictureLostWhileRunningEndsWithAMessage)
 {
     scratchdata data;
     evneb::resetheadless();
     services::setdatafolder(data.folder.string());
-    headless::at(3500, [&] { fs::remove(data.folder / "press.bmp"); });
-    headless::press(KEY_F1, 4000, 4100);
     testing::internal::CaptureStderr();
-    int status = runprogram();
+    // Lost while the title shows; help then loads it.
+    int status = playsession({"# title", "menu F1 +3000"}, [&](int, int, const std::string& note) {
+        if (note == "title") fs::remove(data.folder / "press.bmp");
+    });
     std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_NE(message.find("press.bmp: missing"), std::string::npos) << message;
@@ -402,7 +400,7 @@ TEST_F(shelltest, apicturelostwhilethegamerunsendsitwithamessage)
     EXPECT_EQ(services::livepictures(), 0);
 }
 
-TEST_F(shelltest, closingthewindowendstheprogramwithstatuszerofromanyscreen)
+TEST_F(Shell, CloseButtonEndsWithStatusZeroAnywhere)
 {
     for (long long when : {1000LL, 3100LL, 4200LL}) {
         evneb::resetheadless();

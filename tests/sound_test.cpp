@@ -12,8 +12,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using soundtest = headlessgame;
+using Sound = headlessgame;
 
 void startsound()
 {
@@ -76,7 +74,7 @@ struct stagecase {
     framesounds expected;  // every sound of the run, nothing else
 };
 
-TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
+TEST_F(Sound, EachEventSoundsOnItsFrameOnly)
 {
     // clang-format off
     const stagecase cases[] = {
@@ -130,7 +128,7 @@ TEST_F(soundtest, eachstageeventsoundsonitsframeandnothingsoundsonotherframes)
 // The events agree with what the frames show: a jump's frame is the one where
 // the hero starts rising, a landing's the one where it stands again, the key's
 // the first without the key drawn, the ring's the first without the ring.
-TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
+TEST_F(Sound, EventsHeardAreThoseSeen)
 {
     for (int stage = 1; stage <= 3; ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
@@ -164,7 +162,7 @@ TEST_F(soundtest, theeventsheardarethoseseenonthesameframe)
     }
 }
 
-TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
+TEST_F(Sound, EndingIsHeardAloneAndSurvivalHasNoRing)
 {
     stage warehouse = makestage(1), safe = makestage(4);
     const heroflags still{0, 0, 0, false};
@@ -204,7 +202,7 @@ TEST_F(soundtest, anendingisheardaloneandtheringnevergoesinthesurvivalstage)
 
 // Sound changes no timing: the same script with and without sound gives the
 // same frames, the same rests and the same virtual time.
-TEST_F(soundtest, soundchangesnotiming)
+TEST_F(Sound, ChangesNoTiming)
 {
     for (int stage : {1, 4}) {
         std::vector<std::vector<std::string>> json(2);
@@ -245,26 +243,23 @@ void expectsounds(const std::vector<timedsound>& expected)
 
 // The menu's loop starts with the title and goes on, never restarted, under
 // help, credits and settings; each menu choice, each Enter that leaves a
-// screen and the chosen speed sound when their key is seen.
-TEST_F(soundtest, themenuscreenskeeponeloopandeachchoicesounds)
+// screen and the chosen speed sound when their key is seen. Played at once,
+// a key is seen as its read comes and the clock moves only with the game's
+// rests: the title's 3000 ms, 500 ms before Enter on help and credits and
+// 300 ms after it, 300 ms after a speed is chosen.
+TEST_F(Sound, MenuScreensKeepOneLoopAndEachChoiceSounds)
 {
-    headless::press(KEY_F1, 3000, 3050);
-    headless::press(KEY_ENTER, 3600, 3650);  // leaves help
-    headless::press(KEY_F3, 4000, 4050);
-    headless::press(KEY_ENTER, 4600, 4650);  // leaves credits
-    headless::press(KEY_F2, 5000, 5050);
-    headless::press(KEY_7, 5100, 5150);  // a speed
-    headless::press(KEY_ESC, 5500, 5600);
-    EXPECT_EQ(runprogram(), 0);
-    const long long p = 4 * headless::pollstep;
+    EXPECT_EQ(playsession({"menu F1 +3000", "enter help +600", "menu F3 +400", "enter credits +600", "menu F2 +400",
+                           "speed 7 +100", "menu ESC +400"}),
+              0);
     expectsounds({{0, 0, "music menu"},
-                  {3000, 3000 + p, "effect choose"},
-                  {3600, 3600 + p, "effect leave"},
-                  {4000, 4000 + p, "effect choose"},
-                  {4600, 4600 + p, "effect leave"},
-                  {5000, 5000 + p, "effect choose"},
-                  {5100, 5100 + p, "effect speed"},
-                  {5500, 5500 + 10 * headless::pollstep, "music off"}});  // the program ends
+                  {3000, 3000, "effect choose"},
+                  {3500, 3500, "effect leave"},
+                  {3800, 3800, "effect choose"},
+                  {4300, 4300, "effect leave"},
+                  {4600, 4600, "effect choose"},
+                  {4600, 4600, "effect speed"},
+                  {4900, 4900, "music off"}});  // the program ends
     for (const headless::soundcall& c : headless::soundcalls()) {
         if (c.what != "music off") {
             EXPECT_EQ(c.volume, 255) << c.what;
@@ -275,42 +270,35 @@ TEST_F(soundtest, themenuscreenskeeponeloopandeachchoicesounds)
 // A campaign quit in stage 1: the story loop from the first story screen to
 // the second without a restart, the warehouse loop from the stage's intro,
 // silence under the game-over tune, and the menu's loop afresh after it.
-TEST_F(soundtest, acampaignchangestheloopwiththescreens)
+TEST_F(Sound, CampaignChangesTheLoopWithTheScreens)
 {
-    headless::press(KEY_ENTER, 3000, 3050);  // the menu: a campaign
-    headless::press(KEY_ENTER, 3600, 3650);  // story 1
-    headless::press(KEY_ENTER, 4200, 4250);  // story 2
-    headless::press(KEY_ENTER, 4800, 4850);  // stage 1's intro
-    headless::press(KEY_ESC, 5000, 5100);    // pause
-    headless::press(KEY_Y, 5600, 5700);      // quit
-    headless::press(KEY_ESC, 11000, 11100);
-    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(playsession(quitinstage1()), 0);
     EXPECT_EQ(heard(),
               (std::vector<std::string>{"music menu", "effect choose", "music off", "music story", "effect leave",
                                         "effect leave", "music off", "music warehouse", "effect land", "effect pause",
                                         "effect quit", "music off", "effect gameover", "music menu", "music off"}));
     // The game-over tune sounds when the picture shows, 2000 ms after the quit (stage 1's teardown).
-    const headless::soundcall& gameover = headless::soundcalls()[12];
-    EXPECT_GE(gameover.time, 7600);
-    EXPECT_LE(gameover.time, 7700);
+    const headless::soundcall &quit = headless::soundcalls()[10], &gameover = headless::soundcalls()[12];
+    EXPECT_EQ(gameover.time - quit.time, 2000);
 }
 
 // The score closes the ending story: its loop goes on under the fanfare.
-TEST_F(soundtest, thescorekeepsthestoryloopunderitsfanfare)
+// Played at once: Enter is seen as each screen's 500 ms rest ends.
+TEST_F(Sound, ScoreKeepsTheStoryLoopUnderItsFanfare)
 {
     startsound();
-    headless::press(KEY_ENTER, 600, 650);    // leaves the ending story
-    headless::press(KEY_ENTER, 1200, 1250);  // leaves the score
-    story4();
-    score();
+    playpart({"enter story4 +600", "enter score +600"}, [] {
+        story4();
+        score();
+    });
     expectsounds({{0, 0, "music story"},
-                  {600, 600 + headless::pollstep, "effect leave"},
-                  {600, 600 + 2 * headless::pollstep, "effect fanfare"},
-                  {1200, 1200 + headless::pollstep, "effect leave"}});
+                  {500, 500, "effect leave"},
+                  {500, 500, "effect fanfare"},
+                  {1000, 1000, "effect leave"}});
 }
 
 // A stage played again after a death (as stages 2 and 4 are) keeps its loop going.
-TEST_F(soundtest, astageplayedagainkeepsitsloop)
+TEST_F(Sound, StagePlayedAgainKeepsItsLoop)
 {
     startsound();
     hero::life = 5;
@@ -325,7 +313,7 @@ TEST_F(soundtest, astageplayedagainkeepsitsloop)
 
 // ---------------------------------------------------------------- mute and volumes
 
-TEST_F(soundtest, mutedinnothingisheardandunmutingstartstheloopagain)
+TEST_F(Sound, MutedNothingIsHeardAndUnmutingRestartsTheLoop)
 {
     startsound();
     platform::playmusic(platform::music::menu);
@@ -341,35 +329,20 @@ TEST_F(soundtest, mutedinnothingisheardandunmutingstartstheloopagain)
     EXPECT_EQ(platform::currentmusic(), platform::music::story);
 }
 
-TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
+// Paced as a player plays, so that every read of the keys takes its time.
+TEST_F(Sound, MutedSessionIsSilentAndTimedAsEver)
 {
-    headless::press(KEY_F1, 3000, 3050);
-    headless::press(KEY_ENTER, 3600, 3650);
-    headless::press(KEY_ENTER, 4000, 4050);  // a campaign
-    headless::press(KEY_ENTER, 4600, 4650);
-    headless::press(KEY_ENTER, 5200, 5250);
-    headless::press(KEY_ENTER, 5800, 5850);  // play
-    headless::press(KEY_UP, 6000, 6100);
-    headless::press(KEY_ESC, 6500, 6600);
-    headless::press(KEY_Y, 7100, 7200);
-    headless::press(KEY_ESC, 13000, 13100);
-    EXPECT_EQ(runprogram({"--mute"}), 0);
+    // Help, then a campaign with a jump in it, quit in stage 1.
+    script session = {"menu F1 +3000", "enter help +600"};
+    const script campaign = quitinstage1({"frame -", "frame -", "frame U", "frame U"});
+    session.insert(session.end(), campaign.begin(), campaign.end());
+    EXPECT_EQ(playpaced(session, {"--mute"}), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{});
     std::vector<int> mutedrests = headless::rests();
     long long mutedend = headless::now();
 
     evneb::resetheadless();  // unmuted, the same keys
-    headless::press(KEY_F1, 3000, 3050);
-    headless::press(KEY_ENTER, 3600, 3650);
-    headless::press(KEY_ENTER, 4000, 4050);
-    headless::press(KEY_ENTER, 4600, 4650);
-    headless::press(KEY_ENTER, 5200, 5250);
-    headless::press(KEY_ENTER, 5800, 5850);
-    headless::press(KEY_UP, 6000, 6100);
-    headless::press(KEY_ESC, 6500, 6600);
-    headless::press(KEY_Y, 7100, 7200);
-    headless::press(KEY_ESC, 13000, 13100);
-    EXPECT_EQ(runprogram(), 0);
+    EXPECT_EQ(playpaced(session), 0);
     std::vector<std::string> sounds = heard();
     EXPECT_NE(std::count(sounds.begin(), sounds.end(), "effect jump"), 0);
     EXPECT_EQ(headless::rests(), mutedrests);
@@ -378,11 +351,9 @@ TEST_F(soundtest, awholesessionmutedissilentandtimedasever)
 
 // M switches all sound at any moment, and the settings file remembers it;
 // the file's [sound] section gives the mute state and the volumes at start.
-TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
+TEST_F(Sound, MSwitchesSoundAndIsRemembered)
 {
-    fs::path folder = fs::temp_directory_path() / ("evneb-mute-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchfolder folder;
     fs::path file = folder / "settings.cfg";
     std::ofstream(file) << "[sound]\neffects = 4\nmusic = 2\n";
     services::setsettingspath(file.string());
@@ -414,10 +385,9 @@ TEST_F(soundtest, mswitchessoundandthesettingsfileremembersit)
     headless::press(KEY_ESC, 5000, 5100);
     EXPECT_EQ(runprogram(), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{});
-    fs::remove_all(folder);
 }
 
-TEST_F(soundtest, volumesscaletheeffectsandtheloop)
+TEST_F(Sound, VolumesScaleTheEffectsAndTheLoop)
 {
     startsound();
     platform::setvolumes(5, 3);
@@ -439,19 +409,18 @@ TEST_F(soundtest, volumesscaletheeffectsandtheloop)
 
 // ---------------------------------------------------------------- no device, broken files
 
-TEST_F(soundtest, withoutasounddevicethegameplayssilentlyandsayssoonce)
+TEST_F(Sound, NoDevicePlaysSilentlyAndSaysSoOnce)
 {
     headless::nosounddevice("no sound card");
-    headless::press(KEY_F1, 3000, 3050);
-    headless::press(KEY_ENTER, 3600, 3650);
-    headless::press(KEY_ESC, 4000, 4100);
-    int status = runprogram();
+    int status = playsession({"menu F1 +3000", "enter help +600", "menu ESC +400"});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(headless::warnings(), std::vector<std::string>{"no sound (no sound card); playing silently"});
     EXPECT_EQ(heard(), std::vector<std::string>{});
     EXPECT_EQ(headless::rests(), (std::vector<int>{3000, 500, 300}));
     EXPECT_FALSE(platform::soundstarted());
 }
+
+using BadSound = headlessgame;
 
 enum class damage { missing, empty, text, halved, hugedata, floats, bits24, nodata };
 
@@ -496,23 +465,7 @@ void spoil(const fs::path& file, damage what)
     writeall(file, bytes);
 }
 
-// A copy of the game's data that a test may break.
-struct scratchdata {
-    fs::path pristine = services::datafolder();
-    fs::path folder = fs::temp_directory_path() / ("evneb-sounds-" + std::to_string(::getpid()));
-    scratchdata()
-    {
-        fs::remove_all(folder);
-        fs::copy(pristine, folder, fs::copy_options::recursive);
-    }
-    ~scratchdata() { fs::remove_all(folder); }
-    void restore(const char* file)
-    {
-        fs::copy_file(pristine / file, folder / file, fs::copy_options::overwrite_existing);
-    }
-};
-
-TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
+TEST_F(BadSound, AtStartStopsTheProgramBeforeAnyWindow)
 {
     scratchdata data;
     for (const char* file : {"jump.wav", "music-safe.wav"})
@@ -537,7 +490,7 @@ TEST_F(soundtest, asoundfilebrokenbeforestartstopstheprogrambeforeanywindow)
 
 // Loaded after the check, a file that has gone bad stops the game like a
 // picture that goes bad: the message names it, nothing stays loaded.
-TEST_F(soundtest, asoundfilebrokenafterthecheckstopsthesoundstartwithitsname)
+TEST_F(BadSound, AfterTheCheckStopsTheSoundStart)
 {
     scratchdata data;
     services::setdatafolder(data.folder.string());
@@ -556,7 +509,7 @@ TEST_F(soundtest, asoundfilebrokenafterthecheckstopsthesoundstartwithitsname)
     EXPECT_TRUE(services::startsound(problem)) << problem;
 }
 
-TEST(soundlist, everyeffectandloophasitsfileinthelist)
+TEST(SoundList, EveryEffectAndLoopHasItsFile)
 {
     for (int e = 0; e < platform::effectcount; ++e) {
         auto effect = static_cast<platform::effect>(e);

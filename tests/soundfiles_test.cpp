@@ -85,7 +85,7 @@ double rmsdb(const std::vector<int>& samples)
 
 double peakdb(const std::vector<int>& samples) { return 20 * std::log10(peak(samples) / 32768.0); }
 
-TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
+TEST(SoundFiles, Are44100HzMono16BitPcmWithNothingElse)
 {
     for (const wavfile& f : readall()) {
         SCOPED_TRACE(f.name);
@@ -107,7 +107,7 @@ TEST(soundfiles, are22050hzmono16bitpcmwithnothingbutformatanddata)
     }
 }
 
-TEST(soundfiles, effectsareshortandloopslast20to24seconds)
+TEST(SoundFiles, EffectsAreShortAndLoopsLast20To24Seconds)
 {
     for (const wavfile& f : readall()) {
         double seconds = static_cast<double>(f.samples.size()) / rate;
@@ -123,7 +123,7 @@ TEST(soundfiles, effectsareshortandloopslast20to24seconds)
 
 // An effect starts and ends at silence; a loop's last sample leads into its
 // first no more steeply than the loop's own steepest steps do.
-TEST(soundfiles, effectsstartandendsilentandloopsjoinwithoutaclick)
+TEST(SoundFiles, EffectsEndSilentAndLoopsJoinWithoutAClick)
 {
     for (const wavfile& f : readall()) {
         SCOPED_TRACE(f.name);
@@ -144,7 +144,7 @@ TEST(soundfiles, effectsstartandendsilentandloopsjoinwithoutaclick)
 
 // How loud an effect sounds is its RMS, not its peak: a held alarm and a
 // short click of the same peak are far apart.
-TEST(soundfiles, effectsareheardoverthemusic)
+TEST(SoundFiles, EffectsAreHeardOverTheMusic)
 {
     double loudestloop = -200, quietesteffect = 0;
     for (const wavfile& f : readall()) {
@@ -158,7 +158,7 @@ TEST(soundfiles, effectsareheardoverthemusic)
 }
 
 // At the device's own rate the set takes 12.7 MB, with room for a few more effects.
-TEST(soundfiles, thewholesetstaysunder8mb)
+TEST(SoundFiles, WholeSetStaysUnder14MB)
 {
     std::uintmax_t total = 0;
     for (const wavfile& f : readall()) total += f.bytes.size();
@@ -168,7 +168,7 @@ TEST(soundfiles, thewholesetstaysunder8mb)
 // One loudness for every effect, the alarm of the survival stage included,
 // within 3 dB of the level the generator gives them; the music a few dB
 // below the quietest, and not so far below that it is lost.
-TEST(SoundLevels, EffectsShareOneLoudnessWithTheMusicAFewDecibelsBelow)
+TEST(SoundFiles, EffectsShareOneLoudnessAboveTheMusic)
 {
     constexpr double effectlevel = -18, band = 3;
     const std::vector<wavfile> files = readall();

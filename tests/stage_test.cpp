@@ -10,7 +10,7 @@
 namespace evneb {
 namespace {
 
-using stagetest = headlessgame;
+using Stage = headlessgame;
 
 // `frames` frame lines holding `keys` (L R U E, or none).
 script repeat(const std::string& keys, int frames)
@@ -48,7 +48,7 @@ std::vector<int> spans(std::initializer_list<std::pair<int, int>> ranges)
 
 void newcampaign(int level) { startcampaign(level); }
 
-TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)
+TEST_F(Stage, HeroStartsOnItsFirstFloor)
 {
     struct start {
         int stage;
@@ -74,7 +74,7 @@ TEST_F(stagetest, eachstagestartswiththeheroonitsfirstfloor)
     EXPECT_EQ(playscript(1, idle(2)).back().player.y, 400);
 }
 
-TEST_F(stagetest, warehousepatrollerswalkinfromtheright)
+TEST_F(Stage, WarehousePatrollersWalkInFromTheRight)
 {
     newcampaign(1);
     std::vector<snapshot> run = playscript(1, idle(20));
@@ -86,7 +86,7 @@ TEST_F(stagetest, warehousepatrollerswalkinfromtheright)
     EXPECT_EQ(run[0].enemies[0], std::make_pair(550, 400));  // P1 keeps the default place
 }
 
-TEST_F(stagetest, ashieldedherosurvivesapatrollerpassingthroughit)
+TEST_F(Stage, ShieldedHeroSurvivesAPatroller)
 {
     newcampaign(1);
     std::vector<snapshot> run = playscript(1, idle(60));
@@ -107,7 +107,7 @@ TEST_F(stagetest, ashieldedherosurvivesapatrollerpassingthroughit)
 // in the update step and once in the composer's query per frame, and once in
 // the intro. In the survival stage the idle hero dies in time; the schedule
 // holds up to its death.
-TEST_F(stagetest, everyhazardblinksonitsschedulewhentheheroneverreachesit)
+TEST_F(Stage, HazardsBlinkOnTheirSchedule)
 {
     using spanlist = std::initializer_list<std::pair<int, int>>;
     struct schedule {
@@ -151,7 +151,7 @@ TEST_F(stagetest, everyhazardblinksonitsschedulewhentheheroneverreachesit)
 // and the bottom edge. One frame is played with nothing moving but the
 // hero's 20-pixel fall, every other object far away, and the hero, once
 // moved, on the object while it is lit, or just out of its reach.
-TEST_F(stagetest, everylethalobjectkillsaherothatmeetsitandnotonebesideit)
+TEST_F(Stage, LethalObjectKillsOnlyOnContact)
 {
     struct lethalobjects {
         int stage;
@@ -225,7 +225,7 @@ TEST_F(stagetest, everylethalobjectkillsaherothatmeetsitandnotonebesideit)
     }
 }
 
-TEST_F(stagetest, abeamisdrawnwhenthecomposerseesitonandonlythen)
+TEST_F(Stage, BeamIsDrawnOnlyWhenOn)
 {
     newcampaign(3);
     std::vector<shot> shots;
@@ -292,7 +292,7 @@ struct lab {
 
 // The composer's query and the contact test's are different calls: a beam
 // can kill in a frame that does not show it, and be harmless in one that does.
-TEST_F(stagetest, hazardsattheedgesoftheironperiod)
+TEST_F(Stage, HazardsAtTheEdgesOfTheirOnPeriod)
 {
     struct edge {
         int phase;  // the intro, the update and the composer bring it to phase + 3
@@ -322,7 +322,7 @@ TEST_F(stagetest, hazardsattheedgesoftheironperiod)
     }
 }
 
-TEST_F(stagetest, ahitwhiletheheroisshieldedstopsthechainandkillsnobody)
+TEST_F(Stage, ShieldedHitStopsTheChainAndKillsNobody)
 {
     struct run {
         bool patrolleronhero;
@@ -352,7 +352,7 @@ TEST_F(stagetest, ahitwhiletheheroisshieldedstopsthechainandkillsnobody)
     }
 }
 
-TEST_F(stagetest, deathwinsovertheexitandcompletionoveresc)
+TEST_F(Stage, DeathBeatsTheExitAndCompletionBeatsEsc)
 {
     struct run {
         bool patrolleronhero;
@@ -384,7 +384,7 @@ TEST_F(stagetest, deathwinsovertheexitandcompletionoveresc)
     }
 }
 
-TEST_F(stagetest, thedeathframeshowsthelivesfrombeforethedecrease)
+TEST_F(Stage, DeathFrameShowsTheLivesBefore)
 {
     newcampaign(1);
     hero::life = 3;
@@ -398,7 +398,7 @@ TEST_F(stagetest, thedeathframeshowsthelivesfrombeforethedecrease)
     EXPECT_TRUE(showspicture(seen, "data/aaa.bmp", 180, 200));
 }
 
-TEST_F(stagetest, pausewithnresumesandwithyquits)
+TEST_F(Stage, PauseResumesOnNAndQuitsOnY)
 {
     struct run {
         int stage;
@@ -432,7 +432,7 @@ TEST_F(stagetest, pausewithnresumesandwithyquits)
     }
 }
 
-TEST_F(stagetest, thewarehouseholdsthepausepromptfortwosecondsafteraquit)
+TEST_F(Stage, WarehouseHoldsThePromptTwoSecondsAfterAQuit)
 {
     newcampaign(1);
     shot seen;
@@ -441,7 +441,7 @@ TEST_F(stagetest, thewarehouseholdsthepausepromptfortwosecondsafteraquit)
     EXPECT_TRUE(showstext(seen, 180, 220, "GAME PAUSED, QUIT? Y - yes, N - no ", true));
 }
 
-TEST_F(stagetest, thecountdownshows200twiceand0lastandcompletesafterit)
+TEST_F(Stage, CountdownShows200TwiceAnd0Last)
 {
     newcampaign(4);
     lab t;
@@ -471,7 +471,7 @@ TEST_F(stagetest, thecountdownshows200twiceand0lastandcompletesafterit)
     EXPECT_EQ(hero::timebonus, 2000 - 200);
 }
 
-TEST_F(stagetest, theintroshowsthecardsoverthefirstframeandwaitsforenter)
+TEST_F(Stage, IntroShowsItsCardsAndWaitsForEnter)
 {
     struct intro {
         int stage;
@@ -496,7 +496,7 @@ TEST_F(stagetest, theintroshowsthecardsoverthefirstframeandwaitsforenter)
     }
 }
 
-TEST_F(stagetest, everypictureastageloadsisfreedatteardown)
+TEST_F(Stage, EveryPictureIsFreedAtTeardown)
 {
     for (int n = 1; n <= 4; ++n) {
         newcampaign(n);
@@ -505,7 +505,7 @@ TEST_F(stagetest, everypictureastageloadsisfreedatteardown)
     }
 }
 
-TEST_F(stagetest, astageunwoundbytheclosebuttonleavesnopictureloaded)
+TEST_F(Stage, CloseButtonLeavesNoPictureLoaded)
 {
     void (*const stages[])() = {stg1, stg2, stg3, stg4};
     struct moment {

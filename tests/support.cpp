@@ -2,6 +2,8 @@
 
 #include "testkit/scripted.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +36,18 @@ script routescript(int stage)
     return readscript(in);
 }
 
+script quitinstage1(const script& frames)
+{
+    script lines = {"menu ENTER +3000",  "# story 1",       "enter story1 +600", "# story 2",
+                    "enter story2 +600", "# stage 1 intro", "enter intro1 +600"};
+    lines.insert(lines.end(), frames.begin(), frames.end());
+    const std::string played = std::to_string(frames.size() + 1);
+    lines.insert(lines.end(), {"frame E", "# the pause prompt", "pause Y +600", "end 1 quit " + played,
+                               "# the pause prompt, held as the stage ends", "over quit in stage 1", "# game over",
+                               "menu ESC +4500"});
+    return lines;
+}
+
 bool showspicture(const shot& s, const char* path, int x, int y)
 {
     if (!s) return false;
@@ -47,6 +61,50 @@ bool showspicture(const shot& s, const char* path, int x, int y)
         }
     services::freepicture(picture);
     return same;
+}
+
+namespace {
+
+// Gives the folder's owner back the right to write there, which a test may have taken away.
+void letwrite(const std::filesystem::path& folder)
+{
+    std::error_code ignored;  // nothing to give when there is no folder yet
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+}
+
+}  // namespace
+
+scratchfolder::scratchfolder()
+{
+    static int made = 0;
+    folder = std::filesystem::temp_directory_path() /
+             ("evneb-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    clear();
+}
+
+scratchfolder::~scratchfolder()
+{
+    letwrite(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void scratchfolder::clear()
+{
+    letwrite(folder);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+}
+
+scratchdata::scratchdata() : pristine(services::datafolder()), folder(scratch.path())
+{
+    std::filesystem::copy(pristine, folder, std::filesystem::copy_options::recursive);
+}
+
+void scratchdata::restore(const std::string& file) const
+{
+    std::filesystem::copy_file(pristine / file, folder / file, std::filesystem::copy_options::overwrite_existing);
 }
 
 void headlessgame::SetUp()

@@ -40,6 +40,12 @@ bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque
 // The winning script of a stage kept in tests/routes.
 script routescript(int stage);
 
+// A campaign quit in stage 1, as a player records it: Enter in the menu as
+// the title goes, Enter on both stories and on the intro, the `frames`, then
+// Esc at the next frame's pause check and Y at the prompt; Esc in the menu
+// after the game-over picture. Notes name the rests where its screens are seen.
+script quitinstage1(const script& frames = script(3, "frame -"));
+
 // True when the picture file appears in the shot, masked, at (x, y).
 bool showspicture(const shot& s, const char* path, int x, int y);
 
@@ -48,6 +54,36 @@ bool showspicture(const shot& s, const char* path, int x, int y);
 std::vector<char> readall(const std::filesystem::path& file);
 void writeall(const std::filesystem::path& file, const std::vector<char>& bytes);
 void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count);
+
+// A folder of the test's own under the system's temporary folder: empty when
+// made, and removed with all it holds when it goes, even once the test has
+// taken away its own right to write there.
+class scratchfolder {
+public:
+    scratchfolder();
+    ~scratchfolder();
+    scratchfolder(const scratchfolder&) = delete;
+    scratchfolder& operator=(const scratchfolder&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return folder / name; }
+    // Empty again.
+    void clear();
+
+private:
+    std::filesystem::path folder;
+};
+
+// A copy of the game's data folder in a scratch folder, for a test to break.
+struct scratchdata {
+    scratchdata();
+    // Puts the file back as the game has it.
+    void restore(const std::string& file) const;
+
+    scratchfolder scratch;
+    std::filesystem::path pristine;  // the game's own data folder
+    std::filesystem::path folder;    // the copy
+};
 
 class headlessgame : public ::testing::Test {
 protected:

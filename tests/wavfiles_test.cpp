@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using wavfiles = headlessgame;
+using WavFiles = headlessgame;
 
 fs::path fixtures() { return fs::path(__FILE__).parent_path() / "wavfiles"; }
 
@@ -44,17 +44,15 @@ const kept keptfiles[] = {
     {"stereo8partframe.wav", "its sound does not end on a whole frame"},
 };
 
-TEST_F(wavfiles, thecheckandtheloadingrefuseeachkeptfilewithitsreasonandthegoodonesplay)
+TEST_F(WavFiles, EachIsRefusedWithItsReasonOrPlays)
 {
     // A copy of the game's sounds with the kept file as the jump.
-    fs::path folder = fs::temp_directory_path() / ("evneb-wavfiles-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchfolder folder;
     for (const char* sound : services::gamesounds) {
         fs::path name = fs::path(sound).filename();
         fs::copy_file(fs::path(services::datafolder()) / name, folder / name);
     }
-    services::setdatafolder(folder.string());
+    services::setdatafolder(folder.path().string());
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
         fs::copy_file(fixtures() / k.file, folder / "jump.wav", fs::copy_options::overwrite_existing);
@@ -72,7 +70,6 @@ TEST_F(wavfiles, thecheckandtheloadingrefuseeachkeptfilewithitsreasonandthegoodo
         EXPECT_EQ(reason, k.reason);
         platform::stopsound();
     }
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "services/settings.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using windowtest = headlessgame;
+using Window = headlessgame;
 
 // True when the window shows the picture, each pixel as a scale x scale
 // block, with its top-left corner at (left, top).
@@ -45,7 +43,7 @@ void openon(int width, int height, platform::windowchoice choice)
     ASSERT_TRUE(platform::openwindow(choice, problem));
 }
 
-TEST_F(windowtest, thedefaultscaleisthelargestwhosewindowfitsthedesktop)
+TEST_F(Window, DefaultScaleIsTheLargestThatFits)
 {
     struct desktop {
         int width, height, scale;
@@ -65,7 +63,7 @@ TEST_F(windowtest, thedefaultscaleisthelargestwhosewindowfitsthedesktop)
     }
 }
 
-TEST_F(windowtest, ascaleaskedforisusedwhenitfitsandbroughtdownwithawarningwhenitdoesnot)
+TEST_F(Window, AskedScaleIsUsedOrBroughtDownWithAWarning)
 {
     struct ask {
         int asked, shown;
@@ -82,7 +80,7 @@ TEST_F(windowtest, ascaleaskedforisusedwhenitfitsandbroughtdownwithawarningwheni
 }
 
 // Every rest shows the picture; a busy wait shows it again within 16 ms.
-TEST_F(windowtest, thewindowshowsthepicturescaledassoonasthegamewaits)
+TEST_F(Window, ShowsThePictureAsSoonAsTheGameWaits)
 {
     for (int scale : {1, 2, 3}) {
         openon(3840, 2160, {scale, false});
@@ -102,9 +100,10 @@ TEST_F(windowtest, thewindowshowsthepicturescaledassoonasthegamewaits)
     }
 }
 
-TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
+TEST_F(Window, F11SwitchesFullScreenAndIsRemembered)
 {
-    fs::path file = fs::temp_directory_path() / ("evneb-window-" + std::to_string(getpid())) / "settings.cfg";
+    scratchfolder folder;
+    fs::path file = folder / "settings.cfg";
     openon(1920, 1080, {});
     services::setsettingspath(file.string());
     services::notechoices();
@@ -135,11 +134,10 @@ TEST_F(windowtest, f11switchesfullscreenandbackandthesettingsfileremembersit)
     EXPECT_EQ(headless::window()->w, 1280);
     EXPECT_TRUE(showsscaled(headless::window(), platform::screenbitmap(), 2, 0, 0));
     EXPECT_EQ(saved(), "[window]\nfullscreen = no\n");
-    fs::remove_all(file.parent_path());
 }
 
 // F11 changes nothing the game sees: no key, no rest, no pixel of its picture.
-TEST_F(windowtest, f11inthemiddleofastageleavesthegameasitwas)
+TEST_F(Window, F11InAStageLeavesTheGameAsItWas)
 {
     auto play = [](bool f11) {
         evneb::resetheadless();

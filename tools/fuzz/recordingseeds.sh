@@ -48,4 +48,4 @@ seed notime "$header\nmenu ESC\n"
 seed bigtime "$header\nmenu ESC +999999999\n"
 seed empty ''
 
-cp "$root"/tests/recordings/*.rec "$out"/ 2>/dev/null || true
+cp "$root"/tests/recordingfiles/*.rec "$out"/ 2>/dev/null || true

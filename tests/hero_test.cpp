@@ -51,7 +51,7 @@ void stand(hero& h, int x, int y)
 
 }  // namespace
 
-TEST(worldherojump, tenframejumpfromafloor)
+TEST(HeroJump, TenFramesFromAFloor)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -88,7 +88,7 @@ TEST(worldherojump, tenframejumpfromafloor)
     EXPECT_EQ(h.moved, 1);
 }
 
-TEST(worldherojump, helduprepeatsthesametenframejump)
+TEST(HeroJump, HeldUpRepeatsTheSameJump)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -101,7 +101,7 @@ TEST(worldherojump, helduprepeatsthesametenframejump)
             EXPECT_EQ(runframe(h, {&ground}, up).yatend, ends[frame]) << "jump " << jump << " frame " << frame + 1;
 }
 
-TEST(worldherojump, ontoaflooreightypixelshigher)
+TEST(HeroJump, OntoAFloorEightyPixelsHigher)
 {
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
@@ -139,7 +139,7 @@ TEST(worldherojump, ontoaflooreightypixelshigher)
     }
 }
 
-TEST(worldherojump, heldupstartsnojumpbeforetheriseends)
+TEST(HeroJump, HeldUpWaitsForTheRiseToEnd)
 {
     floor lower, upper;
     placefloor(lower, 4, 0, 400);
@@ -153,7 +153,7 @@ TEST(worldherojump, heldupstartsnojumpbeforetheriseends)
         EXPECT_EQ(runframe(h, {&lower, &upper}, up).yaftermove, aftermove[frame - 1]) << "frame " << frame;
 }
 
-TEST(worldherojump, upwhileairbornechangesnothing)
+TEST(HeroJump, UpInTheAirChangesNothing)
 {
     hero h;  // fresh: airborne until a floor holds it
     h.setloc(100, 200);
@@ -164,7 +164,7 @@ TEST(worldherojump, upwhileairbornechangesnothing)
     EXPECT_EQ(h.moved, 0);
 }
 
-TEST(worldherojump, droppedfiftyaboveafloorlandsinthesecondframe)
+TEST(HeroJump, DroppedFiftyAboveAFloorLandsInFrameTwo)
 {
     floor ground;
     placefloor(ground, 3, 20, 400);
@@ -179,7 +179,7 @@ TEST(worldherojump, droppedfiftyaboveafloorlandsinthesecondframe)
     EXPECT_EQ(second.jumpatend, 0);
 }
 
-TEST(worldherosteering, reachofthearrowkeys)
+TEST(HeroSteering, ReachOfTheArrowKeys)
 {
     struct row {
         int startx;
@@ -202,7 +202,7 @@ TEST(worldherosteering, reachofthearrowkeys)
     }
 }
 
-TEST(worldherosteering, stepsoftwentyandthelimitpushback)
+TEST(HeroSteering, StepsOfTwentyAndThePushBack)
 {
     struct row {
         int startx;
@@ -232,7 +232,7 @@ TEST(worldherosteering, stepsoftwentyandthelimitpushback)
     }
 }
 
-TEST(worldherosteering, movednevergoesback)
+TEST(HeroSteering, MovedNeverGoesBack)
 {
     hero h;
     h.setloc(100, 300);
@@ -241,7 +241,7 @@ TEST(worldherosteering, movednevergoesback)
     EXPECT_EQ(h.moved, 1);
 }
 
-TEST(worldfloors, holdwindowedges)
+TEST(Floors, HoldWindowEdges)
 {
     struct row {
         int x, y;
@@ -268,7 +268,7 @@ TEST(worldfloors, holdwindowedges)
     }
 }
 
-TEST(worldfloors, amissafterahitleavestheheroairborne)
+TEST(Floors, MissAfterAHitLeavesTheHeroAirborne)
 {
     floor near, far;
     placefloor(near, 3, 20, 400);
@@ -282,7 +282,7 @@ TEST(worldfloors, amissafterahitleavestheheroairborne)
     EXPECT_EQ(h.y, 400);
 }
 
-TEST(worldfloors, fallistwentyeverytime)
+TEST(Floors, FallIsTwentyEveryTime)
 {
     hero h;
     h.setloc(70, -15);
@@ -291,7 +291,7 @@ TEST(worldfloors, fallistwentyeverytime)
     EXPECT_EQ(h.x, 70);
 }
 
-TEST(worldherokey, pickupreach)
+TEST(HeroKey, PickUpReach)
 {
     struct row {
         int dx, dy;
@@ -313,7 +313,7 @@ TEST(worldherokey, pickupreach)
     }
 }
 
-TEST(worldherokey, keystayscollected)
+TEST(HeroKey, StaysCollected)
 {
     keyy k;
     k.setloc(300, 200);
@@ -325,7 +325,7 @@ TEST(worldherokey, keystayscollected)
     EXPECT_TRUE(h.keypickedd());
 }
 
-TEST(worldheroexit, reachoftheexit)
+TEST(HeroExit, ReachOfTheExit)
 {
     struct row {
         bool key;

@@ -30,7 +30,7 @@ constexpr bool on = true, off = false;
 
 }  // namespace
 
-TEST(worldhazardcycle, stretchesfromeverystartingphase)
+TEST(HazardCycle, StretchesFromEveryStartingPhase)
 {
     struct row {
         int phase;
@@ -63,7 +63,7 @@ TEST(worldhazardcycle, stretchesfromeverystartingphase)
     }
 }
 
-TEST(worldhazardcycle, reachingsixtyanswersonandstartsoveratone)
+TEST(HazardCycle, ReachingSixtyIsOnAndStartsOverAtOne)
 {
     laser l;
     l.setloc(0, 0, 0, 0, 1, 59);
@@ -78,7 +78,7 @@ TEST(worldhazardcycle, reachingsixtyanswersonandstartsoveratone)
     EXPECT_EQ(s.phase, 1);
 }
 
-TEST(worldhazardcycle, fromsixtyonitneverresets)
+TEST(HazardCycle, FromSixtyOnNeverResets)
 {
     laser l;
     l.setloc(0, 0, 0, 0, 2, 60);
@@ -92,7 +92,7 @@ TEST(worldhazardcycle, fromsixtyonitneverresets)
     EXPECT_EQ(s.phase, 260);
 }
 
-TEST(worldcontact, enemyandfixedspikebox)
+TEST(Contact, EnemyAndFixedSpikeBox)
 {
     struct row {
         int dx, dy;  // hero minus the other
@@ -119,7 +119,7 @@ TEST(worldcontact, enemyandfixedspikebox)
     }
 }
 
-TEST(worldcontact, fadingspikeasksitscycleonlywhentouched)
+TEST(Contact, FadingSpikeAsksItsCycleOnlyWhenTouched)
 {
     struct row {
         int dx, dy, phase;
@@ -145,7 +145,7 @@ TEST(worldcontact, fadingspikeasksitscycleonlywhentouched)
     }
 }
 
-TEST(worldcontact, afadingspikeusesitsownboxnotthefixedone)
+TEST(Contact, FadingSpikeUsesItsOwnBox)
 {
     // 20 below: inside the fading spike's box, outside the fixed spike's.
     hero h;
@@ -158,7 +158,7 @@ TEST(worldcontact, afadingspikeusesitsownboxnotthefixedone)
     EXPECT_FALSE(killhero(h, asfixed));
 }
 
-TEST(worldcontact, beambands)
+TEST(Contact, BeamBands)
 {
     struct band {
         const char* beam;
@@ -190,7 +190,7 @@ TEST(worldcontact, beambands)
             }
 }
 
-TEST(worldcontact, beamthatisofforofnoknowntypeisharmless)
+TEST(Contact, BeamOffOrOfNoKnownTypeIsHarmless)
 {
     struct row {
         int type, x1, x2, y1, y2, phase;
@@ -217,7 +217,7 @@ TEST(worldcontact, beamthatisofforofnoknowntypeisharmless)
     }
 }
 
-TEST(worldcontact, fallingoffthebottom)
+TEST(Contact, FallingOffTheBottom)
 {
     struct row {
         int y;

@@ -11,7 +11,7 @@
 namespace evneb {
 namespace {
 
-using recordings = headlessgame;
+using RecordingFiles = headlessgame;
 
 struct kept {
     const char* file;
@@ -25,11 +25,11 @@ const kept keptfiles[] = {
     {"moreafterend.rec", 1, "line 2: 'over score -12' where the main menu is up"},
 };
 
-TEST_F(recordings, eachkeptrecordingendswithitsstatusandthereadsareliveagain)
+TEST_F(RecordingFiles, EachEndsWithItsStatusAndTheReadsLiveAgain)
 {
     for (const kept& k : keptfiles) {
         SCOPED_TRACE(k.file);
-        std::string path = (std::filesystem::path(__FILE__).parent_path() / "recordings" / k.file).string();
+        std::string path = (std::filesystem::path(__FILE__).parent_path() / "recordingfiles" / k.file).string();
         testing::internal::CaptureStderr();
         int status = runprogram({"--verify", path});
         std::string said = testing::internal::GetCapturedStderr();

@@ -5,8 +5,6 @@
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -76,21 +74,13 @@ private:
 
 std::vector<std::string> repeat(const std::string& line, int frames) { return std::vector<std::string>(frames, line); }
 
-class recordingtest : public headlessgame {
+class Recording : public headlessgame {
 protected:
-    fs::path folder;
+    scratchfolder folder;
 
-    void SetUp() override
-    {
-        headlessgame::SetUp();
-        folder = fs::temp_directory_path() / ("evneb-recording-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
     void TearDown() override
     {
         services::resetjournal();
-        fs::remove_all(folder);
         headlessgame::TearDown();
     }
     std::string file(const char* name) const { return (folder / name).string(); }
@@ -124,7 +114,7 @@ protected:
 // A campaign with a death, a pause answered N and a quit, recorded, then
 // verified, then shown again: the verified outcome is what happened, and the
 // replay passes through the same rests with the same pictures.
-TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
+TEST_F(Recording, CampaignVerifiesAndReplaysAsPlayed)
 {
     std::string recording = file("game.rec");
     player live;
@@ -163,7 +153,7 @@ TEST_F(recordingtest, arecordedcampaignverifiesandreplaysasitwasplayed)
     for (std::size_t i = 0; i < live.seen.size(); ++i) ASSERT_EQ(watcher.seen[i], live.seen[i]) << "rest " << i;
 }
 
-TEST_F(recordingtest, thedemoplaysthefastestcampaignandverifiestothebestscore)
+TEST_F(Recording, DemoVerifiesToTheBestScore)
 {
     std::string out, err;
     headless::setdeadline(60 * 60 * 1000);
@@ -184,7 +174,7 @@ TEST_F(recordingtest, thedemoplaysthefastestcampaignandverifiestothebestscore)
     EXPECT_GT(headless::now(), 45000);  // the recording's own pace: its waits and 373 frames of 60 ms
 }
 
-TEST_F(recordingtest, escendsareplayatonceandtheplayerplaysonfromthemenu)
+TEST_F(Recording, EscEndsAReplayAndThePlayerPlaysOn)
 {
     std::string out, err;
     // Esc in the middle of stage 1 of the demo (its frames run from about
@@ -202,7 +192,7 @@ TEST_F(recordingtest, escendsareplayatonceandtheplayerplaysonfromthemenu)
     EXPECT_LT(headless::now(), 19100);
 }
 
-TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessforced)
+TEST_F(Recording, WrittenAsPlayGoesOnAndKeptUnlessForced)
 {
     std::string recording = file("game.rec");
     std::string out, err;
@@ -238,7 +228,7 @@ TEST_F(recordingtest, arecordingiswrittenasplaygoesonandneveroverwritesunlessfor
 
 // Every way a recording can be bad, and the one way of being short that is a
 // result rather than a fault.
-TEST_F(recordingtest, abadrecordingnamesitslineandwhatiswrong)
+TEST_F(Recording, BadOneNamesItsLineAndWhatIsWrong)
 {
     std::string demo = read((fs::path(services::datafolder()) / "demo.rec").string());
     auto upto = [&demo](const std::string& marker, int extra) { return demo.substr(0, demo.find(marker) + extra); };

@@ -18,7 +18,7 @@ static_assert(!std::is_copy_constructible_v<exitstg>);
 static_assert(!std::is_polymorphic_v<hero> && !std::is_polymorphic_v<enemy1> && !std::is_polymorphic_v<enemy3> &&
               !std::is_polymorphic_v<spike>);
 
-TEST(worldobjects, freshheroisairborneshieldedandkeyless)
+TEST(Objects, FreshHeroIsAirborneShieldedAndKeyless)
 {
     hero h;
     EXPECT_EQ(h.jumping, 0);
@@ -28,20 +28,20 @@ TEST(worldobjects, freshheroisairborneshieldedandkeyless)
     EXPECT_EQ(h.moved, 0);
 }
 
-TEST(worldobjects, unplacedpatrollerstandsat550and400)
+TEST(Objects, UnplacedPatrollerStandsAt550And400)
 {
     enemy1 e;
     EXPECT_EQ(e.wherex(), 550);
     EXPECT_EQ(e.wherey(), 400);
 }
 
-TEST(worldobjects, freshchaserhasnoboost)
+TEST(Objects, FreshChaserHasNoBoost)
 {
     enemy3 c;
     EXPECT_EQ(c.boost, 0);
 }
 
-TEST(worldobjects, floorrightendfollowsitstiles)
+TEST(Objects, FloorRightEndFollowsItsTiles)
 {
     struct row {
         int tiles, x, y, x2;
@@ -62,7 +62,7 @@ TEST(worldobjects, floorrightendfollowsitstiles)
     }
 }
 
-TEST(worldobjects, lasertakesbothxthenbothythentypethenphase)
+TEST(Objects, LaserTakesXsThenYsThenTypeThenPhase)
 {
     laser l;
     l.setloc(320, 321, 200, 400, 1, 35);
@@ -74,7 +74,7 @@ TEST(worldobjects, lasertakesbothxthenbothythentypethenphase)
     EXPECT_EQ(l.phase, 35);
 }
 
-TEST(worldobjects, placementreadsback)
+TEST(Objects, PlacementReadsBack)
 {
     hero h;
     h.setloc(-30, 470);

@@ -5,7 +5,7 @@
 
 namespace evneb {
 
-TEST(worldpatroller, runsandwrapsattheedgeahead)
+TEST(Patroller, WrapsAtTheEdgeAhead)
 {
     struct row {
         int x, y, direction, extra, calls, endx, endy;
@@ -41,7 +41,7 @@ TEST(worldpatroller, runsandwrapsattheedgeahead)
     }
 }
 
-TEST(worldpatroller, eachcallusesonlythedirectionitisgiven)
+TEST(Patroller, EachMoveUsesOnlyItsDirection)
 {
     enemy1 e;
     e.setloc(300, 300);
@@ -58,7 +58,7 @@ TEST(worldpatroller, eachcallusesonlythedirectionitisgiven)
     EXPECT_EQ(e.direction, 0);
 }
 
-TEST(worldchaser, consequencesoftheruleorder)
+TEST(Chaser, StepsFollowTheRuleOrder)
 {
     struct row {
         int x, y, endx, endy;
@@ -84,7 +84,7 @@ TEST(worldchaser, consequencesoftheruleorder)
     }
 }
 
-TEST(worldchaser, pathfrom130and180)
+TEST(Chaser, PathFrom130And180)
 {
     hero h;
     h.setloc(100, 200);
@@ -104,7 +104,7 @@ TEST(worldchaser, pathfrom130and180)
     }
 }
 
-TEST(worldchaser, boostneedsbothdistancesbelow150)
+TEST(Chaser, BoostNeedsBothDistancesBelow150)
 {
     struct row {
         int x, y, boost, endx, endy;
@@ -136,7 +136,7 @@ TEST(worldchaser, boostneedsbothdistancesbelow150)
     }
 }
 
-TEST(worldchaser, farawayitclimbsdiagonallythreeatatime)
+TEST(Chaser, FarAwayClimbsDiagonallyThreeAtATime)
 {
     hero h;
     h.setloc(20, 45);
