@@ -4,12 +4,13 @@
 // and the program refuses a broken campaign stage before any window opens.
 #include "services/stagefiles.h"
 #include "program.h"
+#include "services/datafiles.h"
 #include "tests/support.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -340,39 +341,150 @@ TEST(StageFile, StageProblemSaysWhatTheReaderWouldRefuse)
 
 using StageFileProgram = headlessgame;
 
-// FOR THE LEAD: this waits for the start-up check of the campaign's stage
-// files in program.cpp; remove DISABLED_ once it is there.
-TEST_F(StageFileProgram, DISABLED_ABrokenCampaignStageStopsTheProgramBeforeAnyWindow)
+// Runs the program; its status, or -1 when it went on past the check.
+int rununtilwindow(const std::vector<std::string>& args, std::string& message)
 {
-    const fs::path folder = fs::temp_directory_path() / ("evneb-stagefiles-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::copy(services::datafolder(), folder, fs::copy_options::recursive);
-    std::vector<std::string> lines = linesof(stagetext(2));
-    lines.at(19) = "floor F4 0 20 360 cavefloor";  // line 20: a floor of no tiles
-    {
-        std::ofstream out(folder / "stages" / "stage2.stage", std::ios::binary | std::ios::trunc);
-        out << joined(lines);
-    }
-    services::setdatafolder(folder.string());
     headless::setdeadline(0);  // no time passes before the check
     testing::internal::CaptureStderr();
     int status = -1;
     try {
-        status = runprogram();
+        status = runprogram(args);
     } catch (const headless::outofscript&) {
         status = -1;
     }
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1) << (status == -1 ? "the program went on" : "");
-    EXPECT_NE(message.find("stage2.stage"), std::string::npos) << message;
-    EXPECT_NE(message.find("line 20"), std::string::npos) << message;
-    EXPECT_NE(message.find("a floor's number of tiles"), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    message = testing::internal::GetCapturedStderr();
+    return status;
+}
+
+// Runs the program to its end; stdout and stderr go to `out` and `err`.
+int runcaptured(const std::vector<std::string>& args, std::string& out, std::string& err)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runprogram(args);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST_F(StageFileProgram, ABrokenCampaignStageStopsTheProgramBeforeAnyWindow)
+{
+    scratchdata data;
+    const fs::path file = data.folder / "stages" / "stage2.stage";
+    std::vector<std::string> lines = linesof(readtext(file));
+    lines.at(24) = "floor        F4         0    20   360  cavefloor";  // line 25: a floor of no tiles
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << joined(lines);
+    services::setdatafolder(data.folder.string());
+
+    std::string message;
+    EXPECT_EQ(rununtilwindow({}, message), 1) << "the program went on";
+    EXPECT_EQ(message, "EV & NEB: stage file " + file.string() +
+                           ", line 25, at '0': a floor's number of tiles is a whole number from 1 to 13\n");
     EXPECT_FALSE(headless::windowopened());
     EXPECT_EQ(headless::rests(), std::vector<int>{}) << "the title was shown";
     EXPECT_EQ(services::livepictures(), 0);
-    services::freeallpictures();
-    fs::remove_all(folder);
+}
+
+TEST_F(StageFileProgram, ABrokenStageOfThePlayersOwnStopsTheProgramBeforeAnyWindow)
+{
+    scratchfolder folder;
+    const fs::path file = folder / "mine.stage";
+    std::vector<std::string> lines = linesof(stagetext(1));
+    lines.at(15) = "#";  // no hero
+    lines.at(44) = "draw F1 F2 F3 F4 F5 K X P1 P2 P3 P4 L2.beam L1.beam L3.beam L2.emitters L1.emitters";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << joined(lines);
+
+    std::string message;
+    EXPECT_EQ(rununtilwindow({"--stage", file.string()}, message), 1) << "the program went on";
+    EXPECT_EQ(message, "EV & NEB: stage file " + file.string() + ", at 'hero': the stage has no hero\n");
+    EXPECT_FALSE(headless::windowopened());
+    EXPECT_EQ(services::livepictures(), 0);
+}
+
+// The stage of the tests' own, played with --stage: its winning script,
+// a death and then a win, and the state golden the replay tool checks
+// (tests/golden.sh).
+fs::path customfolder() { return fs::path(__FILE__).parent_path() / "stagefiles"; }
+
+// The frame lines of each attempt in a script, and its end lines.
+struct attemptlines {
+    std::deque<script> frames;
+    std::vector<std::string> ends;
+};
+attemptlines attemptsof(const script& lines)
+{
+    attemptlines a{{script{}}, {}};
+    for (const std::string& line : lines)
+        if (line.rfind("frame", 0) == 0) {
+            a.frames.back().push_back(line);
+        } else if (line.rfind("end ", 0) == 0) {
+            a.ends.push_back(line);
+            a.frames.emplace_back();
+        }
+    a.frames.pop_back();
+    return a;
+}
+
+// The lines of a file that start with `word`.
+std::vector<std::string> lineswith(const std::string& text, const std::string& word)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : linesof(text))
+        if (line.rfind(word, 0) == 0) found.push_back(line);
+    return found;
+}
+
+TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
+{
+    scratchfolder folder;
+    const fs::path stage = folder / "custom.stage", recording = folder / "custom.rec";
+    fs::copy_file(customfolder() / "custom.stage", stage);
+    std::ifstream in(customfolder() / "custom.rec");
+    const attemptlines golden = attemptsof(readscript(in));
+    ASSERT_EQ(golden.ends.size(), 2u);
+    // The state golden ends its attempts where the script says.
+    std::vector<std::string> ends;
+    for (const std::string& line : linesof(readtext(customfolder() / ".." / "golden" / "custom.jsonl"))) {
+        std::size_t at = line.find("\"end\":\"");
+        if (at == std::string::npos) continue;
+        std::string how = line.substr(at + 7, line.find('"', at + 7) - at - 7);
+        std::string frame = line.substr(9, line.find(',') - 9);
+        ends.push_back("end 2 " + how + " " + frame);
+    }
+    EXPECT_EQ(ends, golden.ends);
+
+    // Played at the keyboard: Enter in the menu, Enter on the intro, a
+    // death, Enter on the intro again, a win; Enter on the score.
+    liveplayer live;
+    live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER};
+    live.attempts = golden.frames;
+    live.attach();
+    std::string out, err;
+    ASSERT_EQ(runcaptured({"--stage", stage.string(), "--record", recording.string()}, out, err), 0) << err;
+    const std::string recorded = readtext(recording);
+    const std::string hash = services::filehash(stage.string());
+    EXPECT_EQ(linesof(recorded).at(1), "stage " + stage.string() + " " + hash);
+    EXPECT_EQ(lineswith(recorded, "end "), golden.ends);
+    script frames;
+    for (const script& attempt : golden.frames) frames.insert(frames.end(), attempt.begin(), attempt.end());
+    EXPECT_EQ(lineswith(recorded, "frame"), frames);
+
+    evneb::resetheadless();
+    EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 0) << err;
+    EXPECT_EQ(out, "stage 2: death after 9 frames\nstage 2: completion after 23 frames\nscore 1968\n");
+    EXPECT_EQ(err, "");
+
+    // One byte of a comment changed: the file is another, and the recording is refused.
+    std::vector<char> bytes = readall(stage);
+    ASSERT_EQ(bytes.at(2), 'A');
+    bytes.at(2) = 'a';
+    writeall(stage, bytes);
+    evneb::resetheadless();
+    EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "EV & NEB: recording " + recording.string() + ", line 2: it plays the stage file " +
+                       stage.string() + ", which has changed since the recording was made\n");
+    EXPECT_FALSE(headless::windowopened());
 }
 
 }  // namespace

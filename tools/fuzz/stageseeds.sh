@@ -6,6 +6,7 @@
 # get it wrong (a value past its limit, a name unknown or used twice, a list
 # naming an object before its line, a laser's ends the wrong way round, a
 # stage with no hero, a key without an exit, a byte that is not text).
+# The stages of the tests (tests/stagefiles/) are seeds as the game's own are.
 # Usage: stageseeds.sh FOLDER
 set -euo pipefail
 out=$1
@@ -21,7 +22,7 @@ miss() {
     sed "${script[@]}" "$stage1" > "$out/miss-$name.stage"
 }
 
-find "$root/data/stages" -name '*.stage' | while read -r stage; do
+find "$root/data/stages" "$root/tests/stagefiles" -name '*.stage' | while read -r stage; do
     name=$(basename "$stage" .stage)
     cp "$stage" "$out/$name.stage"
     sed 's/$/\r/' "$stage" > "$out/$name-crlf.stage"
@@ -77,3 +78,8 @@ miss noexit 33 '#' 45 'draw K H'
 miss nokey 32 '#' 45 'draw X H'
 miss nogoal 32 '#' 33 '#' 45 'draw H'
 miss nomusic 9 '#'
+
+# The object limit: stage 1's 15 objects and 49 spikes make 64, one more is too many.
+spikes() { for i in $(seq 1 "$1"); do echo "spike        T$i       300   300  spike"; done; }
+{ sed -n '1,33p' "$stage1"; spikes 49; sed -n '34,$p' "$stage1"; } > "$out/mostobjects.stage"
+{ sed -n '1,33p' "$stage1"; spikes 50; sed -n '34,$p' "$stage1"; } > "$out/miss-toomany.stage"
