@@ -297,7 +297,8 @@ std::vector<snapshot> playscript(stage& s, const script& lines, const std::funct
 std::vector<snapshot> playattempts(int number, const script& lines, const std::function<void(const snapshot&)>& each,
                                    inputdevice device)
 {
-    return play(number, [number] { return makestage(number); }, nullptr, lines, each, device);
+    auto fresh = [number] { return makestage(number); };
+    return play(number, fresh, nullptr, lines, each, device);
 }
 
 std::vector<snapshot> playattempts(const std::string& stagefile, const script& lines,
@@ -305,7 +306,8 @@ std::vector<snapshot> playattempts(const std::string& stagefile, const script& l
 {
     const services::stagefile file = services::loadstagefile(stagefile);
     const std::string folder = std::filesystem::path(stagefile).parent_path().string();
-    return play(file.number, [&] { return buildstage(file, folder); }, nullptr, lines, each, inputdevice::recording);
+    auto fresh = [&] { return buildstage(file, folder); };
+    return play(file.number, fresh, nullptr, lines, each, inputdevice::recording);
 }
 
 std::string tojson(const snapshot& s)

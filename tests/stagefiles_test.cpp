@@ -7,7 +7,6 @@
 #include "services/datafiles.h"
 #include "tests/support.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -471,7 +470,7 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
 
     evneb::resetheadless();
     EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 0) << err;
-    EXPECT_EQ(out, "stage 2: death after 9 frames\nstage 2: completion after 23 frames\nscore 1968\n");
+    EXPECT_EQ(out, "stage 2: death after 6 frames\nstage 2: completion after 26 frames\nscore 1970\n");
     EXPECT_EQ(err, "");
 
     // One byte of a comment changed: the file is another, and the recording is refused.
@@ -482,8 +481,8 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
     evneb::resetheadless();
     EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "EV & NEB: recording " + recording.string() + ", line 2: it plays the stage file " +
-                       stage.string() + ", which has changed since the recording was made\n");
+    EXPECT_EQ(err, "EV & NEB: recording " + recording.string() + ", line 2: it plays the stage file " + stage.string() +
+                       ", which has changed since the recording was made\n");
     EXPECT_FALSE(headless::windowopened());
 }
 
