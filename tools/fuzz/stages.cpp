@@ -69,9 +69,11 @@ void checkrefusal(const services::badstagefile& bad, const std::string& text)
         fail("a refusal at line " + std::to_string(bad.line) + " of " + std::to_string(lines.size()));
     if (bad.line == 0 || bad.word.empty()) return;
     const std::string& line = lines[bad.line - 1];
-    if (bad.word.size() == 4 && bad.word.compare(0, 2, "0x") == 0) {
-        char byte = static_cast<char>(std::stoi(bad.word.substr(2), nullptr, 16));
-        if (line.find(byte) == std::string::npos)
+    // A byte that is not text is named by its value ("0xc3"); a word as written
+    // may look the same ("0xro" at the start of a line), so the message tells.
+    if (bad.what.find("not plain text") != std::string::npos) {
+        char byte = static_cast<char>(std::strtol(bad.word.c_str() + 2, nullptr, 16));
+        if (bad.word.size() != 4 || line.find(byte) == std::string::npos)
             fail("line " + std::to_string(bad.line) + " holds no byte " + bad.word);
     } else if (line.find(bad.word) == std::string::npos) {
         fail("line " + std::to_string(bad.line) + " does not hold '" + bad.word + "': " + bad.what);
@@ -125,7 +127,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     headless::reset();
     services::setdatafolder(gamedata.string());
     std::string problem;
-    if (!platform::startlibrary(problem)) fail(problem);
+    // The headless screen: every frame played is shown on it, as in the game.
+    if (!platform::startlibrary(problem) || !platform::openwindow(problem)) fail(problem);
     return 0;
 }
 
