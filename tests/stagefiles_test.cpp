@@ -245,15 +245,15 @@ TEST(StageFile, EmptyAndHeaderlessFilesAreRefusedAsWholes)
     }
 }
 
-// A fault's line, as a message gives it; 0 when the text is read.
-int faultline(const std::string& text)
+// A fault as "line N at 'WORD': WHAT"; "" when the text is read.
+std::string fault(const std::string& text)
 {
     try {
         readstagefile(text, "my.stage");
     } catch (const badstagefile& bad) {
-        return bad.line ? bad.line : -1;
+        return "line " + std::to_string(bad.line) + " at '" + bad.word + "': " + bad.what;
     }
-    return 0;
+    return "";
 }
 
 TEST(StageFile, TheLimitsHoldExactly)
@@ -267,25 +267,26 @@ TEST(StageFile, TheLimitsHoldExactly)
     // Stage 1 has 15 objects: 49 spikes make 64, the 50th is one too many.
     std::vector<std::string> spikes;
     for (int i = 1; i <= 50; ++i) spikes.push_back("spike T" + std::to_string(i) + " 300 300 spike");
-    EXPECT_EQ(faultline(with(33, std::vector<std::string>(spikes.begin(), spikes.end() - 1))), 0);
-    EXPECT_EQ(faultline(with(33, spikes)), 34 + 49);
+    EXPECT_EQ(fault(with(33, std::vector<std::string>(spikes.begin(), spikes.end() - 1))), "");
+    EXPECT_EQ(fault(with(33, spikes)), "line 83 at 'T50': a stage holds at most 64 objects");
 
     // 256 names in one list, over several lines, and one more: stage 1's
     // three hazards and 63 lines more.
     std::vector<std::string> hazards(63, "hazards L1 L2 L3 L1");
     hazards.back() += " L1";
-    EXPECT_EQ(faultline(with(43, hazards)), 0);
+    EXPECT_EQ(fault(with(43, hazards)), "");
     hazards.back() += " L2";
-    EXPECT_EQ(faultline(with(43, hazards)), 43 + 63);
+    EXPECT_EQ(fault(with(43, hazards)), "line 106 at 'L2': the hazards list names at most 256 steps");
 
     // A line of 200 characters, with a line end of either kind, and one of 201.
-    EXPECT_EQ(faultline(with(13, {"#" + std::string(199, '-')})), 0);
-    EXPECT_EQ(faultline(with(13, {"#" + std::string(199, '-') + "\r"})), 0);
-    EXPECT_EQ(faultline(with(13, {"#" + std::string(200, '-')})), 14);
+    EXPECT_EQ(fault(with(13, {"#" + std::string(199, '-')})), "");
+    EXPECT_EQ(fault(with(13, {"#" + std::string(199, '-') + "\r"})), "");
+    EXPECT_EQ(fault(with(13, {"#" + std::string(200, '-')})),
+              "line 14 at '#" + std::string(31, '-') + "': the line is longer than 200 characters");
 
     // No file over 64 KiB is a stage file.
     std::string big = stagetext(1) + "#" + std::string(64 * 1024, '\n');
-    EXPECT_EQ(faultline(big), -1);
+    EXPECT_EQ(fault(big), "line 0 at '': it is too large to be a stage file");
 }
 
 TEST(StageFile, CarriageReturnLineEndsReadAsPlainOnes)
