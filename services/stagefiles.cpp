@@ -15,7 +15,7 @@ namespace {
 
 constexpr int formatversion = 1;
 // Far more than a stage of the most objects needs; anything bigger is not a stage file.
-constexpr std::uintmax_t largestfile = 64 * 1024;
+constexpr std::size_t largestfile = 64 * 1024;
 
 using words = std::vector<std::string>;
 
@@ -23,21 +23,62 @@ const char* const piecenames[] = {"hero",        "patroller", "chaser", "laser",
                                   "fadingspike", "floor",     "key",    "exit"};
 const char* const directions[] = {"", "left", "up", "right", "down"};
 const char* const musics[] = {"none", "menu", "story", "warehouse", "cave", "lowercave", "safe"};
-// Words of the lists that are not objects' names.
-const char* const reserved[] = {"fall", "shield", "lives", "distance"};
+const char* const settings[] = {"number", "title", "cards", "background", "music", "lives", "goal", "intro", "closing"};
+const char* const lists[] = {"holdlist", "holdchain", "move", "hazards", "lethal", "draw"};
 
-// Where every place of an object may be: the rules let enemies start off the
-// screen and walk in, and floors and lasers reach past its edges.
-constexpr int leftmost = -640, rightmost = 1280, topmost = -480, bottommost = 960;
+// Words of the lists that are not objects' names, and the one list each stands in.
+struct reservedword {
+    const char* word;
+    const char* list;
+};
+const reservedword reserved[] = {{"fall", "lethal"}, {"shield", "draw"}, {"lives", "draw"}, {"distance", "draw"}};
+
+template <typename list>
+bool among(const list& all, const std::string& word)
+{
+    return std::find(std::begin(all), std::end(all), word) != std::end(all);
+}
+
+// Where each kind of object may stand: the top-left corner of its picture,
+// a floor's left end and standing height, a laser's two ends. The hero's own
+// steps keep its x from -30 to 560, and below 480 it has fallen off the
+// screen. Enemies may start up to a screen's width or height away and walk
+// or home in. Still things stand on the screen; a floor's tiles are drawn 50
+// below its height, so their top edge is on the screen. A laser's ends may
+// lie off the screen, as long as its beam crosses it (checked apart).
+struct area {
+    int left, right, top, bottom;
+};
+constexpr area everywhere{-640, 1280, -480, 960};
+constexpr area onscreen{0, 639, 0, 479};
+area placeof(piece kind)
+{
+    switch (kind) {
+    case piece::hero: return {-30, 560, -480, 480};
+    case piece::patroller:
+    case piece::chaser:
+    case piece::laser: return everywhere;
+    case piece::floor: return {-640, 639, -50, 429};
+    default: return onscreen;
+    }
+}
+
+// "a hero", "a fading spike", "an exit": a kind as a sentence names it.
+std::string akind(piece kind)
+{
+    if (kind == piece::fadingspike) return "a fading spike";
+    return (kind == piece::exit ? "an " : "a ") + std::string(piecename(kind));
+}
 
 struct reader {
     std::string name;  // the file, for messages
     int line = 0;      // the line being read
     stagefile s;
-    std::map<std::string, int> seen;  // the settings read, with their lines
-    std::map<std::string, int> made;  // every object's name, with its line
+    std::map<std::string, int> seen;   // the settings read, with their lines
+    std::map<std::string, int> made;   // every object's name, with its line
+    std::map<std::string, int> ahead;  // every object line's name in the file, with its first line
+    std::map<std::string, int> drawn;  // "shield" and "distance" in the draw order, with their lines
     int goalline = 0;
-    bool goalset = false;
 
     [[noreturn]] void bad(const std::string& word, const std::string& what) const
     {
@@ -48,29 +89,28 @@ struct reader {
         throw badstagefile{name, at, word, what};
     }
 
-    int number(const std::string& word, int low, int high, const char* what) const
+    int number(const std::string& word, int low, int high, const std::string& what) const
     {
         bool digits =
-            !word.empty() && word.size() <= 6 &&
-            std::all_of(word.begin() + (word[0] == '-'), word.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            word != "-";
+            !word.empty() && word.size() <= 6 && word != "-" &&
+            std::all_of(word.begin() + (word[0] == '-'), word.end(), [](char c) { return c >= '0' && c <= '9'; });
         int value = digits ? std::stoi(word) : 0;
         if (!digits || value < low || value > high)
-            bad(word,
-                std::string(what) + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+            bad(word, what + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high));
         return value;
     }
-    void count(const words& w, std::size_t n, const char* shape) const
+    void count(const words& w, std::size_t n, const std::string& shape) const
     {
-        if (w.size() < n) bad(w[0], std::string("the line is cut short; it is '") + shape + "'");
-        if (w.size() > n) bad(w[n], std::string("more than the line holds; it is '") + shape + "'");
+        if (w.size() < n) bad(w[0], "the line is cut short (it is '" + shape + "')");
+        if (w.size() > n) bad(w[n], "the line holds more than '" + shape + "'");
     }
     std::string picture(const std::string& word) const
     {
         bool plain = !word.empty() && word.size() <= 32 && std::all_of(word.begin(), word.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         });
-        if (!plain) bad(word, "a picture is named by its file without .bmp: lower-case letters, digits, _ and -");
+        if (!plain)
+            bad(word, "a picture is named by its file without .bmp, in up to 32 lower-case letters, digits, _ and -");
         return word;
     }
     // The rest of the line after its first word, for texts.
@@ -99,7 +139,7 @@ struct reader {
             if (text.size() > longest)
                 bad(key, "the " + key + " is longer than " + std::to_string(longest) + " characters");
             if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
-                bad(key, "the " + key + " is written in plain ASCII characters");
+                bad(key, "the " + key + " is written in plain ASCII characters and spaces");
             (key == "title" ? s.title : s.introline) = text;
         } else if (key == "cards") {
             count(w, 3, "cards STAGECARD LEVELCARD");
@@ -110,8 +150,8 @@ struct reader {
             s.background = picture(w[1]);
         } else if (key == "music") {
             count(w, 2, "music LOOP");
-            if (std::find(std::begin(musics), std::end(musics), w[1]) == std::end(musics))
-                bad(w[1], "the music is one of none, menu, story, warehouse, cave, lowercave, safe");
+            if (!among(musics, w[1]))
+                bad(w[1], "the music is one of none, menu, story, warehouse, cave, lowercave and safe");
             s.music = w[1];
         } else if (key == "lives") {
             count(w, 2, "lives NAME");
@@ -120,7 +160,6 @@ struct reader {
             s.lives = w[1];
         } else if (key == "goal") {
             goalline = line;
-            goalset = true;
             if (w.size() >= 2 && w[1] == "exit") {
                 count(w, 2, "goal exit");
                 s.countdown = 0;
@@ -136,127 +175,178 @@ struct reader {
         }
     }
 
+    void objectname(const std::string& word) const
+    {
+        bool goodname =
+            word.size() <= 8 && std::isalpha(static_cast<unsigned char>(word[0])) &&
+            std::all_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (!goodname) bad(word, "a name is a letter and up to seven more letters or digits");
+        for (const reservedword& r : reserved)
+            if (word == r.word) bad(word, "'" + word + "' is a word of the " + r.list + " list, not a name");
+        auto first = made.find(word);
+        if (first != made.end())
+            bad(word, "'" + word + "' names two objects (line " + std::to_string(first->second) + " named it first)");
+    }
+
     void object(piece kind, const words& w)
     {
         stageobject o;
         o.kind = kind;
-        auto place = [&](const std::string& x, const std::string& y) {
-            o.x = number(x, leftmost, rightmost, "x");
-            o.y = number(y, topmost, bottommost, "y");
+        const std::string kindname = piecename(kind);
+        const area where = placeof(kind);
+        auto x = [&](const std::string& word, const char* which) {
+            return number(word, where.left, where.right, akind(kind) + "'s " + which);
         };
+        auto y = [&](const std::string& word, const char* which) {
+            return number(word, where.top, where.bottom, akind(kind) + "'s " + which);
+        };
+        const char* shape = kind == piece::laser         ? "laser NAME X1 Y1 X2 Y2 vertical|horizontal PHASE"
+                            : kind == piece::floor       ? "floor NAME TILES X Y PICTURE"
+                            : kind == piece::fadingspike ? "fadingspike NAME X Y PHASE PICTURE"
+                                                         : nullptr;
+        count(w,
+              kind == piece::laser                                 ? 8
+              : kind == piece::floor || kind == piece::fadingspike ? 6
+                                                                   : 5,
+              shape ? shape : kindname + " NAME X Y PICTURE");
+        objectname(w[1]);
+        o.name = w[1];
         switch (kind) {
         case piece::laser:
-            count(w, 8, "laser NAME X1 Y1 X2 Y2 vertical|horizontal PHASE");
-            place(w[2], w[3]);
-            o.x2 = number(w[4], leftmost, rightmost, "x");
-            o.y2 = number(w[5], topmost, bottommost, "y");
+            o.x = x(w[2], "x1");
+            o.y = y(w[3], "y1");
+            o.x2 = x(w[4], "x2");
+            o.y2 = y(w[5], "y2");
             if (w[6] != "vertical" && w[6] != "horizontal") bad(w[6], "a laser is vertical or horizontal");
             o.vertical = w[6] == "vertical";
-            if (o.vertical && (o.x != o.x2 || o.y >= o.y2))
-                bad(w[4], "a vertical laser runs down from its first end to its second, at one x");
-            if (!o.vertical && (o.y != o.y2 || o.x >= o.x2))
-                bad(w[5], "a horizontal laser runs right from its first end to its second, at one y");
-            o.phase = number(w[7], 0, 59, "a cycle's start");
+            // The contact test reads the first end's x of a vertical beam and
+            // its y of a horizontal one; the drawing joins the two ends.
+            if (o.vertical) {
+                if (o.x2 != o.x) bad(w[4], "a vertical laser's two ends have the same x");
+                if (o.y2 <= o.y) bad(w[5], "a vertical laser's second end is below its first");
+            } else {
+                if (o.y2 != o.y) bad(w[5], "a horizontal laser's two ends have the same y");
+                if (o.x2 <= o.x) bad(w[4], "a horizontal laser's second end is right of its first");
+            }
+            if (o.x > onscreen.right) bad(w[2], "the laser's beam starts right of the screen");
+            if (o.y > onscreen.bottom) bad(w[3], "the laser's beam starts below the screen");
+            if (o.x2 < onscreen.left) bad(w[4], "the laser's beam ends left of the screen");
+            if (o.y2 < onscreen.top) bad(w[5], "the laser's beam ends above the screen");
+            o.phase = number(w[7], 0, 59, "a laser's phase");
             break;
         case piece::floor:
-            count(w, 6, "floor NAME TILES X Y PICTURE");
-            o.tiles = number(w[2], 1, 13, "a floor's tiles");
-            place(w[3], w[4]);
-            if (o.y > 480) bad(w[4], "a floor below the bottom of the screen holds nothing");
+            o.tiles = number(w[2], 1, 13, "a floor's number of tiles");
+            o.x = x(w[3], "x");
+            if (o.x + 50 * o.tiles <= onscreen.left) bad(w[3], "none of the floor's tiles is on the screen");
+            o.y = y(w[4], "y");
             o.picture = picture(w[5]);
             break;
         case piece::fadingspike:
-            count(w, 6, "fadingspike NAME X Y PHASE PICTURE");
-            place(w[2], w[3]);
-            o.phase = number(w[4], 0, 59, "a cycle's start");
+            o.x = x(w[2], "x");
+            o.y = y(w[3], "y");
+            o.phase = number(w[4], 0, 59, "a fading spike's phase");
             o.picture = picture(w[5]);
             break;
         default:
-            count(w, 5, (std::string(piecename(kind)) + " NAME X Y PICTURE").c_str());
-            place(w[2], w[3]);
+            o.x = x(w[2], "x");
+            o.y = y(w[3], "y");
             o.picture = picture(w[4]);
-            // The hero's place is what its own steps keep it in.
-            if (kind == piece::hero && (o.x < -30 || o.x > 560)) bad(w[2], "the hero stands from x -30 to x 560");
-            if (kind == piece::hero && o.y > 480) bad(w[3], "the hero starts above the bottom of the screen");
             break;
         }
-        o.name = w[1];
-        bool goodname = o.name.size() <= 8 && std::isalpha(static_cast<unsigned char>(o.name[0])) &&
-                        std::all_of(o.name.begin(), o.name.end(),
-                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-        if (!goodname) bad(o.name, "a name is a letter and up to seven more letters or digits");
-        if (std::find(std::begin(reserved), std::end(reserved), o.name) != std::end(reserved))
-            bad(o.name, "'" + o.name + "' is a word of the lists, not a name");
-        if (made.count(o.name))
-            bad(o.name, "'" + o.name + "' names two objects (line " + std::to_string(made[o.name]) + " first)");
-        made[o.name] = line;
         if (static_cast<int>(s.objects.size()) >= mostobjects)
             bad(o.name, "a stage holds at most " + std::to_string(mostobjects) + " objects");
+        if (kind == piece::hero || kind == piece::key || kind == piece::exit)
+            for (const stageobject& other : s.objects)
+                if (other.kind == kind)
+                    bad(o.name,
+                        "the stage has " + akind(kind) + " already (line " + std::to_string(made[other.name]) + ")");
+        made[o.name] = line;
         s.objects.push_back(o);
     }
 
     // The object a list names, which must be one of `kinds`.
-    void refer(const std::string& word, std::initializer_list<piece> kinds, const char* what) const
+    const stageobject& refer(const std::string& word, const std::string& list, std::initializer_list<piece> kinds,
+                             const char* what) const
     {
+        for (const reservedword& r : reserved)
+            if (word == r.word) bad(word, "'" + word + "' stands only in the " + r.list + " list");
         const stageobject* o = findobject(s, word);
-        if (!o) bad(word, "no object is called '" + word + "'");
-        if (std::find(kinds.begin(), kinds.end(), o->kind) == kinds.end())
-            bad(word, "'" + word + "' is a " + piecename(o->kind) + ", not " + what);
+        if (!o) {
+            auto later = ahead.find(word);
+            if (later != ahead.end() && later->second > line)
+                bad(word, "'" + word + "' is named before its own line (line " + std::to_string(later->second) + ")");
+            bad(word, "no object is called '" + word + "'");
+        }
+        if (kinds.size() && std::find(kinds.begin(), kinds.end(), o->kind) == kinds.end())
+            bad(word, "'" + word + "' is " + akind(o->kind) + ", and " + list + " names only " + what);
+        return *o;
+    }
+
+    template <typename T>
+    void add(std::vector<T>& list, const T& item, const std::string& key, const std::string& word)
+    {
+        if (static_cast<int>(list.size()) >= longestlist)
+            bad(word, "the " + key + " list names at most " + std::to_string(longestlist) + " steps");
+        list.push_back(item);
     }
 
     void list(const words& w)
     {
         const std::string& key = w[0];
-        if (w.size() < 2) bad(key, "the list names nothing");
+        if (w.size() < 2) bad(key, "the line names nothing");
         if (key == "move") {
-            const stageobject* o = findobject(s, w[1]);
-            if (!o) bad(w[1], "no object is called '" + w[1] + "'");
+            const stageobject& o = refer(w[1], "move", {piece::patroller, piece::chaser}, "patrollers and chasers");
             enemymove m;
             m.name = w[1];
-            if (o->kind == piece::chaser) {
+            if (o.kind == piece::chaser) {
                 count(w, 2, "move CHASER");
-            } else if (o->kind == piece::patroller) {
+            } else {
                 count(w, 4, "move PATROLLER left|up|right|down EXTRA");
                 auto d = std::find(std::begin(directions) + 1, std::end(directions), w[2]);
                 if (d == std::end(directions)) bad(w[2], "a patroller moves left, up, right or down");
                 m.direction = static_cast<int>(d - std::begin(directions));
-                m.extra = number(w[3], 0, 50, "the extra speed");
-            } else {
-                bad(w[1], "'" + w[1] + "' is a " + piecename(o->kind) + ", not a patroller or a chaser");
+                m.extra = number(w[3], 0, 50, "a patroller's extra speed");
             }
-            s.moves.push_back(m);
+            add(s.moves, m, key, w[1]);
             return;
         }
         for (std::size_t i = 1; i < w.size(); ++i) {
             const std::string& word = w[i];
             if (key == "holdlist" || key == "holdchain") {
-                refer(word, {piece::floor}, "a floor");
-                (key == "holdlist" ? s.holdlist : s.holdchain).push_back(word);
+                refer(word, key, {piece::floor}, "floors");
+                add(key == "holdlist" ? s.holdlist : s.holdchain, word, key, word);
             } else if (key == "hazards") {
-                refer(word, {piece::laser, piece::fadingspike}, "a laser or a fading spike");
-                s.hazards.push_back(word);
+                refer(word, key, {piece::laser, piece::fadingspike}, "lasers and fading spikes");
+                add(s.hazards, word, key, word);
             } else if (key == "lethal") {
                 if (word != "fall")
-                    refer(word, {piece::patroller, piece::chaser, piece::spike, piece::fadingspike, piece::laser},
-                          "something that kills");
-                s.lethal.push_back(word);
+                    refer(word, key, {piece::patroller, piece::chaser, piece::spike, piece::fadingspike, piece::laser},
+                          "what kills: enemies, spikes, lasers and 'fall'");
+                add(s.lethal, word, key, word);
             } else {
-                drawstep d;
-                std::size_t dot = word.find('.');
-                d.name = word.substr(0, dot);
-                if (dot != std::string::npos) d.part = word.substr(dot + 1);
-                if (d.name == "shield" || d.name == "lives" || d.name == "distance") {
-                    if (!d.part.empty()) bad(word, "'" + d.name + "' has no parts");
-                } else {
-                    const stageobject* o = findobject(s, d.name);
-                    if (!o) bad(word, "no object is called '" + d.name + "'");
-                    if (o->kind == piece::laser && d.part != "beam" && d.part != "emitters")
-                        bad(word, "a laser is drawn as NAME.beam or NAME.emitters");
-                    if (o->kind != piece::laser && !d.part.empty()) bad(word, "only a laser is drawn in parts");
-                }
-                s.draw.push_back(d);
+                add(s.draw, drawingstep(word), key, word);
             }
         }
+    }
+
+    drawstep drawingstep(const std::string& word)
+    {
+        drawstep d;
+        std::size_t dot = word.find('.');
+        d.name = word.substr(0, dot);
+        if (dot != std::string::npos) d.part = word.substr(dot + 1);
+        if (d.name == "shield" || d.name == "lives" || d.name == "distance") {
+            if (dot != std::string::npos) bad(word, "'" + d.name + "' is drawn whole, with no part");
+            if (d.name != "lives" && !drawn.count(d.name)) drawn[d.name] = line;
+            return d;
+        }
+        if (d.name.empty()) bad(word, "a draw step names an object or one of shield, lives and distance");
+        const stageobject& o = refer(d.name, "draw", {}, "");
+        if (o.kind == piece::laser && d.part != "beam" && d.part != "emitters")
+            bad(word, "a laser is drawn in two steps, " + d.name + ".beam and " + d.name + ".emitters");
+        if (o.kind != piece::laser && dot != std::string::npos)
+            bad(word, "only a laser is drawn in parts, and " + d.name + " is " + akind(o.kind));
+        return d;
     }
 
     void readline(const std::string& raw)
@@ -265,39 +355,65 @@ struct reader {
         words w;
         for (std::string word; split >> word;) w.push_back(word);
         const std::string& key = w[0];
-        static const char* const settings[] = {"number", "title", "cards", "background", "music",
-                                               "lives",  "goal",  "intro", "closing"};
-        static const char* const lists[] = {"holdlist", "holdchain", "move", "hazards", "lethal", "draw"};
-        if (std::find(std::begin(settings), std::end(settings), key) != std::end(settings)) return setting(w, raw);
+        if (among(settings, key)) return setting(w, raw);
         for (int p = 0; p < 9; ++p)
             if (key == piecenames[p]) return object(static_cast<piece>(p), w);
-        if (std::find(std::begin(lists), std::end(lists), key) != std::end(lists)) return list(w);
-        bad(key, "'" + key + "' is not a line of a stage file");
+        if (among(lists, key)) return list(w);
+        bad(key, "'" + key + "' does not start a line of a stage file");
     }
 
-    // What the stage needs as a whole.
+    // What the stage needs as a whole: every setting, a hero, and the goal's objects.
     void finish()
     {
-        line = 0;
         for (const char* key : {"number", "title", "cards", "background", "music", "lives", "goal"})
-            if (!seen.count(key)) bad(key, std::string("the stage has no '") + key + "' line");
-        auto howmany = [this](piece kind) {
-            return std::count_if(s.objects.begin(), s.objects.end(),
-                                 [kind](const stageobject& o) { return o.kind == kind; });
-        };
-        if (howmany(piece::hero) != 1)
-            bad("hero", howmany(piece::hero) ? "the stage has more than one hero" : "the stage has no hero");
-        for (piece kind : {piece::key, piece::exit})
-            if (howmany(kind) > 1) bad(piecename(kind), std::string("the stage has more than one ") + piecename(kind));
-        if (s.countdown > 0 && (howmany(piece::key) || howmany(piece::exit)))
-            badat(goalline, "countdown", "a countdown stage has no key and no exit");
-        if (s.countdown == 0 && (!howmany(piece::key) || !howmany(piece::exit)))
-            badat(goalline, "exit",
-                  howmany(piece::key)    ? "the stage has a key but no exit"
-                  : howmany(piece::exit) ? "the stage has an exit but no key"
-                                         : "the stage has neither an exit nor a countdown");
+            if (!seen.count(key)) badat(0, key, std::string("the stage has no '") + key + "' line");
+        const stageobject *hero = nullptr, *key = nullptr, *exit = nullptr;
+        for (const stageobject& o : s.objects) {
+            if (o.kind == piece::hero) hero = &o;
+            if (o.kind == piece::key) key = &o;
+            if (o.kind == piece::exit) exit = &o;
+        }
+        if (!hero) badat(0, "hero", "the stage has no hero");
+        if (s.countdown > 0) {
+            for (const stageobject* o : {key, exit})
+                if (o)
+                    badat(made[o->name], o->name,
+                          "a stage won by its countdown has no " + std::string(piecename(o->kind)));
+            if (drawn.count("shield"))
+                badat(drawn["shield"], "shield", "the hero of a stage won by its countdown has no shield to draw");
+        } else {
+            if (key && !exit) badat(made[key->name], key->name, "the stage has a key but no exit");
+            if (exit && !key) badat(made[exit->name], exit->name, "the stage has an exit but no key");
+            if (!key) badat(goalline, "exit", "the stage has neither an exit nor a countdown");
+            if (drawn.count("distance"))
+                badat(drawn["distance"], "distance", "a stage won at its exit has no backup distance to draw");
+        }
     }
 };
+
+// The word of a long line that runs past its last allowed character (or the
+// first after it), at most its first 32 characters.
+std::string pastlimit(const std::string& raw)
+{
+    std::size_t at = raw.find_first_not_of(" \t", longestline);
+    if (at == std::string::npos) return "";
+    std::size_t start = raw.find_last_of(" \t", at);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::size_t end = std::min(raw.find_first_of(" \t", at), raw.size());
+    return raw.substr(start, std::min<std::size_t>(32, end - start));
+}
+
+// The file's lines, without their line ends ("\n" or "\r\n").
+std::vector<std::string> linesof(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string raw; std::getline(in, raw);) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        lines.push_back(raw);
+    }
+    return lines;
+}
 
 std::string padded(std::string text, std::size_t width)
 {
@@ -369,17 +485,31 @@ stagefile readstagefile(const std::string& text, const std::string& name)
 {
     reader r;
     r.name = name;
-    for (unsigned char c : text)
-        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c >= 0x7f)
-            throw badstagefile{name, 0, "", "it is not a stage file (not plain text)"};
-    std::istringstream in(text);
-    std::string raw;
+    if (text.size() > largestfile) throw badstagefile{name, 0, "", "it is too large to be a stage file"};
+    // Plain text: printable ASCII, tabs, and line ends of "\n" or "\r\n".
+    int at = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool lineend = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if (!lineend && c != '\t' && (c < 0x20 || c >= 0x7f)) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02x", c);
+            throw badstagefile{name, at, byte, "the file holds a byte that is not plain text"};
+        }
+        at += c == '\n';
+    }
+    const std::vector<std::string> lines = linesof(text);
+    // Where each object's line is, so that a list naming one too soon can say so.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream split(lines[i]);
+        std::string kind, object;
+        if (split >> kind >> object && among(piecenames, kind)) r.ahead.emplace(object, static_cast<int>(i) + 1);
+    }
     bool header = false, top = true;
-    while (std::getline(in, raw)) {
+    for (const std::string& raw : lines) {
         ++r.line;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (raw.size() > longestline)
-            r.bad("", "the line is longer than " + std::to_string(longestline) + " characters");
+            r.bad(pastlimit(raw), "the line is longer than " + std::to_string(longestline) + " characters");
         std::size_t first = raw.find_first_not_of(" \t");
         if (first == std::string::npos) {
             top = top && r.s.about.empty();
@@ -396,20 +526,24 @@ stagefile readstagefile(const std::string& text, const std::string& name)
         top = false;
         if (!header) {
             std::istringstream split(raw);
-            std::string magic, version;
-            split >> magic >> version;
-            if (magic != "evneb-stage")
-                r.bad(magic, "it is not an EV & NEB stage file (its first line is not 'evneb-stage 1')");
-            if (version != std::to_string(formatversion))
-                r.bad(version, "it is in stage format '" + version +
-                                   "', which this game cannot read (it reads format " + std::to_string(formatversion) +
-                                   ")");
+            words w;
+            for (std::string word; split >> word;) w.push_back(word);
+            const std::string magic = "evneb-stage " + std::to_string(formatversion);
+            if (w[0] != "evneb-stage")
+                r.bad(w[0], "it is not an EV & NEB stage file (its first line is not '" + magic + "')");
+            if (w.size() < 2) r.bad(w[0], "the first line names no format (it is '" + magic + "')");
+            if (w[1] != std::to_string(formatversion))
+                r.bad(w[1], "it is in stage format " + w[1] + ", and this game reads format " +
+                                std::to_string(formatversion));
+            if (w.size() > 2) r.bad(w[2], "the line holds more than '" + magic + "'");
             header = true;
             continue;
         }
         r.readline(raw);
     }
-    if (!header) throw badstagefile{name, 0, "", "it is empty"};
+    if (!header)
+        throw badstagefile{name, 0, "evneb-stage",
+                           text.empty() ? "the file is empty" : "the file has no 'evneb-stage 1' line"};
     r.finish();
     return r.s;
 }
@@ -422,7 +556,8 @@ stagefile loadstagefile(const std::string& path)
         throw badstagefile{path, 0, "", "it is too large to be a stage file"};
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) throw badstagefile{path, 0, "", "it cannot be read (or it is empty)"};
+    if (!in) throw badstagefile{path, 0, "", "it cannot be read"};
+    text << in.rdbuf();
     return readstagefile(text.str(), path);
 }
 

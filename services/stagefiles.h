@@ -13,11 +13,13 @@
 
 namespace services {
 
-// Thrown when a stage file cannot be read or says something a stage cannot be.
+// Thrown when a stage file cannot be read or says something a stage cannot be:
+// the first fault in reading order, as one plain sentence.
 struct badstagefile {
     std::string file;
     int line = 0;      // 0 when it is about the whole file
-    std::string word;  // the word at fault ("" when none)
+    std::string word;  // the word at fault, as written ("" when none; a byte
+                       // that is not text as "0x01")
     std::string what;
 };
 
@@ -74,8 +76,10 @@ struct stagefile {
     std::vector<drawstep> draw;
 };
 
-// What a stage file may hold at most.
+// What a stage file may hold at most: objects, names in one list (the
+// lines of a list count together), characters on a line.
 constexpr int mostobjects = 64;
+constexpr int longestlist = 256;
 constexpr int longestline = 200;
 
 // Reads a stage file's text; `name` names it in messages. Throws badstagefile.

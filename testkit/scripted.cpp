@@ -11,6 +11,7 @@
 #include "stages/stages.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <sstream>
@@ -180,8 +181,9 @@ void playedback(const script& lines, const char* name, services::playback how, c
     }
 }
 
-// Plays attempts at stage `number` (or at `given`, once) on the script.
-std::vector<snapshot> play(int number, stage* given, const script& written,
+// Plays attempts at stage `number`, each on a stage `make` gives (or at
+// `given`, once), on the script.
+std::vector<snapshot> play(int number, const std::function<stage()>& make, stage* given, const script& written,
                            const std::function<void(const snapshot&)>& each, inputdevice device)
 {
     const script lines = withintro(number, written);
@@ -190,7 +192,7 @@ std::vector<snapshot> play(int number, stage* given, const script& written,
     if (device != inputdevice::recording) keys = std::make_unique<keyscript>(lines);
     auto attempts = [&] {
         for (;;) {
-            stage fresh = given ? stage{} : makestage(number);
+            stage fresh = given ? stage{} : make();
             if (!playattempt(given ? *given : fresh, keys.get(), each, shots, device)) break;
             bool more = keys ? keys->left() : services::recordingleft();
             if (given || shots.back().end != ending::death || hero::life <= 0 || !more) break;
@@ -284,19 +286,29 @@ std::vector<snapshot> playscript(int number, const script& lines, const std::fun
                                  inputdevice device)
 {
     stage s = makestage(number);
-    return play(number, &s, lines, each, device);
+    return play(number, {}, &s, lines, each, device);
 }
 
 std::vector<snapshot> playscript(stage& s, const script& lines, const std::function<void(const snapshot&)>& each,
                                  inputdevice device)
 {
-    return play(s.number, &s, lines, each, device);
+    return play(s.number, {}, &s, lines, each, device);
 }
 
 std::vector<snapshot> playattempts(int number, const script& lines, const std::function<void(const snapshot&)>& each,
                                    inputdevice device)
 {
-    return play(number, nullptr, lines, each, device);
+    auto fresh = [number] { return makestage(number); };
+    return play(number, fresh, nullptr, lines, each, device);
+}
+
+std::vector<snapshot> playattempts(const std::string& stagefile, const script& lines,
+                                   const std::function<void(const snapshot&)>& each)
+{
+    const services::stagefile file = services::loadstagefile(stagefile);
+    const std::string folder = std::filesystem::path(stagefile).parent_path().string();
+    auto fresh = [&] { return buildstage(file, folder); };
+    return play(file.number, fresh, nullptr, lines, each, inputdevice::recording);
 }
 
 std::string tojson(const snapshot& s)

@@ -83,6 +83,11 @@ std::vector<snapshot> playscript(stage& s, const script& lines, const std::funct
 std::vector<snapshot> playattempts(int number, const script& lines,
                                    const std::function<void(const snapshot&)>& each = {},
                                    inputdevice device = inputdevice::recording);
+// The same for the stage in a stage file (`evneb --stage FILE`): each
+// attempt builds it afresh from the file, read once, with its pictures
+// looked for beside the file first. Throws services::badstagefile.
+std::vector<snapshot> playattempts(const std::string& stagefile, const script& lines,
+                                   const std::function<void(const snapshot&)>& each = {});
 
 // The whole program, from its title, on the script, played back by the
 // journal at once: each line as soon as the game reads, so the virtual clock

@@ -12,6 +12,10 @@
 #   golden/screens.rec    the whole program from its title through every
 #                         screen outside play and a won campaign: the screen
 #                         at the start of every rest (screens.frames).
+#   stagefiles/NAME.rec   a stage file of the tests' own (NAME.stage beside
+#                         it) played as `evneb --stage` plays it: its state
+#                         trace (NAME.jsonl) and the screen after every
+#                         frame (NAME.frames).
 # A picture that differs is written as a PNG into goldenshots/ beside REPLAY.
 #
 # Usage: golden.sh [--update] [REPLAY]
@@ -105,6 +109,11 @@ for route in "$here"/routes/stage*.rec; do
     n=${n#stage}
     check "route$n" state "$golden/route$n.jsonl" "$route" "$n"
     check "route$n" pictures "$golden/route$n.frames" "$route" --pictures "$n"
+done
+for keys in "$here"/stagefiles/*.rec; do
+    name=$(basename "$keys" .rec)
+    check "$name" state "$golden/$name.jsonl" "$keys" "${keys%.rec}.stage"
+    check "$name" pictures "$golden/$name.frames" "$keys" --pictures "${keys%.rec}.stage"
 done
 check screens screens "$golden/screens.frames" "$golden/screens.rec" --screens
 

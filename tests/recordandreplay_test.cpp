@@ -17,61 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A player at the keyboard, acting at the game's rests: Enter in the menu
-// after the title; for each screen that waits after its 500 ms rest, the
-// next of `answers` (Enter, or Y or N at the pause prompt); in each stage
-// attempt, the next of `attempts`, one line of keys per frame. Once the
-// answers are used up, the next campaign's end is followed by Esc in the
-// menu. It notes every rest with the screen as it stood, and how many
-// frames each attempt that ended in a death or a completion had.
-struct player {
-    std::deque<int> answers;
-    std::deque<script> attempts;  // the frame lines of each attempt
-    bool plays = true;            // false: only watches
-
-    std::vector<std::string> seen;  // "rest MS HASH" for every rest
-    std::vector<int> ended;         // frames of each attempt that ended with a card
-
-    void attach()
-    {
-        headless::onrest([this](int ms) { rest(ms); });
-    }
-
-private:
-    std::vector<std::vector<int>> keys;  // of the attempt being played, frame by frame
-    int frame = 0;
-    bool leaving = false;
-
-    void rest(int ms)
-    {
-        long long now = headless::now();
-        seen.push_back("rest " + std::to_string(ms) + " " + hexhash(picturehash(platform::screenbitmap())));
-        if (leaving || !plays) return;
-        headless::releaseall();
-        if (ms == delay) {
-            if (frame == 0) {  // a new attempt: its keys, or none
-                keys = attempts.empty() ? std::vector<std::vector<int>>{} : framekeys(attempts.front());
-                if (!attempts.empty()) attempts.pop_front();
-            }
-            if (frame < static_cast<int>(keys.size()))
-                for (int key : keys[frame]) headless::hold(key, true);
-            ++frame;
-        } else if (ms == 3000) {
-            headless::press(KEY_ENTER, now + 3100, now + 3150);
-        } else if (ms == 500 && !answers.empty()) {
-            headless::press(answers.front(), now + 700, now + 750);
-            answers.pop_front();
-        } else if (ms == 2000) {
-            if (frame > 0 && hero::level != 0) ended.push_back(frame);  // the death or completion card
-            frame = 0;
-            if (answers.empty() && hero::level == 0) {
-                leaving = true;  // the campaign is over: Esc in the menu
-                headless::hold(KEY_ESC, true);
-            }
-        }
-    }
-};
-
 std::vector<std::string> repeat(const std::string& line, int frames) { return std::vector<std::string>(frames, line); }
 
 class Recording : public headlessgame {
@@ -117,7 +62,7 @@ protected:
 TEST_F(Recording, CampaignVerifiesAndReplaysAsPlayed)
 {
     std::string recording = file("game.rec");
-    player live;
+    liveplayer live;
     // Stories 1 and 2 and the intro; a run to the right that dies; the stories
     // and the intro again; three frames, Esc and N, three more, Esc and Y.
     live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_N, KEY_Y};
@@ -142,7 +87,7 @@ TEST_F(Recording, CampaignVerifiesAndReplaysAsPlayed)
     EXPECT_EQ(err, "");
 
     evneb::resetheadless();
-    player watcher;  // presses nothing: the keys come from the recording
+    liveplayer watcher;  // presses nothing: the keys come from the recording
     watcher.plays = false;
     watcher.attach();
     // Its last line, Esc in the menu, ends the replay; then the player's own Esc ends the program.
@@ -210,7 +155,7 @@ TEST_F(Recording, WrittenAsPlayGoesOnAndKeptUnlessForced)
 
     // Forced: while the game goes on, the part written holds every stage ended so far.
     evneb::resetheadless();
-    player live;
+    liveplayer live;
     live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER};
     live.attempts = {repeat("frame R", 40)};
     live.attach();

@@ -107,6 +107,40 @@ void scratchdata::restore(const std::string& file) const
     std::filesystem::copy_file(pristine / file, folder / file, std::filesystem::copy_options::overwrite_existing);
 }
 
+void liveplayer::attach()
+{
+    headless::onrest([this](int ms) { rest(ms); });
+}
+
+void liveplayer::rest(int ms)
+{
+    long long now = headless::now();
+    seen.push_back("rest " + std::to_string(ms) + " " + hexhash(picturehash(platform::screenbitmap())));
+    if (leaving || !plays) return;
+    headless::releaseall();
+    if (ms == delay) {
+        if (frame == 0) {  // a new attempt: its keys, or none
+            keys = attempts.empty() ? std::vector<std::vector<int>>{} : framekeys(attempts.front());
+            if (!attempts.empty()) attempts.pop_front();
+        }
+        if (frame < static_cast<int>(keys.size()))
+            for (int key : keys[frame]) headless::hold(key, true);
+        ++frame;
+    } else if (ms == 3000) {
+        headless::press(KEY_ENTER, now + 3100, now + 3150);
+    } else if (ms == 500 && !answers.empty()) {
+        headless::press(answers.front(), now + 700, now + 750);
+        answers.pop_front();
+    } else if (ms == 2000) {
+        if (frame > 0 && hero::level != 0) ended.push_back(frame);  // the death or completion card
+        frame = 0;
+        if (answers.empty() && hero::level == 0) {
+            leaving = true;  // the campaign is over: Esc in the menu
+            headless::hold(KEY_ESC, true);
+        }
+    }
+}
+
 void headlessgame::SetUp()
 {
     evneb::resetheadless();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -83,6 +84,32 @@ struct scratchdata {
     scratchfolder scratch;
     std::filesystem::path pristine;  // the game's own data folder
     std::filesystem::path folder;    // the copy
+};
+
+// A player at the keyboard, acting at the game's rests: Enter in the menu
+// after the title; for each screen that waits after its 500 ms rest, the
+// next of `answers` (Enter, or Y or N at the pause prompt); in each stage
+// attempt, the next of `attempts`, one line of keys per frame. Once the
+// answers are used up, the next campaign's end is followed by Esc in the
+// menu. It notes every rest with the screen as it stood, and how many
+// frames each attempt that ended in a death or a completion had.
+struct liveplayer {
+    std::deque<int> answers;
+    std::deque<script> attempts;  // the frame lines of each attempt
+    bool plays = true;            // false: only watches
+
+    std::vector<std::string> seen;  // "rest MS HASH" for every rest
+    std::vector<int> ended;         // frames of each attempt that ended with a card
+
+    // Acts from now on, until headless::onrest() is given another watcher.
+    void attach();
+
+private:
+    std::vector<std::vector<int>> keys;  // of the attempt being played, frame by frame
+    int frame = 0;
+    bool leaving = false;
+
+    void rest(int ms);
 };
 
 class headlessgame : public ::testing::Test {

@@ -4,7 +4,8 @@
 // A script is what the player pressed, in the lines of a recording (see
 // services/recordingformat.h).
 //
-// Plays stage STAGE (1 to 4) headless from its intro on the script (the
+// Plays stage STAGE (1 to 4 of the campaign, or a stage file as `evneb
+// --stage FILE` plays it) headless from its intro on the script (the
 // intro's "enter introN" line, then a frame line per loop iteration and a
 // pause line for each answer at the pause prompt) and prints the state after
 // the intro and after every iteration as one JSON object per line. After a
@@ -24,6 +25,7 @@
 #include "platform/platform.h"
 #include "services/picturefiles.h"
 #include "services/recordingformat.h"
+#include "services/stagefiles.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
 #ifdef EVNEB_PNG
@@ -40,6 +42,7 @@ namespace {
 
 struct options {
     int stage = 0;
+    std::string stagefile;  // a stage file instead of stage N
     bool pictures = false, screens = false;
     long shotline = 0;
     std::string shotfile;
@@ -57,14 +60,17 @@ bool readoptions(int argc, char** argv, options& o)
             o.shotline = std::atol(argv[++i]);
             o.shotfile = argv[++i];
             if (o.shotline < 1) return false;
-        } else if (o.stage == 0) {
-            o.stage = std::atoi(word.c_str());
+        } else if (o.stage == 0 && o.stagefile.empty() && word.size() == 1 && word[0] >= '0' && word[0] <= '9') {
+            o.stage = word[0] - '0';
             if (o.stage < 1 || o.stage > 4) return false;
+        } else if (o.stage == 0 && o.stagefile.empty() && word[0] != '-') {
+            o.stagefile = word;
         } else {
             return false;
         }
     }
-    return o.screens ? o.stage == 0 && !o.pictures : o.stage != 0;
+    const bool onestage = o.stage != 0 || !o.stagefile.empty();
+    return o.screens ? !onestage && !o.pictures : onestage;
 }
 
 // Prints the output lines and takes the one shot asked for.
@@ -102,10 +108,16 @@ int run(const options& o)
             return status;
         }
     } else {
-        evneb::startcampaign(o.stage);
-        evneb::playattempts(o.stage, lines, [&](const evneb::snapshot& s) {
+        auto each = [&](const evneb::snapshot& s) {
             out.print(o.pictures ? std::to_string(s.frame) + ' ' + hash() : evneb::tojson(s));
-        });
+        };
+        if (o.stagefile.empty()) {
+            evneb::startcampaign(o.stage);
+            evneb::playattempts(o.stage, lines, each);
+        } else {
+            evneb::startcampaign(services::loadstagefile(o.stagefile).number);
+            evneb::playattempts(o.stagefile, lines, each);
+        }
     }
     return out.shotfailed ? 1 : 0;
 }
@@ -117,7 +129,8 @@ int main(int argc, char** argv)
     options o;
     if (!readoptions(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: replay [--pictures] STAGE [--shot LINE FILE] < script   (STAGE is 1 to 4)\n"
+                     "usage: replay [--pictures] STAGE [--shot LINE FILE] < script   (STAGE is 1 to 4 or "
+                     "a .stage file)\n"
                      "       replay --screens [--shot LINE FILE] < session\n");
         return 2;
     }
@@ -134,6 +147,10 @@ int main(int argc, char** argv)
         status = 1;
     } catch (const services::badrecording& bad) {
         std::fprintf(stderr, "replay: the script, line %d: %s\n", bad.line, bad.what.c_str());
+        status = 1;
+    } catch (const services::badstagefile& bad) {
+        std::fprintf(stderr, "replay: stage file %s, line %d, at '%s': %s\n", bad.file.c_str(), bad.line,
+                     bad.word.c_str(), bad.what.c_str());
         status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "replay: %s\n", e.what());
