@@ -24,6 +24,9 @@ file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 add_executable(evnebtests ${TEST_SOURCES})
 target_link_libraries(evnebtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
 add_dependencies(evnebtests gamedata)
+# The high-score tests verify runs as the game does, with the real program's --verify.
+target_compile_definitions(evnebtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
+add_dependencies(evnebtests evneb)
 include(GoogleTest)
 gtest_discover_tests(evnebtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS unit TIMEOUT 120)

@@ -35,6 +35,7 @@ targets=(
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
+    "scores     | $headless             | tools/fuzz/scoresseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
 )
 
