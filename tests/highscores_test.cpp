@@ -1,8 +1,13 @@
-// The high-score table: its file (read, written, damaged, locked) and the
-// runs behind it.
+// The high-score table: its file (read, written, damaged, locked, in a
+// folder that cannot be written), the runs behind it, the campaigns that
+// enter it (a name typed or chosen on the pad) and those that do not, and the
+// table's screen with the mark of a run that verifies to its score.
 #include "shell/highscores.h"
 #include "platform/headless.h"
+#include "program.h"
+#include "services/journal.h"
 #include "services/scores.h"
+#include "services/settings.h"
 #include "shell/campaign.h"
 #include "tests/support.h"
 
@@ -104,6 +109,8 @@ TEST_F(HighScores, ElevenFallsOffAndTiesKeepTheEarlierFirst)
     EXPECT_TRUE(headless::warnings().empty());
 }
 
+// What each damaged table gives: set aside with one warning and a new table
+// started, or read as it stands and shown without the mark.
 TEST_F(HighScores, DamagedTablesAreSetAsideOrShownUnmarked)
 {
     const std::string top = "evneb-scores 1\n";
@@ -162,6 +169,71 @@ TEST_F(HighScores, DamagedTablesAreSetAsideOrShownUnmarked)
     }
 }
 
+TEST_F(HighScores, EditedScoreIsShownWithoutTheMark)
+{
+    keepdemo("demo.rec");
+    writetable(
+        "evneb-scores 1\n"
+        "1631 4 2025-03-01T14:05 demo.rec PROVEN\n"
+        "1700 4 2025-03-01T14:06 demo.rec EDITED\n");
+    const std::vector<services::scoreentry> entries = services::loadscores();
+    ASSERT_EQ(entries.size(), 2u) << "sorted as the file says";
+    EXPECT_TRUE(services::proven(entries[0]));
+    EXPECT_FALSE(services::proven(entries[1]));
+    EXPECT_TRUE(services::watchable(entries[1])) << "its run plays through, to another score";
+    EXPECT_NE(readtext(folder / "verified.txt").find(" score 1631\n"), std::string::npos) << "cached";
+
+    // On the screen: the mark on the first row only.
+    shot shown;
+    headless::press(KEY_ESC, 200, 260);
+    shootat(100, shown);
+    EXPECT_EQ(highscores(), 0) << "Esc: back to the menu";
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(showstext(shown, 40, 20, "HIGH SCORES"));
+    EXPECT_TRUE(showstext(shown, 40, 76, "  1.  PROVEN          1631      4  2025-03-01"));
+    EXPECT_TRUE(showstext(shown, 40, 98, "  2.  EDITED          1700      4  2025-03-01"));
+    auto marked = [&](int y) {
+        int green = 0;
+        for (int x = 420; x < 440; ++x)
+            for (int dy = -2; dy < 10; ++dy) green += shown.pixel(x, y + dy) == makecol(40, 200, 60);
+        return green > 5;
+    };
+    EXPECT_TRUE(marked(76));
+    EXPECT_FALSE(marked(98));
+
+    // And on standard output.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runprogram({"--scores"}), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(headless::windowopened());
+    EXPECT_NE(out.find("   1  PROVEN          1631      4  2025-03-01T14:05  yes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   2  EDITED          1700      4  2025-03-01T14:06  no\n"), std::string::npos) << out;
+}
+
+TEST_F(HighScores, EmptyTableSaysSo)
+{
+    shot empty;
+    headless::press(KEY_ESC, 200, 260);
+    shootat(100, empty);
+    EXPECT_EQ(highscores(), 0);
+    EXPECT_TRUE(showstext(empty, 40, 76, "No scores yet: win a campaign to enter the table."));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runprogram({"--scores"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "The high-score table is empty.\n");
+}
+
+TEST_F(HighScores, UnwritableFolderGivesOneWarningAndTheGameGoesOn)
+{
+    // root writes anywhere; a file in the way of the folder stops even root.
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "a file, not a folder";
+    EXPECT_EQ(services::addscore(entry(1200, "EV")), 0);
+    EXPECT_EQ(services::addscore(entry(1300, "NEB")), 0);
+    EXPECT_EQ(recordrun(), "");
+    ASSERT_EQ(headless::warnings().size(), 1u) << "one warning";
+    EXPECT_NE(headless::warnings()[0].find("could not be written"), std::string::npos) << headless::warnings()[0];
+}
+
 TEST_F(HighScores, TwoProcessesEndingAtOnceBothKeepTheirEntries)
 {
     // Each adds 40 scores, one odd and one even, as fast as it can; without
@@ -197,6 +269,198 @@ TEST_F(HighScores, RunsOfTheTableAreKeptAndOfTheOthersTheLastTwenty)
     std::vector<std::string> want = {run(1), run(3)};
     for (int n = 10; n < 30; ++n) want.push_back(run(n));
     EXPECT_EQ(kept, want);
+}
+
+// How the name entry takes keys: typed, on the pad, and the name offered.
+TEST_F(HighScores, NameEntryTakesTypedAndPadLetters)
+{
+    struct row {
+        const char* offered;
+        const char* keys;  // letters type; ^ v > < up, down, right, left; # Backspace
+        const char* name;
+    };
+    const row rows[] = {
+        {"AGENT", "", "AGENT"},
+        {"AGENT", "EV 7", "EV 7"},
+        {"AGENT", "#", ""},
+        {"AGENT", ">X", "AGENTX"},
+        {"AGENT", "^^^^^>vvvvv", "EV"},
+        {"", "^^^^^<", ""},
+        {"", "^^^^^>", "E"},
+        {"", "v", "Z"},
+        {"", "vv", "Y"},
+        {"", "^v", " "},
+        {"", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
+        {"", "ABCDEFGHIJKL^", "ABCDEFGHIJKL"},
+        {"", " EV ", "EV"},
+    };
+    for (const row& r : rows) {
+        nameentry editor(r.offered);
+        for (const char* k = r.keys; *k; ++k) {
+            switch (*k) {
+            case '^': editor.up(); break;
+            case 'v': editor.down(); break;
+            case '>': editor.right(); break;
+            case '<': editor.backspace(); break;
+            case '#': editor.backspace(); break;
+            default: editor.type(*k);
+            }
+        }
+        std::string want = r.name;
+        while (!want.empty() && want.back() == ' ') want.pop_back();
+        while (!want.empty() && want.front() == ' ') want.erase(0, 1);
+        EXPECT_EQ(editor.name(), want) << r.offered << " then " << r.keys;
+    }
+}
+
+// ---------------------------------------------------------------- live campaigns
+
+// How long each screen that waits for Enter stays up, in the order a
+// campaign with no deaths shows them.
+struct wait {
+    const char* screen;
+    int ms;
+};
+const wait waits[] = {
+    {"story1", 600}, {"story2", 600}, {"intro1", 600}, {"intro2", 600}, {"story3", 600},
+    {"intro3", 600}, {"intro4", 600}, {"story4", 600}, {"score", 600},
+};
+
+// The whole program with a player at the headless keyboard who wins the
+// campaign on the winning routes with no death; at the name entry
+// `atname` is called with the virtual time from which it may press keys.
+// After the game-over picture the player presses Esc in the menu.
+int winlive(const std::function<void(long long)>& atname, const std::vector<std::string>& args = {})
+{
+    std::vector<std::vector<std::vector<int>>> scripts;
+    for (int stage = 1; stage <= 4; ++stage) scripts.push_back(framekeys(routescript(stage)));
+    std::size_t waited = 0;
+    int stage = 0, frame = 0;
+    headless::onrest([&](int ms) {
+        const long long now = headless::now();
+        if (ms == 3000) {
+            headless::press(KEY_ENTER, now + 3000 + 500, now + 3000 + 550);
+        } else if (ms == 500 && waited < std::size(waits)) {
+            const wait& w = waits[waited++];
+            headless::press(KEY_ENTER, now + w.ms, now + w.ms + 50);
+            if (std::string(w.screen).rfind("intro", 0) == 0) {
+                stage = w.screen[5] - '0';
+                frame = 0;
+            }
+        } else if (ms == 500 && waited == std::size(waits)) {
+            ++waited;
+            stage = 0;
+            atname(now + 500);
+        } else if (ms == delay && stage > 0) {
+            headless::releaseall();
+            const std::vector<std::vector<int>>& script = scripts[stage - 1];
+            if (frame < static_cast<int>(script.size()))
+                for (int key : script[frame]) headless::hold(key, true);
+            ++frame;
+        } else if (ms == 2000 && waited >= std::size(waits)) {
+            headless::press(KEY_ESC, now + 2500, now + 2550);
+        }
+    });
+    int status = runprogram(args);
+    headless::onrest({});
+    return status;
+}
+
+// Presses each key for 100 ms, one every 200 ms from `from`.
+void pressall(const std::vector<int>& keys, long long from)
+{
+    for (int key : keys) {
+        headless::press(key, from, from + 100);
+        from += 200;
+    }
+}
+
+std::vector<fs::path> runsin(const fs::path& folder)
+{
+    std::vector<fs::path> runs;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        runs.push_back(it->path());
+    return runs;
+}
+
+TEST_F(HighScores, WonCampaignEntersTheTableWithATypedName)
+{
+    const fs::path settings = scratch / "settings.cfg";
+    services::setsettingspath(settings.string());
+    const fs::path session = scratch / "session.rec";
+    shot asked;
+    bool named = false;
+    int status = winlive(
+        [&](long long from) {
+            named = true;
+            shootat(from, asked);
+            pressall({KEY_BACKSPACE, KEY_E, KEY_V, KEY_SPACE, KEY_7, KEY_ENTER}, from + 100);
+        },
+        {"--record", session.string()});
+    EXPECT_EQ(status, 0);
+    for (const std::string& w : headless::warnings()) ADD_FAILURE() << w;
+    ASSERT_TRUE(named) << "the name entry came after the score";
+    EXPECT_TRUE(showstext(asked, 40, 40, "A NEW HIGH SCORE: 1631, RANK 1"));
+    EXPECT_TRUE(showstext(asked, 136, 80, "AGENT")) << "offered to a player who has entered no name yet";
+
+    const std::vector<services::scoreentry> entries = services::loadscores();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "EV 7");
+    EXPECT_EQ(entries[0].score, 1631);
+    EXPECT_EQ(entries[0].speed, 4);
+    EXPECT_TRUE(services::proven(entries[0])) << "its run verifies to 1631";
+    EXPECT_NE(readtext(settings).find("name = EV 7"), std::string::npos) << "kept to be offered next time";
+
+    // The run, and the --record file as well, holding the same campaign.
+    const std::string run = readtext(folder / "runs" / entries[0].run);
+    EXPECT_EQ(run.rfind("evneb-recording 1 game 1.1 speed 4\nmenu ENTER +0\nenter story1 +", 0), 0u) << run;
+    EXPECT_EQ(run.substr(run.size() - 16), "over score 1631\n");
+    const std::string recorded = readtext(session);
+    EXPECT_NE(recorded.find(run.substr(run.find("enter story1"))), std::string::npos);
+    EXPECT_EQ(runsin(folder / "runs").size(), 1u);
+}
+
+TEST_F(HighScores, WonCampaignEntersTheTableWithAPadChosenName)
+{
+    headless::plugpad();
+    auto pad = [](int axis, int position, long long at) {
+        headless::at(at, [=] { headless::padaxis(axis, position); });
+        headless::at(at + 100, [=] { headless::padaxis(axis, 0); });
+    };
+    int status = winlive([&](long long from) {
+        // E: a new letter from A, four up; then V: on from Z, four down; Start.
+        long long t = from + 100;
+        for (int i = 0; i < 5; ++i, t += 200) pad(7, -127, t);
+        pad(6, 127, t);
+        t += 200;
+        for (int i = 0; i < 5; ++i, t += 200) pad(7, 127, t);
+        headless::at(t, [] { headless::padbutton(7, true); });
+        headless::at(t + 100, [] { headless::padbutton(7, false); });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(names(services::loadscores()), std::vector<std::string>{"EV"});
+}
+
+// Stand-in stages that end the campaign at once.
+void quitstage() { hero::level = 0; }
+void loststage() { hero::life = 0; }
+
+TEST_F(HighScores, QuitAndGameOverEnterNothing)
+{
+    for (void (*stage)() : {quitstage, loststage}) {
+        scratch.clear();
+        campaigntable stages = {};
+        stages[1].calls[0] = stage;
+        playrecorded(stages, 1, 2);
+        EXPECT_FALSE(fs::exists(table)) << "no entry";
+        const std::vector<fs::path> runs = runsin(folder / "runs");
+        ASSERT_EQ(runs.size(), 1u) << "every campaign is recorded";
+        const std::string run = readtext(runs[0]);
+        EXPECT_NE(run.find(stage == quitstage ? "over quit in stage 1\n" : "over lost in stage 1\n"), std::string::npos)
+            << run;
+    }
+    EXPECT_TRUE(headless::warnings().empty());
 }
 
 }  // namespace
