@@ -1,10 +1,19 @@
 // EV & NEB: the program's entry. Everything it does is in runprogram().
 #include "program.h"
+#include "services/scores.h"
 
 #include <allegro.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) { return evneb::runprogram(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv)
+{
+    // The high-score table's runs are verified by this very program, with --verify.
+    std::error_code error;
+    services::setverifier(std::filesystem::read_symlink("/proc/self/exe", error).string());
+    return evneb::runprogram(std::vector<std::string>(argv + 1, argv + argc));
+}
 END_OF_MAIN()

@@ -75,6 +75,8 @@ const optionrow table[] = {
      [](options& o, const std::string& value, std::string& problem) { return filename(o.stage, value, problem); }},
     {"--par", nullptr, "with --stage: prove the stage first and keep its par beside it",
      [](options& o, const std::string&, std::string&) { return o.par = true; }},
+    {"--scores", nullptr, "print the high-score table, each entry's run verified, and exit",
+     [](options& o, const std::string&, std::string&) { return o.scores = true; }},
     {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
      [](options& o, const std::string&, std::string&) { return o.keys = true; }},
 };
@@ -150,6 +152,7 @@ std::string usage()
         text += left + r.help + "\n";
     }
     text += "\nThe settings file is $XDG_CONFIG_HOME/evneb/settings.cfg (~/.config/evneb/settings.cfg).\n";
+    text += "The high scores and the runs are kept in $XDG_DATA_HOME/evneb/ (~/.local/share/evneb/).\n";
     return text;
 }
 

@@ -10,6 +10,7 @@ struct options {
     bool help = false;
     bool version = false;
     bool keys = false;    // --keys: print the controls in force and exit
+    bool scores = false;  // --scores: print the high-score table and exit
     int scale = 0;        // 0: not given
     int fullscreen = -1;  // -1: not given; 0: --windowed; 1: --fullscreen
     bool mute = false;

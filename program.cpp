@@ -6,6 +6,7 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
+#include "services/scores.h"
 #include "services/settings.h"
 #include "services/soundfiles.h"
 #include "services/stagefiles.h"
@@ -232,6 +233,11 @@ int runprogram(const std::vector<std::string>& args)
     }
     if (chosen.version) {
         std::puts(versionline().c_str());
+        return 0;
+    }
+    if (chosen.scores) {
+        // Without the library: it needs no display.
+        std::fputs(services::describescores().c_str(), stdout);
         return 0;
     }
     platform::windowchoice window;

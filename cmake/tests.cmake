@@ -24,6 +24,9 @@ file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 add_executable(evnebtests ${TEST_SOURCES})
 target_link_libraries(evnebtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
 add_dependencies(evnebtests gamedata)
+# The high-score tests verify runs as the game does, with the real program's --verify.
+target_compile_definitions(evnebtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
+add_dependencies(evnebtests evneb)
 include(GoogleTest)
 gtest_discover_tests(evnebtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS unit TIMEOUT 120)
@@ -80,6 +83,7 @@ evneb_program_test(window_ends window 120 $<TARGET_FILE:evneb>)
 evneb_script_test(nodisplay window 120 nodisplay.sh $<TARGET_FILE:evneb>)
 evneb_program_test(window_sound window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:closewindow> ${CMAKE_BINARY_DIR}/shots/sound)
 evneb_program_test(window_record window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/record)
+evneb_program_test(window_scores window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/scores)
 evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
 # The Debian package, made from its own release build in package/.
 evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)

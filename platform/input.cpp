@@ -14,6 +14,7 @@ const std::vector<action> gameactions = {
     {"left",       KEY_LEFT,   way::left,  -1},
     {"right",      KEY_RIGHT,  way::right, -1},
     {"jump",       KEY_UP,     way::up,     0},
+    {"down",       KEY_DOWN,   way::down,  -1},
     {"enter",      KEY_ENTER,  way::none,   7},
     {"esc",        KEY_ESC,    way::none,   6},
     {"yes",        KEY_Y,      way::none,   3},
@@ -40,6 +41,23 @@ const std::vector<action> gameactions = {
 constexpr int centred = 63;
 
 controlmap current = defaultcontrols();
+bool namebeingtyped = false;
+
+bool typeskey(int scancode)
+{
+    return (scancode >= KEY_A && scancode <= KEY_Z) || (scancode >= KEY_0 && scancode <= KEY_9) ||
+           scancode == KEY_SPACE;
+}
+
+// Whether the mute action is bound to a key that types.
+bool mutetypes()
+{
+    for (std::size_t action = 0; action < gameactions.size(); ++action)
+        if (gameactions[action].key == KEY_M)
+            for (int scancode : current.bindings[action].keys)
+                if (typeskey(scancode)) return true;
+    return false;
+}
 
 bool pushed(const gamepad& pad, std::size_t axis, int sign)
 {
@@ -58,6 +76,7 @@ bool paddown(const gamepad& pad, std::size_t action)
     case way::left: return pushed(pad, 0, -1) || pushed(pad, dpad, -1);
     case way::right: return pushed(pad, 0, 1) || pushed(pad, dpad, 1);
     case way::up: return pushed(pad, 1, -1) || pushed(pad, dpad + 1, -1);
+    case way::down: return pushed(pad, 1, 1) || pushed(pad, dpad + 1, 1);
     default: return false;
     }
 }
@@ -103,7 +122,13 @@ bool controldown(int key, bool (*keyboard)(int scancode), const std::vector<game
 void answertoggles(toggles& keys, bool (*down)(int key), void (*switchfullscreen)())
 {
     if (pressednow(down(KEY_F11), keys.fullscreendown)) switchfullscreen();
-    if (pressednow(down(KEY_M), keys.mutedown)) setmuted(!muted());
+    const bool mutedown = down(KEY_M);
+    if (namebeingtyped && mutetypes())
+        keys.mutedown = mutedown;  // the press types; it is not taken again when typing ends
+    else if (pressednow(mutedown, keys.mutedown))
+        setmuted(!muted());
 }
+
+void typing(bool on) { namebeingtyped = on; }
 
 }  // namespace platform

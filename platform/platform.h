@@ -64,6 +64,9 @@ void warn(const std::string& message);
 void rest(int ms);
 // Milliseconds since the program started, on the backend's clock.
 long long milliseconds();
+// The date and time of day on the machine's own clock, "2025-03-01T14:05:09".
+// The game's rules never read it: it dates the player's files.
+std::string calendar();
 
 // ---------------------------------------------------------------- keys
 
@@ -74,6 +77,9 @@ long long milliseconds();
 // ended at once by any key or pad change, then 1 ms a poll for 100 ms after
 // it, so a press of a few milliseconds is still seen.
 bool keydown(int scancode);
+// While a name is typed (on), a key that types (a letter, a digit, space)
+// types: the seam does not switch the sound when such a key is bound to mute.
+void typing(bool on);
 
 // What counts as each key the seam reads. Each action has a name (the
 // player's settings call it so), the key the game asks for, the way of the
@@ -81,7 +87,7 @@ bool keydown(int scancode);
 // button (-1: none). Buttons are numbered as the Linux joystick driver
 // numbers a standard pad: 0 bottom face, 1 right face, 3 top face, 6 Back,
 // 7 Start.
-enum class way { none, left, right, up };
+enum class way { none, left, right, up, down };
 struct action {
     const char* name;
     int key;

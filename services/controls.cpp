@@ -173,7 +173,8 @@ std::string describecontrols()
         text += "\n";
     };
     row("action", "keys", "gamepad");
-    const char* ways[] = {"", "stick or d-pad left", "stick or d-pad right", "stick or d-pad up"};
+    const char* ways[] = {"", "stick or d-pad left", "stick or d-pad right", "stick or d-pad up",
+                          "stick or d-pad down"};
     for (std::size_t i = 0; i < actions().size(); ++i) {
         const platform::binding& b = map.bindings[i];
         std::string pad = ways[static_cast<int>(actions()[i].stick)];

@@ -44,21 +44,89 @@ public:
     virtual void beginframe() {}
     virtual bool framekey(int scancode) = 0;
     virtual bool promptkey(int scancode) = 0;
+    virtual bool screenkey(int /*scancode*/) { return false; }
     virtual void stageended(int /*stage*/, const char* /*how*/, int /*frames*/) {}
     virtual void campaignended(const std::string& /*result*/) {}
     virtual void finish() {}
     virtual void recordstage(const std::string& /*path*/, const std::string& /*hash*/) {}
     virtual std::string recordedstage(std::string& /*hash*/) const { return ""; }
+    virtual bool beginrun(const std::string& /*path*/, int /*speed*/, std::string& /*problem*/) { return false; }
+    virtual void maskesc() {}
     virtual bool playing() const { return false; }
     virtual bool left() { return false; }
     virtual std::string takenote() { return ""; }
 };
 
-// The player at the keyboard and the pads.
+// A recording written as play goes on: lines wait in memory and are written
+// at every stage's end to `written`, which finish() renames to `path`
+// (when the two differ).
+class linefile {
+public:
+    linefile(const std::string& path, const std::string& written, int out) : path(path), written(written), out(out) {}
+    ~linefile()
+    {
+        if (out >= 0) close(out);
+    }
+    linefile(const linefile&) = delete;
+    linefile& operator=(const linefile&) = delete;
+
+    void add(const std::string& line) { unwritten += line + "\n"; }
+    void writeout()
+    {
+        const char* data = unwritten.data();
+        std::size_t left = unwritten.size();
+        while (left > 0 && out >= 0) {
+            ssize_t done = write(out, data, left);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) {
+                platform::warn("the recording " + path + " could not be written: " + std::strerror(errno));
+                close(out);
+                out = -1;
+                break;
+            }
+            data += done;
+            left -= static_cast<std::size_t>(done);
+        }
+        if (out >= 0) fsync(out);
+        unwritten.clear();
+    }
+    void finish()
+    {
+        writeout();
+        if (out < 0) return;
+        close(out);
+        out = -1;
+        if (written != path && std::rename(written.c_str(), path.c_str()) != 0)
+            platform::warn("the recording could not be put in place as " + path + ": " + std::strerror(errno));
+    }
+
+private:
+    std::string path, written;
+    int out;
+    std::string unwritten;
+};
+
+// The player at the keyboard and the pads, written down as play goes on
+// into the session's recording (--record), if there is one, and into the
+// run of the campaign being played, if there is one.
 class live : public source {
 public:
     // With `escmasked`, the Esc that ended a replay is not seen until released.
-    explicit live(bool escmasked = false) : escmask(escmasked) {}
+    explicit live(bool escmasked = false, std::unique_ptr<linefile> recording = nullptr, const std::string& path = "",
+                  const std::string& temporary = "")
+        : escmask(escmasked), session(std::move(recording))
+    {
+        lastline = platform::milliseconds();
+        if (!session) return;
+        platform::renameonabruptend(temporary, path);
+        // The game always starts at speed 4; the settings screen's choices are lines of their own.
+        session->add(headerline(4));
+        session->writeout();
+    }
+    ~live() override
+    {
+        if (session) platform::renameonabruptend("", "");
+    }
 
     bool menukey(int scancode) override
     {
@@ -67,55 +135,18 @@ public:
             escmask = down;
             return false;
         }
-        return down;
-    }
-    bool speedkey(int digit) override { return livekey(KEY_1 + digit - 1); }
-    void waitforenter(const std::string&) override
-    {
-        while (!livekey(KEY_ENTER)) {}
-    }
-    bool framekey(int scancode) override { return livekey(scancode); }
-    bool promptkey(int scancode) override { return livekey(scancode); }
-
-private:
-    bool escmask;
-};
-
-// The player at the keys, written down as play goes on: lines wait in
-// memory and are written at every stage's end, to the file's .part, which is
-// renamed into place when the program ends.
-class recorder : public live {
-public:
-    recorder(const std::string& path, const std::string& temporary, int out)
-        : path(path), temporary(temporary), out(out)
-    {
-        lastline = platform::milliseconds();
-        platform::renameonabruptend(temporary, path);
-        // The game always starts at speed 4; the settings screen's choices are lines of their own.
-        unwritten = headerline(4) + "\n";
-        writeout();
-    }
-    ~recorder() override
-    {
-        if (out >= 0) close(out);
-        platform::renameonabruptend("", "");
-    }
-
-    bool menukey(int scancode) override
-    {
-        bool down = live::menukey(scancode);
         if (down) decision(menuline(scancode));
         return down;
     }
     bool speedkey(int digit) override
     {
-        bool down = live::speedkey(digit);
+        bool down = livekey(KEY_1 + digit - 1);
         if (down) decision(speedline(digit));
         return down;
     }
     void waitforenter(const std::string& screen) override
     {
-        live::waitforenter(screen);
+        while (!livekey(KEY_ENTER)) {}
         decision(enterline(screen));
     }
     void beginframe() override
@@ -127,78 +158,84 @@ public:
     }
     bool framekey(int scancode) override
     {
-        bool down = live::framekey(scancode);
+        bool down = livekey(scancode);
         if (down) framekeys.push_back(scancode);
         return down;
     }
     bool promptkey(int scancode) override
     {
-        bool down = live::promptkey(scancode);
+        bool down = livekey(scancode);
         if (scancode == KEY_Y)
             prompty = down;
         else if (prompty || down)
             decision(pauseline(prompty, down));
         return down;
     }
+    bool screenkey(int scancode) override { return livekey(scancode); }
     void stageended(int stage, const char* how, int frames) override
     {
         closeframe();
-        unwritten += endline(stage, how, frames) + "\n";
-        writeout();  // a stage's end is where a recording is safe on disk
+        add(endline(stage, how, frames));
+        // A stage's end is where a recording is safe on disk.
+        if (session) session->writeout();
+        if (run) run->writeout();
     }
     void campaignended(const std::string& result) override
     {
         closeframe();
-        unwritten += overline(result) + "\n";
+        add(overline(result));
+        if (run) run->finish();
+        run.reset();
     }
     void recordstage(const std::string& path, const std::string& hash) override
     {
-        unwritten += stageline(path, hash) + "\n";
+        if (session) session->add(stageline(path, hash));
     }
+    bool beginrun(const std::string& path, int speed, std::string& problem) override
+    {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0) {
+            problem = "the run " + path + " could not be written: " + std::strerror(errno);
+            return false;
+        }
+        run = std::make_unique<linefile>(path, path, out);
+        // The campaign began with the Enter just read in the menu.
+        run->add(headerline(speed));
+        run->add(timed(menuline(KEY_ENTER), 0));
+        run->writeout();
+        return true;
+    }
+    void maskesc() override { escmask = true; }
     void finish() override
     {
         closeframe();
-        writeout();
-        if (out < 0) return;
-        close(out);
-        out = -1;
+        if (run) run->finish();  // a campaign cut short: its run as far as it went
+        run.reset();
+        if (!session) return;
         platform::renameonabruptend("", "");
-        if (std::rename(temporary.c_str(), path.c_str()) != 0)
-            platform::warn("the recording could not be put in place as " + path + ": " + std::strerror(errno));
+        session->finish();
+        session.reset();
     }
 
 private:
-    std::string path, temporary;
-    int out;
-    std::string unwritten;
+    bool escmask;
+    std::unique_ptr<linefile> session, run;
     bool inframe = false;
     std::vector<int> framekeys;
     long long lastline = 0;
     bool prompty = false;
 
-    void writeout()
+    void add(const std::string& line)
     {
-        const char* data = unwritten.data();
-        std::size_t left = unwritten.size();
-        while (left > 0 && out >= 0) {
-            ssize_t written = write(out, data, left);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                platform::warn("the recording " + path + " could not be written: " + std::strerror(errno));
-                close(out);
-                out = -1;
-                break;
-            }
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-        if (out >= 0) fsync(out);
-        unwritten.clear();
+        if (session) session->add(line);
+        if (run) run->add(line);
     }
     void closeframe()
     {
         if (!inframe) return;
-        unwritten += frameline(framekeys) + "\n";
+        add(frameline(framekeys));
         inframe = false;
     }
     // A decision, with the time since the line before.
@@ -206,7 +243,7 @@ private:
     {
         closeframe();
         long long now = platform::milliseconds();
-        unwritten += timed(line, now - lastline) + "\n";
+        add(timed(line, now - lastline));
         lastline = now;
     }
 };
@@ -406,6 +443,8 @@ struct journalstate {
     std::unique_ptr<source> current = std::make_unique<live>();
     // A source that handed over while one of its reads ran; kept until the next change.
     std::unique_ptr<source> retired;
+    // The player's own source, put aside while a run is watched.
+    std::unique_ptr<source> stashed;
 };
 
 journalstate journal;
@@ -416,7 +455,25 @@ void use(std::unique_ptr<source> next)
     journal.current = std::move(next);
 }
 
-void player::golive(bool escmasked) { use(std::make_unique<live>(escmasked)); }
+void player::golive(bool escmasked)
+{
+    std::unique_ptr<source> next = journal.stashed ? std::move(journal.stashed) : std::make_unique<live>();
+    if (escmasked) next->maskesc();
+    use(std::move(next));
+}
+
+// The text of a recording file; throws badrecording when it cannot be read.
+std::string recordingfile(const std::string& path)
+{
+    auto bad = [&path](const std::string& what) { throw badrecording{path, 0, what}; };
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) bad("there is no such file");
+    if (std::filesystem::file_size(path, error) > largestrecording) bad("it is too large to be a recording");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) bad("it cannot be read (or it is empty)");
+    return text.str();
+}
 
 }  // namespace
 
@@ -428,6 +485,7 @@ void waitforenter(const char* screen) { journal.current->waitforenter(screen); }
 void beginframe() { journal.current->beginframe(); }
 bool framekey(int scancode) { return journal.current->framekey(scancode); }
 bool promptkey(int scancode) { return journal.current->promptkey(scancode); }
+bool screenkey(int scancode) { return journal.current->screenkey(scancode); }
 void stageended(int stage, const char* how, int frames) { journal.current->stageended(stage, how, frames); }
 void campaignended(const std::string& result) { journal.current->campaignended(result); }
 
@@ -447,7 +505,7 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
         return false;
     }
     resetjournal();
-    use(std::make_unique<recorder>(path, temporary, out));
+    use(std::make_unique<live>(false, std::make_unique<linefile>(path, temporary, out), path, temporary));
     return true;
 }
 
@@ -462,14 +520,27 @@ int startplaying(const std::string& text, const std::string& name, playback how)
 int startreplay(const std::string& path, playback how)
 {
     resetjournal();
-    auto bad = [&path](const std::string& what) { throw badrecording{path, 0, what}; };
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) bad("there is no such file");
-    if (std::filesystem::file_size(path, error) > largestrecording) bad("it is too large to be a recording");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) bad("it cannot be read (or it is empty)");
-    return startplaying(text.str(), path, how);
+    return startplaying(recordingfile(path), path, how);
+}
+
+int watchrun(const std::string& path)
+{
+    recording r = readrecording(recordingfile(path), path);
+    journal.stashed = std::move(journal.current);
+    journal.current = std::make_unique<player>(r, path, playback::window);
+    return r.speed;
+}
+
+void stopwatching()
+{
+    if (!journal.current->playing()) return;
+    use(journal.stashed ? std::move(journal.stashed) : std::make_unique<live>());
+}
+
+bool beginrun(const std::string& path, int speed, std::string& problem)
+{
+    problem.clear();
+    return journal.current->beginrun(path, speed, problem);
 }
 
 void recordstage(const std::string& path, const std::string& hash) { journal.current->recordstage(path, hash); }
@@ -485,13 +556,17 @@ std::string takenote() { return journal.current->takenote(); }
 void finishjournal()
 {
     std::unique_ptr<source> ending = std::move(journal.current);
+    std::unique_ptr<source> stashed = std::move(journal.stashed);
     journal.current = std::make_unique<live>();
+    // The player's own recording, put aside while a run was watched, is put in place too.
+    if (stashed) stashed->finish();
     ending->finish();
 }
 
 void resetjournal()
 {
     journal.retired.reset();
+    journal.stashed.reset();
     journal.current = std::make_unique<live>();
 }
 

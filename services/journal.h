@@ -26,6 +26,10 @@ void beginframe();
 bool framekey(int scancode);
 // One poll of the pause prompt: Y, then N.
 bool promptkey(int scancode);
+// A key of the screens kept out of recordings (F4 in the menu, the
+// high-score table, the name entry): read live and never written down; a
+// recording played back never presses one.
+bool screenkey(int scancode);
 
 // ---- What the game tells it
 
@@ -65,6 +69,21 @@ void recordstage(const std::string& path, const std::string& hash);
 // The stage file the recording being played back names, "" for none;
 // `hash` is given its content hash as recorded.
 std::string recordedstage(std::string& hash);
+
+// The campaign that the menu's Enter, just read, started is recorded into
+// a run of its own at `path` as well (a new file: its folder is made), from
+// a header at `speed` and that Enter to the campaign's over line, written as
+// play goes on. False when the reads come from a recording, or with why in
+// `problem` when the file cannot be made.
+bool beginrun(const std::string& path, int speed, std::string& problem);
+// Shows a recorded run in the window, as --replay does, from the menu's
+// next test: the player's own source (and its recording, if any) is put
+// aside until the run ends (replayended) and then plays on. Throws
+// badrecording when it cannot be read; returns the speed it was played at.
+int watchrun(const std::string& path);
+// A run being watched that failed (badrecording): the player's own source
+// plays on at once.
+void stopwatching();
 
 // Whether the reads come from a recording.
 bool replaying();

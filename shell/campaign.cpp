@@ -1,6 +1,8 @@
 #include "shell/campaign.h"
 
 #include "services/journal.h"
+#include "services/scores.h"
+#include "shell/highscores.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -20,7 +22,16 @@ const campaigntable campaign = {
 
 }  // namespace
 
-void play() { runcampaign(campaign); }
+void play() { playrecorded(campaign); }
+
+void playrecorded(const campaigntable& table, int first, int won)
+{
+    const int speed = speedofdelay(delay);
+    const std::string run = recordrun();
+    runcampaign(table, first, won, [&] { offertable(run, hero::timebonus, speed); });
+    // Only a campaign of the player's own adds a run; a replay leaves the folder alone.
+    if (!run.empty()) services::pruneruns();
+}
 
 void playstage(const std::string& path, const std::string& parline)
 {
@@ -31,7 +42,7 @@ void playstage(const std::string& path, const std::string& parline)
     runcampaign(table, number, number + 1);
 }
 
-void runcampaign(const campaigntable& table, int first, int won)
+void runcampaign(const campaigntable& table, int first, int won, const std::function<void()>& afterwin)
 {
     startcampaign(first);
     int level = first;
@@ -42,9 +53,10 @@ void runcampaign(const campaigntable& table, int first, int won)
         if (level == won) hero::level = 0;
     }
     // Won, quit (no lives and no level) or lost (no lives).
-    if (level == won)
+    if (level == won) {
         services::campaignended("score " + std::to_string(hero::timebonus));
-    else if (hero::level == 0)
+        if (afterwin) afterwin();
+    } else if (hero::level == 0)
         services::campaignended("quit in stage " + std::to_string(level));
     else
         services::campaignended("lost in stage " + std::to_string(level));

@@ -20,7 +20,12 @@ void play();
 // intro ("" for none).
 void playstage(const std::string& path, const std::string& parline = "");
 // The campaign loop over any table, from level `first`, won after the row of
-// level `won` (the one with the score), so it can be tried with stand-in stages.
-void runcampaign(const campaigntable& table, int first = 1, int won = 5);
+// level `won` (the one with the score), so it can be tried with stand-in
+// stages. `afterwin` is called after a win, before the game-over picture.
+void runcampaign(const campaigntable& table, int first = 1, int won = 5, const std::function<void()>& afterwin = {});
+// A campaign the player starts from the menu: recorded into a run of its
+// own, offered to the high-score table when won, and the runs kept pruned
+// after it (shell/highscores.h).
+void playrecorded(const campaigntable& table, int first = 1, int won = 5);
 
 }  // namespace evneb

@@ -6,7 +6,9 @@
 #include "services/soundfiles.h"
 #include "services/version.h"
 #include "shell/campaign.h"
+#include "shell/highscores.h"
 #include "shell/screens.h"
+#include "world/gamestate.h"
 
 namespace evneb {
 
@@ -39,6 +41,8 @@ void menuloop()
     // The menu's loop goes on under help, settings and credits; a campaign
     // changes it, and the menu's next pass takes it back.
     auto choose = [] { platform::play(platform::effect::choose); };
+    // While a run chosen in the high-score table is watched: the player's own delay.
+    int playerdelay = 0;
     while (exitflag != 1) {
         showmenu(menu);
         platform::playmusic(platform::music::menu);
@@ -62,8 +66,23 @@ void menuloop()
                 choose();
                 credits();
             }
+            // The table is no decision of play: a recording never opens it.
+            if (services::screenkey(KEY_F4)) {
+                choose();
+                playerdelay = highscores();
+            }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.
+            if (playerdelay) delay = playerdelay;
+            playerdelay = 0;
+        } catch (const services::badrecording& bad) {
+            // A run watched from the table that does not fit the game ends there.
+            if (!playerdelay) throw;
+            services::stopwatching();
+            platform::warn("the run " + bad.file + " does not fit the game (line " + std::to_string(bad.line) + ": " +
+                           bad.what + ")");
+            delay = playerdelay;
+            playerdelay = 0;
         }
     }
     picture.free();

@@ -7,6 +7,7 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/recordingformat.h"
+#include "services/scores.h"
 #include "services/settings.h"
 #include "stages/stages.h"
 
@@ -249,6 +250,8 @@ void resetheadless()
     headless::reset();
     services::setdatafolder("");
     services::setsettingspath("");
+    services::setplayerfolder("");
+    services::setverifier("");
     services::resetcontrols();
 }
 

@@ -15,8 +15,9 @@
 namespace evneb {
 
 // The headless platform and the services above it back to their start:
-// headless::reset(), the game's own data folder, no settings file at all
-// (so a test never reads the developer's own) and the default controls.
+// headless::reset(), the game's own data folder, no settings file and no
+// player's folder at all (so a test never reads or writes the developer's
+// own: no runs, no high-score table), no verifier, and the default controls.
 void resetheadless();
 
 // A script: the lines of a recording. Its first line, the recording's

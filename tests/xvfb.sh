@@ -7,6 +7,10 @@ startxvfb() {
         madeconfig=$(mktemp -d)
         export XDG_CONFIG_HOME="$madeconfig"
     fi
+    # Nor the player's runs and high scores: a test that wants a table of
+    # its own sets XDG_DATA_HOME after this.
+    madedata=$(mktemp -d)
+    export XDG_DATA_HOME="$madedata"
     for n in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
         Xvfb ":$n" -screen 0 "${xvfbscreen:-640x480x24}" -nolisten tcp >/dev/null 2>&1 &
@@ -25,6 +29,7 @@ startxvfb() {
 stopxvfb() {
     kill "${xvfbpid:-}" 2>/dev/null || true
     [ -n "${madeconfig:-}" ] && rm -rf "$madeconfig"
+    [ -n "${madedata:-}" ] && rm -rf "$madedata"
     return 0
 }
 

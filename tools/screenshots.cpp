@@ -1,23 +1,30 @@
 // screenshots ROUTESFOLDER OUTFOLDER
 // Draws, with the game's own code on the headless backend, the main menu, the
-// first story screen and one frame from the middle of a winning run of each
-// stage (the scripts ROUTESFOLDER/stageN.rec), and writes them as PNG files
-// into OUTFOLDER: menu.png, story.png, stage1.png to stage4.png. The README
+// first story screen, one frame from the middle of a winning run of each
+// stage (the scripts ROUTESFOLDER/stageN.rec) and the high-score table, and
+// writes them as PNG files into OUTFOLDER: menu.png, story.png, stage1.png to
+// stage4.png and highscores.png. The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "program.h"
+#include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
+#include "services/scores.h"
 #include "services/soundfiles.h"
+#include "shell/highscores.h"
 #include "shell/menu.h"
 #include "shell/screens.h"
 #include "testkit/scripted.h"
 #include "tools/png.h"
 #include "world/gamestate.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +75,36 @@ bool shootstage(int number, const std::string& routes, const std::string& path)
     return ok;
 }
 
+// The high-score table of a player who has won a few campaigns, in a folder
+// of its own: the first entry's run is the demo, which verifies to 1631 (its
+// result is in the cache, as the game keeps it, so no program is run); the
+// second is the same run under an edited score, and the last has no run.
+bool shoottable(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    evneb::resetheadless();
+    headless::setdeadline(patience);
+    const fs::path folder = fs::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid()));
+    fs::create_directories(folder / "runs");
+    const std::string run = "20250301-140211-4242.rec";
+    fs::copy_file(services::datafolder() + "/demo.rec", folder / "runs" / run, fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "scores.txt") << "evneb-scores 1\n"
+                                         << "1631 4 2025-03-01T14:05 " << run << " EV AND NEB\n"
+                                         << "1700 9 2025-03-02T20:41 " << run << " EDITED\n"
+                                         << "1548 6 2025-02-27T09:12 - AGENT\n"
+                                         << "-212 1 2025-02-20T18:30 - STEADY NEB\n";
+    std::ofstream(folder / "verified.txt") << services::filehash((folder / "runs" / run).string()) << " score 1631\n";
+    services::setplayerfolder(folder.string());
+    bool ok = false;
+    headless::at(100, [&] { ok = writescreen(path); });
+    headless::press(KEY_ESC, 100, 200);
+    evneb::highscores();
+    services::setplayerfolder("");
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +126,7 @@ int main(int argc, char** argv)
         ok = shootscreen(evneb::story1, 600, KEY_ENTER, out + "/story.png") && ok;
         for (int number = 1; number <= 4; ++number)
             ok = shootstage(number, routes, out + "/stage" + std::to_string(number) + ".png") && ok;
+        ok = shoottable(out + "/highscores.png") && ok;
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         ok = false;

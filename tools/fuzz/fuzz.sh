@@ -36,6 +36,7 @@ targets=(
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
     "stages     | $headless world/*.cpp stages/*.cpp | tools/fuzz/stageseeds.sh"
+    "scores     | $headless             | tools/fuzz/scoresseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
 )

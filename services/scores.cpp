@@ -1,0 +1,421 @@
+#include "services/scores.h"
+
+#include "platform/platform.h"
+#include "services/datafiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace services {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const header = "evneb-scores 1";
+// Far more than ten lines of a table; anything bigger is not one.
+constexpr std::uintmax_t largesttable = 64 * 1024;
+constexpr std::uintmax_t largestcache = 1024 * 1024;
+// The cache keeps the results of this many runs, the newest.
+constexpr std::size_t cachedruns = 200;
+
+struct folderstate {
+    bool overridden = false;
+    std::string folder;
+    std::string verifier;
+    bool warned = false;  // that the folder cannot be written
+};
+folderstate state;
+
+bool digitsonly(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number of at most seven digits, perhaps negative.
+bool readnumber(const std::string& text, int& into)
+{
+    std::string digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+    if (!digitsonly(digits) || digits.size() > 7) return false;
+    into = std::atoi(text.c_str());
+    return true;
+}
+
+// "2025-03-01T14:05": the digits and the separators where they belong.
+bool gooddate(const std::string& date)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd";
+    if (date.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? date[i] < '0' || date[i] > '9' : date[i] != shape[i]) return false;
+    return true;
+}
+
+// A file name of runs/: plain characters, no folder.
+bool goodrun(const std::string& run)
+{
+    if (run.empty() || run.size() > 64 || run[0] == '.') return false;
+    for (char c : run)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
+
+bool text(const std::string& bytes)
+{
+    for (unsigned char c : bytes)
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
+    return true;
+}
+
+// Holds the table's lock file while it lives; with no folder to lock in, it
+// holds nothing, and the table is read unlocked.
+class tablelock {
+public:
+    tablelock()
+    {
+        if (playerfolder().empty()) return;
+        std::error_code error;
+        fs::create_directories(playerfolder(), error);
+        fd = open((playerfolder() + "/scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~tablelock()
+    {
+        if (fd >= 0) close(fd);  // closing lets the lock go
+    }
+    tablelock(const tablelock&) = delete;
+    tablelock& operator=(const tablelock&) = delete;
+
+private:
+    int fd = -1;
+};
+
+std::string compactdate()
+{
+    std::string date = platform::calendar();  // "2025-03-01T14:05:09"
+    date.erase(std::remove_if(date.begin(), date.end(), [](char c) { return c == '-' || c == ':'; }), date.end());
+    std::replace(date.begin(), date.end(), 'T', '-');
+    return date;  // "20250301-140509"
+}
+
+// The table, read with the lock held. `usable` is false when it must not be
+// written: no folder, or a damaged file that could not be put aside.
+std::vector<scoreentry> readlocked(bool& usable)
+{
+    usable = !playerfolder().empty();
+    std::vector<scoreentry> entries;
+    if (!usable) return entries;
+    const std::string path = scorespath();
+    std::string bytes, problem;
+    std::error_code error;
+    if (!fs::exists(path, error) && !error) return entries;
+    if (readbytes(path, largesttable, bytes, problem) && readscores(bytes, entries, problem)) return entries;
+    entries.clear();
+    const std::string aside = path + ".damaged-" + compactdate();
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::warn("the high-score table " + path + " could not be read (" + problem + "); it is kept as " + aside +
+                       ", and a new table starts");
+    } else {
+        usable = false;
+        warnunwritable("the high-score table " + path + " could not be read (" + problem +
+                       "), nor put aside: " + std::strerror(errno) + "; no score is kept");
+    }
+    return entries;
+}
+
+std::string lastline(const std::string& output)
+{
+    std::string line, last;
+    std::istringstream in(output);
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+// Runs the verifier on the file: the last line it printed, or "does not
+// verify" when it ended with a fault.
+std::string runverifier(const std::string& path)
+{
+    if (state.verifier.empty()) return "does not verify";
+    int pipeends[2];
+    if (pipe(pipeends) != 0) return "does not verify";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeends[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = state.verifier, option = "--verify", file = path;
+    char* args[] = {program.data(), option.data(), file.data(), nullptr};
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeends[1]);
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(pipeends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (output.size() < 1024 * 1024) output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeends[0]);
+    if (spawned != 0) return "does not verify";
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "does not verify";
+    const std::string result = lastline(output);
+    int number = 0;
+    if (result.compare(0, 6, "score ") == 0 && readnumber(result.substr(6), number)) return result;
+    for (const char* ending : {"quit in stage ", "lost in stage ", "ended "})
+        if (result.compare(0, std::strlen(ending), ending) == 0) return result;
+    return "does not verify";
+}
+
+std::string cachepath() { return playerfolder() + "/verified.txt"; }
+
+// The cache's lines, "HASH RESULT", oldest first; lines that are not of that
+// shape are left out.
+std::vector<std::pair<std::string, std::string>> readcache()
+{
+    std::vector<std::pair<std::string, std::string>> results;
+    std::string bytes, problem;
+    if (!readbytes(cachepath(), largestcache, bytes, problem) || !text(bytes)) return results;
+    std::istringstream in(bytes);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 18 || line[16] != ' ') continue;
+        std::string hash = line.substr(0, 16);
+        if (!std::all_of(hash.begin(), hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        results.emplace_back(hash, line.substr(17));
+    }
+    return results;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the text
+
+bool goodname(const std::string& name)
+{
+    if (name.empty() || static_cast<int>(name.size()) > longestname || name.front() == ' ' || name.back() == ' ')
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == ' '; });
+}
+
+bool readscores(const std::string& bytes, std::vector<scoreentry>& into, std::string& problem)
+{
+    into.clear();
+    if (!text(bytes)) {
+        problem = "it is not text";
+        return false;
+    }
+    std::istringstream in(bytes);
+    std::string line;
+    int number = 0;
+    auto bad = [&](const std::string& what) {
+        problem = "line " + std::to_string(number) + ": " + what;
+        into.clear();
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (number == 1) {
+            if (line != header) return bad("it does not start with '" + std::string(header) + "'");
+            continue;
+        }
+        if (line.empty()) continue;
+        std::istringstream words(line);
+        std::string score, speed, date, run;
+        if (!(words >> score >> speed >> date >> run)) return bad("an entry is cut short");
+        std::string name;
+        std::getline(words, name);
+        if (name.empty() || name[0] != ' ') return bad("an entry is cut short");
+        name.erase(0, 1);
+        scoreentry e;
+        if (!readnumber(score, e.score)) return bad("'" + score + "' is not a score");
+        if (speed.size() != 1 || speed[0] < '1' || speed[0] > '9') return bad("'" + speed + "' is not a speed");
+        e.speed = speed[0] - '0';
+        if (!gooddate(date)) return bad("'" + date + "' is not a date");
+        if (run != "-" && !goodrun(run)) return bad("'" + run + "' is not a run's file");
+        e.date = date;
+        e.run = run == "-" ? "" : run;
+        if (static_cast<int>(name.size()) > longestname)
+            return bad("the name is longer than " + std::to_string(longestname));
+        if (!goodname(name)) return bad("'" + name + "' is not a name");
+        e.name = name;
+        if (static_cast<int>(into.size()) == tablesize) return bad("more than ten entries");
+        into.push_back(e);
+    }
+    if (number == 0) {
+        problem = "it is empty";
+        return false;
+    }
+    return true;
+}
+
+std::string writescores(const std::vector<scoreentry>& entries)
+{
+    std::string out = std::string(header) + "\n";
+    for (const scoreentry& e : entries)
+        out += std::to_string(e.score) + " " + std::to_string(e.speed) + " " + e.date + " " +
+               (e.run.empty() ? "-" : e.run) + " " + e.name + "\n";
+    return out;
+}
+
+int placefor(const std::vector<scoreentry>& entries, int score)
+{
+    std::size_t place = 0;
+    // In the file's order, whatever it is: a new entry goes before the first it beats.
+    while (place < entries.size() && entries[place].score >= score) ++place;
+    return static_cast<int>(place) < tablesize ? static_cast<int>(place) : -1;
+}
+
+// ---------------------------------------------------------------- the folder
+
+std::string playerfolder()
+{
+    if (state.overridden) return state.folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return std::string(data) + "/evneb";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/share/evneb";
+    return "";
+}
+
+void setplayerfolder(const std::string& folder)
+{
+    state.overridden = true;
+    state.folder = folder;
+    state.warned = false;
+}
+
+std::string scorespath() { return playerfolder().empty() ? "" : playerfolder() + "/scores.txt"; }
+std::string runsfolder() { return playerfolder().empty() ? "" : playerfolder() + "/runs"; }
+
+std::vector<scoreentry> loadscores()
+{
+    tablelock lock;
+    bool usable = false;
+    return readlocked(usable);
+}
+
+bool makestable(int score) { return !playerfolder().empty() && placefor(loadscores(), score) >= 0; }
+
+int addscore(const scoreentry& entry)
+{
+    tablelock lock;
+    bool usable = false;
+    std::vector<scoreentry> entries = readlocked(usable);
+    const int place = placefor(entries, entry.score);
+    if (!usable || place < 0 || !goodname(entry.name)) return 0;
+    entries.insert(entries.begin() + place, entry);
+    if (static_cast<int>(entries.size()) > tablesize) entries.resize(tablesize);
+    std::string problem;
+    if (!writewhole(scorespath(), writescores(entries), problem)) {
+        warnunwritable("the high-score table " + scorespath() + " could not be written (" + problem +
+                       "); the score is not kept");
+        return 0;
+    }
+    return place + 1;
+}
+
+std::string newrunpath()
+{
+    if (playerfolder().empty()) return "";
+    const std::string stem = runsfolder() + "/" + compactdate() + "-" + std::to_string(getpid());
+    std::error_code error;
+    for (int count = 1;; ++count) {
+        std::string path = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
+        if (!fs::exists(path, error)) return path;
+    }
+}
+
+void pruneruns()
+{
+    if (playerfolder().empty()) return;
+    tablelock lock;
+    bool usable = false;
+    std::set<std::string> intable;
+    for (const scoreentry& e : readlocked(usable)) intable.insert(e.run);
+    if (!usable) return;  // what the table holds is not known: nothing goes
+    std::vector<std::string> others;
+    std::error_code error;
+    for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->path().extension() == ".rec" && !intable.count(name)) others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());  // the names begin with the date
+    for (std::size_t i = 0; i + keptruns < others.size(); ++i) fs::remove(runsfolder() + "/" + others[i], error);
+}
+
+void warnunwritable(const std::string& what)
+{
+    if (state.warned) return;
+    state.warned = true;
+    platform::warn(what);
+}
+
+// ---------------------------------------------------------------- trust
+
+void setverifier(const std::string& program) { state.verifier = program; }
+
+std::string verification(const std::string& run)
+{
+    if (run.empty() || playerfolder().empty()) return "missing";
+    const std::string path = runsfolder() + "/" + run;
+    std::string bytes, problem;
+    if (!readbytes(path, 16 * 1024 * 1024, bytes, problem)) return "missing";
+    const std::string hash = contenthash(bytes);
+    std::vector<std::pair<std::string, std::string>> cache = readcache();
+    for (const auto& [known, result] : cache)
+        if (known == hash) return result;
+    const std::string result = runverifier(path);
+    // A program that cannot verify at all says nothing about the run.
+    if (state.verifier.empty()) return result;
+    cache.emplace_back(hash, result);
+    if (cache.size() > cachedruns) cache.erase(cache.begin(), cache.end() - cachedruns);
+    std::string out;
+    for (const auto& [known, said] : cache) out += known + " " + said + "\n";
+    writewhole(cachepath(), out, problem);  // a cache that cannot be kept is made again next time
+    return result;
+}
+
+bool proven(const scoreentry& entry) { return verification(entry.run) == "score " + std::to_string(entry.score); }
+
+bool watchable(const scoreentry& entry) { return verification(entry.run).compare(0, 6, "score ") == 0; }
+
+std::string describescores()
+{
+    const std::vector<scoreentry> entries = loadscores();
+    if (entries.empty()) return "The high-score table is empty.\n";
+    std::string out = "rank  name           score  speed  date              verified\n";
+    char line[160];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const scoreentry& e = entries[i];
+        std::snprintf(line, sizeof line, "%4zu  %-12s  %6d  %5d  %-16s  %s\n", i + 1, e.name.c_str(), e.score, e.speed,
+                      e.date.c_str(), proven(e) ? "yes" : "no");
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace services
