@@ -3,7 +3,7 @@
 // the reader refuses must be refused with one line of message at a line
 // within the file, naming a word of that line (a byte that is not text by
 // its value). A file it takes must build (`buildstage`), play a few frames
-// drawn on a real canvas (the intro's composition, then frames on a fixed
+// drawn on the game's screen (the intro's composition, then frames on a fixed
 // pattern of arrow keys that moves the hero, until a death or a completion),
 // free every picture, and be written and read back the same.
 #include "stages/stages.h"
@@ -95,9 +95,8 @@ void play(evneb::stage& s)
     evneb::hero::life = 5;
     evneb::loadpictures(s);
     BITMAP* background = create_bitmap(platform::gamewidth, platform::gameheight);
-    BITMAP* canvas = create_bitmap(platform::gamewidth, platform::gameheight);
     clear_to_color(background, platform::white());
-    const evneb::framepictures pictures{background, canvas};
+    const evneb::framepictures pictures{background};
     evneb::introframe(s, &pictures);
     evneb::enterplay(s);
     int distance = s.countdown;
@@ -112,7 +111,6 @@ void play(evneb::stage& s)
             fail("a frame's report does not match the stage");
         if (s.survival) distance -= 1;
     }
-    destroy_bitmap(canvas);
     destroy_bitmap(background);
     evneb::freepictures(s);
 }
