@@ -20,7 +20,8 @@ namespace {
 void play()
 {
     // Each stage through the timer, which follows the campaign's frames.
-    campaigntimer timer;
+    // A campaign played back from a recording keeps no best.
+    campaigntimer timer(!services::replaying());
     auto stg = [&timer](int number) { return [&timer, number] { timer.play(number); }; };
     const campaigntable campaign = {
         {{nullptr, nullptr, nullptr}},  // level 0: no campaign running

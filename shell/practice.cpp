@@ -207,7 +207,7 @@ void practicemenu()
     }
 }
 
-campaigntimer::campaigntimer() : keeping(!services::replaying())
+campaigntimer::campaigntimer(bool keep) : keeping(keep)
 {
     const services::bests kept = services::loadbests();
     pb = kept.campaign;

@@ -41,7 +41,8 @@ void practicemenu();
 // stage of the campaign is played through play(number).
 class campaigntimer {
 public:
-    campaigntimer();
+    // With `keep`, a campaign of the player's own: its bests are kept.
+    explicit campaigntimer(bool keep);
     // Plays stage `number` of the campaign once (one attempt).
     void play(int number);
     const std::vector<int>& splits() const { return taken; }
@@ -51,7 +52,7 @@ private:
     std::vector<int> pb;
     int sumofbest = 0;
     std::vector<int> practicebest;  // per stage, 0 for none
-    bool keeping;                   // a campaign of the player's own: its bests are kept
+    bool keeping;
 };
 
 // Stage `number`'s par as its par file keeps it, 0 when none is known.
