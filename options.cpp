@@ -75,6 +75,8 @@ const optionrow table[] = {
      [](options& o, const std::string& value, std::string& problem) { return filename(o.stage, value, problem); }},
     {"--par", nullptr, "with --stage: prove the stage first and keep its par beside it",
      [](options& o, const std::string&, std::string&) { return o.par = true; }},
+    {"--practice", "N|FILE", "practise stage N (1 to 4) or a stage file, then the menu",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.practice, value, problem); }},
     {"--scores", nullptr, "print the high-score table, each entry's run verified, and exit",
      [](options& o, const std::string&, std::string&) { return o.scores = true; }},
     {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
@@ -99,6 +101,10 @@ bool fittogether(const options& o, std::string& problem)
     }
     if (!o.stage.empty() && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
         problem = "--stage plays a stage file; a recording names its own";
+        return false;
+    }
+    if (!o.practice.empty() && (!o.stage.empty() || sources > 0)) {
+        problem = "--practice is kept out of recordings, and plays no other stage";
         return false;
     }
     return true;

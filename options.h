@@ -19,8 +19,9 @@ struct options {
     std::string replay;  // --replay FILE
     std::string verify;  // --verify FILE
     bool demo = false;
-    std::string stage;  // --stage FILE
-    bool par = false;   // --par: find the stage's par first
+    std::string stage;     // --stage FILE
+    bool par = false;      // --par: find the stage's par first
+    std::string practice;  // --practice N|FILE
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

@@ -13,6 +13,7 @@
 #include "shell/campaign.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
+#include "shell/practice.h"
 #include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -52,6 +53,7 @@ void reportstagefile(const services::badstagefile& bad)
 // path, and the line its intro shows its par on ("" when it is not known).
 struct onestage {
     std::string path, hash, parline;
+    std::string practice;  // --practice: the stage practised, "" for none
 };
 
 // Proves the stage file before the game starts (--par) and keeps its par
@@ -178,13 +180,19 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     try {
         if (!verifying) {
             platform::setmuted(chosen.mute || services::settingbool("sound", "mute", false));
+            platform::settimershown(services::settingbool("practice", "timer", false));
             platform::setvolumes(services::settingint("sound", "effects", platform::defaultvolume, 0, 10),
                                  services::settingint("sound", "music", platform::defaultvolume, 0, 10));
             // No sound device is no fault: the game says so once and plays silently.
             if (!services::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
             services::notechoices();
         }
-        if (stage.path.empty()) {
+        if (!stage.practice.empty()) {
+            practicestage which;
+            practicechoice(stage.path.empty() ? stage.practice : stage.path, which, problem);
+            practise(which);
+            menuloop();
+        } else if (stage.path.empty()) {
             mainmenu();
         } else {
             try {
@@ -258,6 +266,18 @@ int runprogram(const std::vector<std::string>& args)
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);
     }
     onestage stage;
+    if (!chosen.practice.empty()) {
+        practicestage which;
+        std::string problem;
+        if (!practicechoice(chosen.practice, which, problem)) {
+            std::fprintf(stderr, "EV & NEB: %s\n", problem.c_str());
+            return 2;
+        }
+        stage.practice = chosen.practice;
+        // A stage file's pictures are checked before the window opens, as --stage's are.
+        std::error_code error;
+        if (which.number == 0) stage.path = std::filesystem::absolute(which.path, error).lexically_normal().string();
+    }
     if (!chosen.stage.empty()) {
         // Named by its whole path, so a recording of it plays it from anywhere.
         std::error_code error;
@@ -273,7 +293,7 @@ int runprogram(const std::vector<std::string>& args)
     }
     int status = startjournal(chosen, stage);
     if (status >= 0) return status;
-    if (!stage.path.empty()) stage.parline = introparline(stage.path);
+    if (!stage.path.empty() && stage.practice.empty()) stage.parline = introparline(stage.path);
     status = rungame(chosen, window, stage);
     try {
         services::finishjournal();

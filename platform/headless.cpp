@@ -115,6 +115,7 @@ void reset()
     state.screen = screen;
     resetsound();
     platform::setcontrols(platform::defaultcontrols());
+    platform::settimershown(false);
 }
 
 long long now() { return state.clock; }

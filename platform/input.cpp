@@ -42,6 +42,7 @@ constexpr int centred = 63;
 
 controlmap current = defaultcontrols();
 bool namebeingtyped = false;
+bool timeron = false;
 
 bool typeskey(int scancode)
 {
@@ -127,7 +128,12 @@ void answertoggles(toggles& keys, bool (*down)(int key), void (*switchfullscreen
         keys.mutedown = mutedown;  // the press types; it is not taken again when typing ends
     else if (pressednow(mutedown, keys.mutedown))
         setmuted(!muted());
+    if (pressednow(down(KEY_F10), keys.timerdown)) timeron = !timeron;
 }
+
+void settimershown(bool on) { timeron = on; }
+
+bool timershown() { return timeron; }
 
 void typing(bool on) { namebeingtyped = on; }
 

@@ -31,12 +31,12 @@ inline bool pressednow(bool down, bool& wasdown)
     return pressed;
 }
 
-// Full screen and mute, which the seam switches itself at every rest and
-// key poll: a press of the key bound to each (F11 and M by default) calls
-// `switchfullscreen` or switches the sound. `down` reads a key through the
-// player's controls.
+// Full screen, mute and the timer overlay, which the seam switches itself at
+// every rest and key poll: a press of the key bound to each (F11, M and F10)
+// calls `switchfullscreen`, switches the sound or shows or hides the timer.
+// `down` reads a key through the player's controls.
 struct toggles {
-    bool fullscreendown = false, mutedown = false;
+    bool fullscreendown = false, mutedown = false, timerdown = false;
 };
 void answertoggles(toggles& keys, bool (*down)(int key), void (*switchfullscreen)());
 

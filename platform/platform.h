@@ -80,6 +80,10 @@ bool keydown(int scancode);
 // While a name is typed (on), a key that types (a letter, a digit, space)
 // types: the seam does not switch the sound when such a key is bound to mute.
 void typing(bool on);
+// The timer overlay (stages/overlay.h) is shown or not; F10 switches it at
+// every rest and key poll, as F11 and M switch their own. Off at first.
+void settimershown(bool on);
+bool timershown();
 
 // What counts as each key the seam reads. Each action has a name (the
 // player's settings call it so), the key the game asks for, the way of the

@@ -439,6 +439,89 @@ private:
     void golive(bool escmasked);
 };
 
+// Practice: every read goes to the source it stands for (the player's own
+// keys with nothing recorded, or a script), and each attempt is written down
+// on its own as a recording of one stage.
+class practice : public source {
+public:
+    practice(std::unique_ptr<source> reads, const std::string& stage, const std::string& hash)
+        : reads(std::move(reads)), stage(stage), hash(hash)
+    {}
+    bool menukey(int scancode) override { return reads->menukey(scancode); }
+    bool speedkey(int digit) override { return reads->speedkey(digit); }
+    void waitforenter(const std::string& screen) override
+    {
+        reads->waitforenter(screen);
+        lines.push_back(timed(enterline(screen), platform::milliseconds() - attemptstart));
+    }
+    void beginframe() override
+    {
+        closeframe();
+        reads->beginframe();
+        inframe = true;
+        framekeys.clear();
+    }
+    bool framekey(int scancode) override
+    {
+        bool down = reads->framekey(scancode);
+        if (down) framekeys.push_back(scancode);
+        return down;
+    }
+    bool promptkey(int scancode) override
+    {
+        bool down = reads->promptkey(scancode);
+        if (scancode == KEY_Y)
+            prompty = down;
+        else if (prompty || down) {
+            closeframe();
+            lines.push_back(timed(pauseline(prompty, down), 0));
+        }
+        return down;
+    }
+    bool screenkey(int scancode) override { return reads->screenkey(scancode); }
+    void stageended(int number, const char* how, int frames) override
+    {
+        closeframe();
+        lines.push_back(endline(number, how, frames));
+        reads->stageended(number, how, frames);
+    }
+    bool playing() const override { return reads->playing(); }
+    bool left() override { return reads->left(); }
+    std::string takenote() override { return reads->takenote(); }
+
+    void newattempt(bool quick, const char* screen)
+    {
+        lines.clear();
+        inframe = false;
+        attemptstart = platform::milliseconds();
+        if (quick) lines.push_back(timed(enterline(screen), 0));
+    }
+    std::string text(int speed)
+    {
+        closeframe();
+        std::string out = headerline(speed) + "\n";
+        if (!stage.empty()) out += stageline(stage, hash) + "\n";
+        for (const std::string& line : lines) out += line + "\n";
+        return out;
+    }
+    // The source the reads came from before practice.
+    std::unique_ptr<source> reads;
+
+private:
+    std::string stage, hash;
+    std::vector<std::string> lines;
+    std::vector<int> framekeys;
+    bool inframe = false, prompty = false;
+    long long attemptstart = 0;
+
+    void closeframe()
+    {
+        if (!inframe) return;
+        lines.push_back(frameline(framekeys));
+        inframe = false;
+    }
+};
+
 struct journalstate {
     std::unique_ptr<source> current = std::make_unique<live>();
     // A source that handed over while one of its reads ran; kept until the next change.
@@ -546,6 +629,41 @@ bool beginrun(const std::string& path, int speed, std::string& problem)
 void recordstage(const std::string& path, const std::string& hash) { journal.current->recordstage(path, hash); }
 
 std::string recordedstage(std::string& hash) { return journal.current->recordedstage(hash); }
+
+void beginpractice(const std::string& stage, const std::string& hash)
+{
+    // The player's own source goes aside whole (its recording and run
+    // untouched); a script goes on feeding the reads.
+    std::unique_ptr<source> reads;
+    if (journal.current->playing())
+        reads = std::move(journal.current);
+    else {
+        journal.stashed = std::move(journal.current);
+        reads = std::make_unique<live>();
+    }
+    journal.current = std::make_unique<practice>(std::move(reads), stage, hash);
+}
+
+void newattempt(bool quick, const char* screen)
+{
+    if (auto* p = dynamic_cast<practice*>(journal.current.get())) p->newattempt(quick, screen);
+}
+
+std::string attempttext(int speed)
+{
+    auto* p = dynamic_cast<practice*>(journal.current.get());
+    return p ? p->text(speed) : "";
+}
+
+void endpractice()
+{
+    auto* p = dynamic_cast<practice*>(journal.current.get());
+    if (!p) return;
+    std::unique_ptr<source> back = journal.stashed ? std::move(journal.stashed) : std::move(p->reads);
+    use(std::move(back));
+}
+
+bool practicekey(int scancode) { return livekey(scancode); }
 
 bool replaying() { return journal.current->playing(); }
 

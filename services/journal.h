@@ -85,6 +85,24 @@ int watchrun(const std::string& path);
 // plays on at once.
 void stopwatching();
 
+// Practice (F5 in the menu) is kept out of recordings, as the high-score
+// table is: between beginpractice() and endpractice() the reads go on from
+// where they came (the player at the keys, or a script in tests and tools),
+// but nothing reaches the session's recording or a campaign's run. Each
+// attempt is written down on its own instead, as a recording of one stage
+// from its intro: `stage` is the stage file it plays ("" for a campaign
+// stage, whose recording needs no stage line).
+void beginpractice(const std::string& stage = "", const std::string& hash = "");
+// A new attempt begins: what was written down goes. With `quick`, the
+// attempt starts without waiting at its intro (R, or after an ending): its
+// Enter is written down as pressed at once, at `screen`.
+void newattempt(bool quick, const char* screen);
+// The attempt written down so far: the text of a recording at game speed `speed`.
+std::string attempttext(int speed);
+void endpractice();
+// A key of practice itself (R, G), read live and never written down.
+bool practicekey(int scancode);
+
 // Whether the reads come from a recording.
 bool replaying();
 // Whether a recording played back has a line left, notes aside.

@@ -82,38 +82,6 @@ bool text(const std::string& bytes)
     return true;
 }
 
-// Holds the table's lock file while it lives; with no folder to lock in, it
-// holds nothing, and the table is read unlocked.
-class tablelock {
-public:
-    tablelock()
-    {
-        if (playerfolder().empty()) return;
-        std::error_code error;
-        fs::create_directories(playerfolder(), error);
-        fd = open((playerfolder() + "/scores.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-    ~tablelock()
-    {
-        if (fd >= 0) close(fd);  // closing lets the lock go
-    }
-    tablelock(const tablelock&) = delete;
-    tablelock& operator=(const tablelock&) = delete;
-
-private:
-    int fd = -1;
-};
-
-std::string compactdate()
-{
-    std::string date = platform::calendar();  // "2025-03-01T14:05:09"
-    date.erase(std::remove_if(date.begin(), date.end(), [](char c) { return c == '-' || c == ':'; }), date.end());
-    std::replace(date.begin(), date.end(), 'T', '-');
-    return date;  // "20250301-140509"
-}
-
 // The table, read with the lock held. `usable` is false when it must not be
 // written: no folder, or a damaged file that could not be put aside.
 std::vector<scoreentry> readlocked(bool& usable)
@@ -209,6 +177,31 @@ std::vector<std::pair<std::string, std::string>> readcache()
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the lock
+
+playerlock::playerlock(const char* name)
+{
+    if (playerfolder().empty()) return;
+    std::error_code error;
+    fs::create_directories(playerfolder(), error);
+    fd = open((playerfolder() + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+}
+
+playerlock::~playerlock()
+{
+    if (fd >= 0) close(fd);  // closing lets the lock go
+}
+
+std::string compactdate()
+{
+    std::string date = platform::calendar();  // "2025-03-01T14:05:09"
+    date.erase(std::remove_if(date.begin(), date.end(), [](char c) { return c == '-' || c == ':'; }), date.end());
+    std::replace(date.begin(), date.end(), 'T', '-');
+    return date;  // "20250301-140509"
+}
 
 // ---------------------------------------------------------------- the text
 
@@ -313,7 +306,7 @@ std::string runsfolder() { return playerfolder().empty() ? "" : playerfolder() +
 
 std::vector<scoreentry> loadscores()
 {
-    tablelock lock;
+    playerlock lock("scores.lock");
     bool usable = false;
     return readlocked(usable);
 }
@@ -322,7 +315,7 @@ bool makestable(int score) { return !playerfolder().empty() && placefor(loadscor
 
 int addscore(const scoreentry& entry)
 {
-    tablelock lock;
+    playerlock lock("scores.lock");
     bool usable = false;
     std::vector<scoreentry> entries = readlocked(usable);
     const int place = placefor(entries, entry.score);
@@ -352,7 +345,7 @@ std::string newrunpath()
 void pruneruns()
 {
     if (playerfolder().empty()) return;
-    tablelock lock;
+    playerlock lock("scores.lock");
     bool usable = false;
     std::set<std::string> intable;
     for (const scoreentry& e : readlocked(usable)) intable.insert(e.run);
@@ -361,7 +354,9 @@ void pruneruns()
     std::error_code error;
     for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (it->path().extension() == ".rec" && !intable.count(name)) others.push_back(name);
+        // The recordings of practice bests (services/bests.h) are the bests' own.
+        if (it->path().extension() == ".rec" && !intable.count(name) && name.rfind("best-", 0) != 0)
+            others.push_back(name);
     }
     std::sort(others.begin(), others.end());  // the names begin with the date
     for (std::size_t i = 0; i + keptruns < others.size(); ++i) fs::remove(runsfolder() + "/" + others[i], error);

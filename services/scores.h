@@ -80,6 +80,20 @@ int addscore(const scoreentry& entry);
 std::string newrunpath();
 // Removes the runs that are neither in the table nor among the newest 20.
 void pruneruns();
+// Holds a lock file of the player's folder (flock) while it lives; with no
+// folder to lock in, it holds nothing.
+class playerlock {
+public:
+    explicit playerlock(const char* name);
+    ~playerlock();
+    playerlock(const playerlock&) = delete;
+    playerlock& operator=(const playerlock&) = delete;
+
+private:
+    int fd = -1;
+};
+// The date and time for file names: "20250301-140509".
+std::string compactdate();
 // One warning, at most once in a program's run, that the player's folder
 // cannot be written; the game goes on.
 void warnunwritable(const std::string& what);

@@ -37,7 +37,7 @@ struct settingsstate {
     bool warnedwrite = false;                                      // one warning about writing is enough
     std::map<std::pair<std::string, std::string>, entry> entries;  // (section, key)
     // The seam's full screen and mute as last noted or kept (-1: not noted yet).
-    int fullscreen = -1, muted = -1;
+    int fullscreen = -1, muted = -1, timer = -1;
 };
 
 settingsstate state;
@@ -370,6 +370,7 @@ void notechoices()
 {
     state.fullscreen = platform::fullscreen();
     state.muted = platform::muted();
+    state.timer = platform::timershown();
 }
 
 void keepchoices()
@@ -381,6 +382,10 @@ void keepchoices()
     if (state.muted >= 0 && state.muted != platform::muted()) {
         state.muted = platform::muted();
         savesetting("sound", "mute", state.muted ? "yes" : "no");
+    }
+    if (state.timer >= 0 && state.timer != platform::timershown()) {
+        state.timer = platform::timershown();
+        savesetting("practice", "timer", state.timer ? "yes" : "no");
     }
 }
 

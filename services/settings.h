@@ -39,7 +39,7 @@ void warnsetting(int line, const std::string& what);
 // and changes nothing when the file could not be read or cannot be written.
 void savesetting(const char* section, const char* key, const std::string& value);
 
-// The choices the player makes with the seam's own keys (full screen, mute)
+// The choices the player makes with the seam's own keys (full screen, mute, timer)
 // are kept in the file: notechoices() takes them as they stand at the start,
 // and keepchoices(), called at every read of a key and as the program ends,
 // writes whichever has changed since.

@@ -3,6 +3,7 @@
 #include "services/journal.h"
 #include "services/scores.h"
 #include "shell/highscores.h"
+#include "shell/practice.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -14,15 +15,21 @@ namespace evneb {
 namespace {
 
 // A death leaves the level alone, so the same row runs again, stories included.
-const campaigntable campaign = {
-    {{nullptr, nullptr, nullptr}},  // level 0: no campaign running
-    {{story1, story2, stg1}},      {{stg2, nullptr, nullptr}}, {{story3, stg3, nullptr}},
-    {{stg4, nullptr, nullptr}},    {{story4, score, nullptr}},
-};
-
 }  // namespace
 
-void play() { playrecorded(campaign); }
+void play()
+{
+    // Each stage through the timer, which follows the campaign's frames.
+    // A campaign played back from a recording keeps no best.
+    campaigntimer timer(!services::replaying());
+    auto stg = [&timer](int number) { return [&timer, number] { timer.play(number); }; };
+    const campaigntable campaign = {
+        {{nullptr, nullptr, nullptr}},  // level 0: no campaign running
+        {{story1, story2, stg(1)}},    {{stg(2), nullptr, nullptr}}, {{story3, stg(3), nullptr}},
+        {{stg(4), nullptr, nullptr}},  {{story4, score, nullptr}},
+    };
+    playrecorded(campaign);
+}
 
 void playrecorded(const campaigntable& table, int first, int won)
 {

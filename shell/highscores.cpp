@@ -28,37 +28,6 @@ int green() { return makecol(40, 200, 60); }
 int chosenrow() { return makecol(0, 0, 120); }
 int grey() { return makecol(150, 150, 150); }
 
-// A key read live on the screens kept out of recordings, taken once when it goes down.
-class presses {
-public:
-    // Keys already down as the screen opens count only once released.
-    explicit presses(const std::vector<int>& keys) : keys(keys), down(keys.size())
-    {
-        for (std::size_t i = 0; i < keys.size(); ++i) down[i] = services::screenkey(keys[i]);
-    }
-    // The keys pressed since the last look, in the order given.
-    std::vector<int> look()
-    {
-        std::vector<int> pressed;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            bool now = services::screenkey(keys[i]);
-            if (now && !down[i]) pressed.push_back(keys[i]);
-            down[i] = now;
-        }
-        return pressed;
-    }
-
-private:
-    std::vector<int> keys;
-    std::vector<bool> down;
-};
-
-// The key that closed a screen is let go before the screen after it reads keys.
-void waitforrelease(int scancode)
-{
-    while (services::screenkey(scancode)) {}
-}
-
 // The seam leaves the keys that type alone while a name is typed, on every way out.
 struct typingguard {
     typingguard() { platform::typing(true); }
@@ -180,6 +149,29 @@ std::string askname(int score, int rank)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- keys
+
+presses::presses(const std::vector<int>& keys) : keys(keys), down(keys.size())
+{
+    for (std::size_t i = 0; i < keys.size(); ++i) down[i] = services::screenkey(keys[i]);
+}
+
+std::vector<int> presses::look()
+{
+    std::vector<int> pressed;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        bool now = services::screenkey(keys[i]);
+        if (now && !down[i]) pressed.push_back(keys[i]);
+        down[i] = now;
+    }
+    return pressed;
+}
+
+void waitforrelease(int scancode)
+{
+    while (services::screenkey(scancode)) {}
+}
 
 // ---------------------------------------------------------------- name entry
 

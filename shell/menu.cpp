@@ -7,6 +7,7 @@
 #include "services/version.h"
 #include "shell/campaign.h"
 #include "shell/highscores.h"
+#include "shell/practice.h"
 #include "shell/screens.h"
 #include "world/gamestate.h"
 
@@ -70,6 +71,11 @@ void menuloop()
             if (services::screenkey(KEY_F4)) {
                 choose();
                 playerdelay = highscores();
+            }
+            // Practice is no decision of play either: kept out of recordings as the table is.
+            if (services::screenkey(KEY_F5)) {
+                choose();
+                practicemenu();
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.

@@ -180,14 +180,18 @@ void runstage(stage& s, const stagehooks& hooks)
     // Intro: the first frame under the stage's cards, until Enter.
     stagewatch watch;
     watch.drawn = introframe(s, &pictures);
-    drawcard(card.stagetitle, 220, 230);
-    drawcard(card.leveltitle, 220, 190);
-    // The survival stage's line and the prompt card lie apart: either may go first.
-    if (!s.introline.empty())
-        textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(), platform::black());
-    if (!s.parline.empty())
-        textout_ex(platform::screenbitmap(), font, s.parline.c_str(), 220, 310, platform::white(), platform::black());
-    promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
+    if (!hooks.quickstart) {
+        drawcard(card.stagetitle, 220, 230);
+        drawcard(card.leveltitle, 220, 190);
+        // The survival stage's line and the prompt card lie apart: either may go first.
+        if (!s.introline.empty())
+            textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(),
+                       platform::black());
+        if (!s.parline.empty())
+            textout_ex(platform::screenbitmap(), font, s.parline.c_str(), 220, 310, platform::white(),
+                       platform::black());
+        promptandwait(card.prompt, 220, 270, ("intro" + std::to_string(s.number)).c_str());
+    }
     enterplay(s);
     watch.distance = distance;
     if (hooks.watch) hooks.watch(s, watch);

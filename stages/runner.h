@@ -105,6 +105,9 @@ struct stagehooks {
     std::function<void(const stage&, const stagewatch&)> watch;  // after the intro and each iteration
     std::function<void(int frame)> beforeframe;                  // at the top of iteration `frame`
     std::function<void()> pausepoll;                             // before each further poll of the prompt
+    // The intro is composed but neither its cards nor its wait for Enter
+    // are: play starts at once (practice's restarts).
+    bool quickstart = false;
 };
 
 // The hero's flags that mark the events a player hears.

@@ -1676,10 +1676,11 @@ BITMAP* drawmenu()
     choice.sy = 2;
     choice.top = {255, 255, 255};
     choice.bottom = {220, 214, 200};
-    const char* lines[] = {"ENTER - PLAY", "F1 - HELP", "F2 - SETTINGS", "F3 - CREDITS", "F4 - SCORES", "ESC - QUIT"};
-    for (int i = 0; i < 6; ++i) {
+    const char* lines[] = {"ENTER - PLAY", "F1 - HELP",     "F2 - SETTINGS", "F3 - CREDITS",
+                           "F4 - SCORES",  "F5 - PRACTICE", "ESC - QUIT"};
+    for (int i = 0; i < 7; ++i) {
         BITMAP* t = letters(lines[i], choice);
-        stamp(b, t, 234, 186 + i * 30);
+        stamp(b, t, 234, 184 + i * 26);
         destroy_bitmap(t);
     }
     lettering credit;

@@ -3,7 +3,8 @@
 // first story screen, one frame from the middle of a winning run of each
 // stage (the scripts ROUTESFOLDER/stageN.rec) and the high-score table, and
 // writes them as PNG files into OUTFOLDER: menu.png, story.png, stage1.png to
-// stage4.png and highscores.png. The README
+// stage4.png, highscores.png and timer.png (a campaign in stage 2 with the
+// timer shown). The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
 #include "platform/headless.h"
@@ -16,6 +17,7 @@
 #include "services/soundfiles.h"
 #include "shell/highscores.h"
 #include "shell/menu.h"
+#include "shell/practice.h"
 #include "shell/screens.h"
 #include "testkit/scripted.h"
 #include "tools/png.h"
@@ -105,6 +107,42 @@ bool shoottable(const std::string& path)
     return ok;
 }
 
+// A campaign with the timer shown, half way through stage 2 on its route,
+// after stage 1 was won on its own: against a personal best of 52, 49, 80 and
+// 201 frames, with practice bests of 47 and 45 and the best segments kept.
+bool shoottimer(const std::string& routes, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    evneb::resetheadless();
+    headless::setdeadline(patience);
+    const fs::path folder = fs::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "bests.txt") << "evneb-bests 1\nstage 1 47 -\nstage 2 45 -\n"
+                                        << "campaign 52 49 80 201\nsegments 47 49 76 201\n";
+    services::setplayerfolder(folder.string());
+    platform::settimershown(true);
+    evneb::startcampaign(1);
+    evneb::delay = 60;
+    evneb::campaigntimer timer(false);
+    bool ok = true;
+    for (int number = 1; number <= 2 && ok; ++number) {
+        std::ifstream in(routes + "/stage" + std::to_string(number) + ".rec");
+        const evneb::script script = evneb::readscript(in);
+        const int middle = static_cast<int>(evneb::framekeys(script).size()) / 2;
+        int frames = 0;
+        headless::onrest([&](int ms) {
+            if (ms == evneb::delay && ++frames == middle + 1 && number == 2) ok = writescreen(path);
+        });
+        evneb::playpart(script, [&] { timer.play(number); });
+    }
+    headless::onrest({});
+    platform::settimershown(false);
+    services::setplayerfolder("");
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +165,7 @@ int main(int argc, char** argv)
         for (int number = 1; number <= 4; ++number)
             ok = shootstage(number, routes, out + "/stage" + std::to_string(number) + ".png") && ok;
         ok = shoottable(out + "/highscores.png") && ok;
+        ok = shoottimer(routes, out + "/timer.png") && ok;
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         ok = false;

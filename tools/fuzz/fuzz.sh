@@ -37,6 +37,7 @@ targets=(
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
     "stages     | $headless world/*.cpp stages/*.cpp | tools/fuzz/stageseeds.sh"
     "scores     | $headless             | tools/fuzz/scoresseeds.sh"
+    "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
 )

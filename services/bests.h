@@ -1,0 +1,78 @@
+// A runner's bests: a file the player owns, bests.txt in the player's data
+// folder (services/scores.h), plain text, one record a line:
+//
+//   evneb-bests 1
+//   stage 1 47 best-1-20250301-140211.rec
+//   stage 3ac5112f98557cc2 53 -
+//   campaign 47 49 76 201
+//   segments 47 49 80 201
+//
+//   stage KEY FRAMES RUN  the fewest frames that won a stage in practice: KEY
+//                         is a campaign stage's number (1 to 4) or a stage
+//                         file's content hash (16 hexadecimal digits); RUN
+//                         the attempt's recording in runs/ ("-" for none)
+//   campaign F1 F2 F3 F4  the personal-best campaign (the won campaign of the
+//                         fewest frames): the frames each stage took, its
+//                         deaths included
+//   segments F1 F2 F3 F4  the fewest frames each stage has taken in any
+//                         campaign (0: never completed in one)
+//
+// Practice writes only stage lines; campaigns only the other two. The file
+// is read and written under a lock (bests.lock) through a temporary file
+// renamed over it. A file that cannot be read is renamed aside
+// (bests.txt.damaged-DATE) with one warning and a new one starts; it is never
+// written over.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace services {
+
+constexpr int campaignstages = 4;
+// More practice bests than any player keeps; a file with more is not ours.
+constexpr int mostbests = 1000;
+
+struct stagebest {
+    std::string key;  // "1" to "4", or a stage file's content hash
+    int frames = 0;
+    std::string run;  // the recording's file name in runs/, "" for none
+};
+
+struct bests {
+    std::vector<stagebest> stages;
+    std::vector<int> campaign;              // the personal best's frames per stage; empty for none
+    std::vector<int> segments{0, 0, 0, 0};  // 0: no campaign completed that stage yet
+    const stagebest* find(const std::string& key) const;
+    stagebest* find(const std::string& key);
+};
+
+// ---- The text
+
+// Reads the text of bests.txt. False, with the line and what is wrong in
+// `problem` ("line 3: 'x' is not a number of frames"), when it is not one.
+bool readbests(const std::string& text, bests& into, std::string& problem);
+std::string writebests(const bests& b);
+
+// ---- The player's folder
+
+std::string bestspath();  // "" when there is no player's folder
+// The bests as the file holds them (empty with no file or no folder); a
+// damaged file is put aside with one warning.
+bests loadbests();
+
+// A practice attempt that won stage `key` in `frames` frames. When it beats
+// the kept best (or there is none), its recording (`recording`, the text of
+// a recording) is saved in runs/ and the best replaced. True when it became
+// the best and was kept.
+bool notepractice(const std::string& key, int frames, const std::string& recording);
+
+// A stage of a campaign was completed after `frames` frames (its deaths
+// included): the best segment of stage `number` is kept.
+void notesegment(int number, int frames);
+// A campaign was won with these frames per stage: kept when it is the first
+// or takes fewer frames in all than the personal best. True when kept.
+bool notecampaign(const std::vector<int>& splits);
+
+}  // namespace services

@@ -1,0 +1,239 @@
+#include "shell/practice.h"
+
+#include "platform/platform.h"
+#include "services/bests.h"
+#include "services/datafiles.h"
+#include "services/journal.h"
+#include "services/parfiles.h"
+#include "services/scores.h"
+#include "services/stagefiles.h"
+#include "shell/highscores.h"
+#include "stages/routefinder.h"
+#include "stages/stages.h"
+#include "world/gamestate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <numeric>
+
+namespace evneb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// R, read at the top of a frame: the attempt starts again.
+struct restart {};
+
+// The game state as practice found it, put back on every way out, so
+// practice loses no life and changes no score; and the journal back to the
+// player's own reads.
+class practiceguard {
+public:
+    practiceguard(const practicestage& p) : life(hero::life), level(hero::level), bonus(hero::timebonus)
+    {
+        services::beginpractice(p.number ? "" : p.path, p.number ? "" : p.key);
+    }
+    ~practiceguard()
+    {
+        services::endpractice();
+        hero::life = life;
+        hero::level = level;
+        hero::timebonus = bonus;
+    }
+    practiceguard(const practiceguard&) = delete;
+    practiceguard& operator=(const practiceguard&) = delete;
+
+private:
+    int life, level, bonus;
+};
+
+std::string upper(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int bestof(const services::bests& kept, const std::string& key)
+{
+    const services::stagebest* b = kept.find(key);
+    return b ? b->frames : 0;
+}
+
+// The overlay's view over the frame just composed, when it is shown.
+void drawover(const timerview& v)
+{
+    if (platform::timershown()) drawtimer(platform::screenbitmap(), v);
+}
+
+}  // namespace
+
+int stagepar(const std::string& path)
+{
+    const std::optional<services::stagepar> par = knownpar(path);
+    return par && par->winnable ? par->frames : 0;
+}
+
+std::vector<practicestage> practicestages()
+{
+    std::vector<practicestage> all;
+    for (int n = 1; n <= services::campaignstages; ++n)
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n)});
+    const std::string folder = services::playerfolder();
+    if (folder.empty()) return all;
+    std::vector<std::string> own;
+    std::error_code error;
+    for (fs::directory_iterator it(folder + "/stages", error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".stage" && it->is_regular_file(error)) own.push_back(it->path().string());
+    std::sort(own.begin(), own.end());
+    for (const std::string& path : own)
+        all.push_back({0, path, upper(fs::path(path).stem().string()), services::filehash(path)});
+    return all;
+}
+
+bool practicechoice(const std::string& word, practicestage& into, std::string& problem)
+{
+    if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
+        const int n = word[0] - '0';
+        into = {n, campaignstagefile(n), "STAGE " + word, word};
+        return true;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(word, error)) {
+        problem = "--practice takes a stage, 1 to 4, or a stage file; " + word + " is neither";
+        return false;
+    }
+    into = {0, word, upper(fs::path(word).stem().string()), services::filehash(word)};
+    return true;
+}
+
+void practise(const practicestage& which)
+{
+    practiceguard guard(which);
+    const services::stagefile file = services::loadstagefile(which.path);
+    const std::string folder = fs::path(which.path).parent_path().string();
+    const int par = stagepar(which.path);
+    int best = bestof(services::loadbests(), which.key);
+    const std::string intro = "intro" + std::to_string(file.number);
+    bool quick = false;
+    for (;;) {
+        // Every attempt as the campaign's first at the stage: five lives, the score at its start.
+        startcampaign(file.number);
+        stage s = which.number ? makestage(which.number) : buildstage(file, folder);
+        if (par > 0) s.parline = "PAR: " + std::to_string(par) + " FRAMES";
+        services::newattempt(quick, intro.c_str());
+        stagehooks hooks;
+        hooks.quickstart = quick;
+        ending end = ending::none;
+        int frames = 0;
+        bool rdown = services::practicekey(KEY_R);
+        hooks.beforeframe = [&](int) {
+            const bool now = services::practicekey(KEY_R);
+            const bool pressed = now && !rdown;
+            rdown = now;
+            if (pressed) throw restart{};
+        };
+        hooks.watch = [&](const stage&, const stagewatch& w) {
+            frames = w.frame;
+            end = w.end;
+            drawover({w.frame, par, best, {}, {}, 0});
+        };
+        quick = true;
+        try {
+            runstage(s, hooks);
+        } catch (const restart&) {
+            continue;
+        }
+        if (end == ending::quit) return;
+        if (end == ending::completion && (best == 0 || frames < best) &&
+            services::notepractice(which.key, frames, services::attempttext(speedofdelay(delay))))
+            best = frames;
+    }
+}
+
+void practicemenu()
+{
+    const std::vector<practicestage> stages = practicestages();
+    std::vector<int> pars, bests;
+    const services::bests kept = services::loadbests();
+    for (const practicestage& p : stages) {
+        pars.push_back(stagepar(p.path));
+        bests.push_back(bestof(kept, p.key));
+    }
+    int chosen = 0;
+    presses watch({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});
+    for (;;) {
+        BITMAP* screen = platform::screenbitmap();
+        clear_to_color(screen, platform::black());
+        textout_centre_ex(screen, font, "PRACTICE", platform::gamewidth / 2, 40, platform::white(), -1);
+        textout_ex(screen, font, "STAGE", 120, 80, makecol(150, 150, 150), -1);
+        textout_right_ex(screen, font, "PAR", 420, 80, makecol(150, 150, 150), -1);
+        textout_right_ex(screen, font, "YOUR BEST", 520, 80, makecol(150, 150, 150), -1);
+        for (std::size_t i = 0; i < stages.size() && i < 30; ++i) {
+            const int y = 100 + static_cast<int>(i) * 12;
+            if (static_cast<int>(i) == chosen) rectfill(screen, 110, y - 2, 530, y + 9, makecol(0, 0, 120));
+            textout_ex(screen, font, stages[i].title.c_str(), 120, y, platform::white(), -1);
+            auto number = [](int frames) { return frames > 0 ? std::to_string(frames) : std::string("-"); };
+            textout_right_ex(screen, font, number(pars[i]).c_str(), 420, y, platform::white(), -1);
+            textout_right_ex(screen, font, number(bests[i]).c_str(), 520, y, platform::white(), -1);
+        }
+        textout_centre_ex(screen, font, "UP, DOWN choose - ENTER practise - ESC back", platform::gamewidth / 2, 440,
+                          platform::white(), -1);
+        textout_centre_ex(screen, font, "In practice: R starts again, F10 shows the timer, ESC then Y comes back here",
+                          platform::gamewidth / 2, 456, makecol(150, 150, 150), -1);
+        platform::rest(10);
+        for (int k : watch.look()) {
+            const int count = static_cast<int>(stages.size());
+            if (k == KEY_ESC) {
+                platform::play(platform::effect::leave);
+                waitforrelease(KEY_ESC);
+                return;
+            }
+            if (k == KEY_UP) chosen = (chosen + count - 1) % count;
+            if (k == KEY_DOWN) chosen = (chosen + 1) % count;
+            if (k != KEY_ENTER) continue;
+            waitforrelease(KEY_ENTER);
+            platform::play(platform::effect::choose);
+            try {
+                practise(stages[static_cast<std::size_t>(chosen)]);
+            } catch (const services::badstagefile& bad) {
+                platform::warn("the stage file " + bad.file + " cannot be practised: " + bad.what);
+            }
+            bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen].key);
+            watch = presses({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});
+            platform::playmusic(platform::music::menu);
+        }
+    }
+}
+
+campaigntimer::campaigntimer(bool keep) : keeping(keep)
+{
+    const services::bests kept = services::loadbests();
+    pb = kept.campaign;
+    if (std::all_of(kept.segments.begin(), kept.segments.end(), [](int f) { return f > 0; }))
+        sumofbest = std::accumulate(kept.segments.begin(), kept.segments.end(), 0);
+    for (int n = 1; n <= services::campaignstages; ++n) practicebest.push_back(bestof(kept, std::to_string(n)));
+}
+
+void campaigntimer::play(int number)
+{
+    if (static_cast<int>(taken.size()) < number) taken.resize(static_cast<std::size_t>(number), 0);
+    int& split = taken[static_cast<std::size_t>(number - 1)];
+    const int before = split;
+    const int par = stagepar(campaignstagefile(number));
+    stage s = makestage(number);
+    stagehooks hooks;
+    ending end = ending::none;
+    hooks.watch = [&](const stage&, const stagewatch& w) {
+        split = before + w.frame;
+        end = w.end;
+        drawover({w.frame, par, practicebest[static_cast<std::size_t>(number - 1)], taken, pb, sumofbest});
+    };
+    runstage(s, hooks);
+    if (!keeping || end != ending::completion) return;
+    services::notesegment(number, split);
+    if (number == services::campaignstages) services::notecampaign(taken);
+}
+
+}  // namespace evneb

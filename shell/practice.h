@@ -1,0 +1,61 @@
+// Practice and the timer of a campaign. Practice plays one stage again and
+// again: each attempt as the campaign's first at it (five lives, the score
+// untouched), R starting a new one at once, Y at the pause prompt going back.
+// A won attempt of fewer frames than the player's best is the new best
+// (services/bests.h), its recording kept. The timer overlay (stages/overlay.h)
+// is drawn over each frame through the runner's hooks when it is shown (F10).
+#pragma once
+
+#include "stages/overlay.h"
+
+#include <string>
+#include <vector>
+
+namespace evneb {
+
+// A stage that may be practised.
+struct practicestage {
+    int number = 0;     // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
+    std::string path;   // its stage file
+    std::string title;  // "STAGE 1", or the file's name
+    std::string key;    // its key among the bests: the number, or the file's content hash
+};
+
+// The four stages of the campaign, then the player's own: the *.stage files
+// in the stages/ folder of the player's data folder, by name.
+std::vector<practicestage> practicestages();
+// A stage named on the command line: 1 to 4, or a stage file. False with why
+// in `problem`.
+bool practicechoice(const std::string& word, practicestage& into, std::string& problem);
+
+// Plays the stage in practice until Y at the pause prompt. The first
+// attempt starts at the intro; after an ending, or R, the next starts at once.
+void practise(const practicestage& which);
+
+// F5 in the menu: the stages to practise, each with its par and the player's
+// best; Up and Down choose, Enter practises, Esc goes back to the menu.
+// Read live and never recorded, as the high-score table is.
+void practicemenu();
+
+// The campaign's frames, stage by stage, for the timer and the bests: each
+// stage of the campaign is played through play(number).
+class campaigntimer {
+public:
+    // With `keep`, a campaign of the player's own: its bests are kept.
+    explicit campaigntimer(bool keep);
+    // Plays stage `number` of the campaign once (one attempt).
+    void play(int number);
+    const std::vector<int>& splits() const { return taken; }
+
+private:
+    std::vector<int> taken;  // frames per stage so far, the stage being played last
+    std::vector<int> pb;
+    int sumofbest = 0;
+    std::vector<int> practicebest;  // per stage, 0 for none
+    bool keeping;
+};
+
+// Stage `number`'s par as its par file keeps it, 0 when none is known.
+int stagepar(const std::string& path);
+
+}  // namespace evneb

@@ -1,0 +1,376 @@
+// Practice and the bests: attempts at a stage that lose no life and keep
+// their best, R starting again from the stage's start, a campaign's splits
+// and its personal best, the bests file (read, written, damaged), and the
+// timer overlay drawn over the frame only when it is shown.
+#include "shell/practice.h"
+#include "platform/headless.h"
+#include "services/bests.h"
+#include "services/journal.h"
+#include "services/scores.h"
+#include "services/settings.h"
+#include "stages/overlay.h"
+#include "stages/stages.h"
+#include "tests/support.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace evneb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readtext(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+script repeat(const std::string& line, int times) { return script(static_cast<std::size_t>(times), line); }
+
+script joined(std::initializer_list<script> parts)
+{
+    script all;
+    for (const script& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The frame lines of stage N's winning route, without its intro.
+script routeframes(int number)
+{
+    script frames;
+    for (const std::string& line : routescript(number))
+        if (line.rfind("frame", 0) == 0) frames.push_back(line);
+    return frames;
+}
+
+// Esc in the next attempt's first frame, and Y: back to the stage choice.
+const script leave = {"frame E", "pause Y +600"};
+
+class Practice : public headlessgame {
+protected:
+    void SetUp() override
+    {
+        headlessgame::SetUp();
+        services::setplayerfolder(folder.string());
+    }
+    void TearDown() override
+    {
+        services::resetjournal();
+        headlessgame::TearDown();
+    }
+
+    scratchfolder scratch;
+    fs::path folder = scratch / "evneb";
+
+    void writebests(const std::string& text)
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "bests.txt", std::ios::binary) << text;
+    }
+    static practicestage stage1()
+    {
+        practicestage p;
+        std::string problem;
+        EXPECT_TRUE(practicechoice("1", p, problem)) << problem;
+        return p;
+    }
+    // Practises stage 1 on the script, from its intro.
+    void practise1(const script& lines)
+    {
+        playpart(joined({{"enter intro1 +600"}, lines}), [] { practise(stage1()); });
+    }
+    std::vector<std::string> bestruns() const
+    {
+        std::vector<std::string> runs;
+        std::error_code error;
+        for (fs::directory_iterator it(folder / "runs", error), end; !error && it != end; it.increment(error))
+            runs.push_back(it->path().filename().string());
+        return runs;
+    }
+};
+
+TEST_F(Practice, WinningRouteTakesParAndBecomesTheBest)
+{
+    ASSERT_EQ(stagepar(campaignstagefile(1)), 47);
+    hero::life = 3;
+    hero::timebonus = 1234;
+    hero::level = 0;
+    // Two attempts on the route: the first from the intro, the second at once.
+    practise1(joined({routeframes(1), routeframes(1), leave}));
+    const services::bests kept = services::loadbests();
+    ASSERT_NE(kept.find("1"), nullptr);
+    EXPECT_EQ(kept.find("1")->frames, 47);
+    // Practice loses no life and changes no score.
+    EXPECT_EQ(hero::life, 3);
+    EXPECT_EQ(hero::timebonus, 1234);
+    EXPECT_EQ(hero::level, 0);
+
+    // The best's recording is the attempt, which plays the stage again to a completion in 47 frames.
+    ASSERT_EQ(bestruns().size(), 1u);
+    EXPECT_EQ(bestruns()[0], kept.find("1")->run);
+    const std::string text = readtext(folder / "runs" / kept.find("1")->run);
+    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nend 1 completion 47\n"), std::string::npos) << text;
+    std::istringstream in(text);
+    const std::vector<snapshot> shots = playscript(1, readscript(in));
+    ASSERT_FALSE(shots.empty());
+    EXPECT_EQ(shots.back().end, ending::completion);
+    EXPECT_EQ(shots.back().frame, 47);
+}
+
+TEST_F(Practice, SlowerAttemptLeavesTheBestAndFasterReplacesIt)
+{
+    // A best of 47 stands against a route one frame late (48 frames).
+    writebests("evneb-bests 1\nstage 1 47 -\ncampaign 50 50 80 201\nsegments 50 50 80 201\n");
+    practise1(joined({{"frame -"}, routeframes(1), leave}));
+    EXPECT_EQ(services::loadbests().find("1")->frames, 47);
+    EXPECT_TRUE(bestruns().empty());
+
+    // A best of 60 gives way to the route; the campaign's lines stay as they were.
+    writebests("evneb-bests 1\nstage 1 60 -\ncampaign 50 50 80 201\nsegments 50 50 80 201\n");
+    practise1(joined({routeframes(1), leave}));
+    const services::bests kept = services::loadbests();
+    EXPECT_EQ(kept.find("1")->frames, 47);
+    EXPECT_EQ(kept.campaign, (std::vector<int>{50, 50, 80, 201}));
+    EXPECT_EQ(kept.segments, (std::vector<int>{50, 50, 80, 201}));
+    EXPECT_EQ(bestruns().size(), 1u);
+}
+
+// R at the top of the eleventh frame: the attempt begins again at once, from
+// the stage's start, so the whole route then wins in par.
+TEST_F(Practice, RStartsAgainFromTheStagesStart)
+{
+    int framerests = 0;
+    std::vector<long long> intros;
+    headless::onrest([&](int ms) {
+        if (ms == 500) intros.push_back(headless::now());
+        if (ms != delay) return;
+        ++framerests;
+        headless::hold(KEY_R, framerests == 10);
+    });
+    const script route = routeframes(1);
+    const script first(route.begin(), route.begin() + 10);
+    practise1(joined({first, route, leave}));
+    headless::onrest({});
+    const services::bests kept = services::loadbests();
+    ASSERT_NE(kept.find("1"), nullptr);
+    EXPECT_EQ(kept.find("1")->frames, 47);
+    // One intro with its prompt (and the pause's own rest): the restart did not wait.
+    EXPECT_EQ(intros.size(), 2u);
+    const std::string text = readtext(folder / "runs" / kept.find("1")->run);
+    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 +0\n", 0), 0u) << text;
+}
+
+TEST_F(Practice, CampaignKeepsSplitsPersonalBestAndBestSegments)
+{
+    auto campaign = [](const script& firststage) {
+        startcampaign(1);
+        campaigntimer timer(true);
+        playpart(joined({{"enter intro1 +600"}, firststage}), [&] {
+            timer.play(1);
+            while (hero::level == 1) timer.play(1);
+        });
+        for (int n = 2; n <= 4; ++n)
+            playpart(joined({{"enter intro" + std::to_string(n) + " +600"}, routeframes(n)}), [&] { timer.play(n); });
+        return timer.splits();
+    };
+    EXPECT_EQ(campaign(routeframes(1)), (std::vector<int>{47, 49, 76, 201}));
+    services::bests kept = services::loadbests();
+    EXPECT_EQ(kept.campaign, (std::vector<int>{47, 49, 76, 201}));
+    EXPECT_EQ(kept.segments, (std::vector<int>{47, 49, 76, 201}));
+
+    // A death in stage 1 first: its frames count in the split; the best stays.
+    writebests("evneb-bests 1\nstage 1 52 -\ncampaign 47 49 76 201\nsegments 47 49 76 201\n");
+    // Running right, the hero falls in the eleventh frame.
+    const std::vector<int> slower = campaign(joined({repeat("frame R", 11), {"enter intro1 +600"}, routeframes(1)}));
+    EXPECT_EQ(slower, (std::vector<int>{11 + 47, 49, 76, 201}));
+    kept = services::loadbests();
+    EXPECT_EQ(kept.campaign, (std::vector<int>{47, 49, 76, 201}));
+    EXPECT_EQ(kept.find("1")->frames, 52);  // a campaign never changes a practice best
+}
+
+TEST_F(Practice, TimerIsDrawnOverTheFrameOnlyWhenShown)
+{
+    // A best of 10 frames: behind it (red) from frame 11, ahead of par (green) throughout.
+    writebests("evneb-bests 1\nstage 1 10 -\n");
+    std::vector<shot> shots;
+    headless::onrest([&](int ms) {
+        if (ms == delay) shots.push_back(takeshot());
+    });
+    platform::settimershown(true);
+    practise1(joined({routeframes(1), leave}));
+    headless::onrest({});
+    ASSERT_GE(shots.size(), 20u);
+    // The rest of frame k shows frame k - 1's picture.
+    const shot& at15 = shots[15];
+    EXPECT_TRUE(showstext(at15, timerx + 4, timery + 4, "FRAMES"));
+    EXPECT_TRUE(showstext(at15, timerx + 128 - 16, timery + 4, "15"));
+    EXPECT_TRUE(showstext(at15, timerx + 128 - 16, timery + 14, "47"));
+    auto coloured = [&](const shot& s, int line, int colour) {
+        for (int y = timery + 4 + line * 10; y < timery + 12 + line * 10; ++y)
+            for (int x = timerx + 132; x < timerx + timerwidth - 4; ++x)
+                if (s.pixel(x, y) == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(coloured(at15, 1, makecol(40, 220, 40)));  // -32 against par
+    EXPECT_TRUE(coloured(at15, 2, makecol(240, 50, 50)));  // +5 against the best
+
+    // Hidden, the corner is the frame's own picture: the same as the stage played without practice.
+    platform::settimershown(false);
+    shots.clear();
+    headless::onrest([&](int ms) {
+        if (ms == delay) shots.push_back(takeshot());
+    });
+    practise1(joined({routeframes(1), leave}));
+    headless::onrest({});
+    std::vector<std::uint64_t> hidden;
+    for (const shot& s : shots) hidden.push_back(picturehash(s.bitmap.get()));
+    shots.clear();
+    headless::onrest([&](int ms) {
+        if (ms == delay) shots.push_back(takeshot());
+    });
+    startcampaign(1);
+    playscript(1, routescript(1));
+    headless::onrest({});
+    // The first frame's rest still shows the intro, which in practice names the par.
+    ASSERT_GE(hidden.size(), shots.size());
+    for (std::size_t i = 1; i < shots.size(); ++i)
+        EXPECT_EQ(hidden[i], picturehash(shots[i].bitmap.get())) << "frame " << i;
+}
+
+TEST_F(Practice, F10SwitchesTheTimerAndTheSettingsFileKeepsIt)
+{
+    const fs::path settings = scratch / "settings.cfg";
+    services::setsettingspath(settings.string());
+    services::loadsettings();
+    services::notechoices();
+    EXPECT_FALSE(platform::timershown());
+    headless::press(KEY_F10, 0, 50);
+    platform::rest(100);
+    services::keepchoices();
+    EXPECT_TRUE(platform::timershown());
+    EXPECT_NE(readtext(settings).find("[practice]\ntimer = yes"), std::string::npos) << readtext(settings);
+    headless::press(KEY_F10, 200, 250);
+    platform::rest(100);
+    platform::rest(100);
+    services::keepchoices();
+    EXPECT_FALSE(platform::timershown());
+    EXPECT_NE(readtext(settings).find("timer = no"), std::string::npos) << readtext(settings);
+}
+
+TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
+{
+    fs::create_directories(folder / "stages");
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", folder / "stages" / "beams.stage");
+    std::ofstream(folder / "stages" / "notes.txt") << "not a stage";
+    const std::vector<practicestage> all = practicestages();
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0].title, "STAGE 1");
+    EXPECT_EQ(all[4].title, "BEAMS");
+    EXPECT_EQ(all[4].key, services::filehash((folder / "stages" / "beams.stage").string()));
+    practicestage p;
+    std::string problem;
+    EXPECT_FALSE(practicechoice("5", p, problem));
+    EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
+}
+
+// ---------------------------------------------------------------- the file
+
+TEST(Bests, ReadBackAsWritten)
+{
+    services::bests b;
+    b.stages = {{"1", 47, "best-1-20250301-140211.rec"}, {"3ac5112f98557cc2", 53, ""}};
+    b.campaign = {47, 49, 76, 201};
+    b.segments = {47, 0, 76, 201};
+    const std::string text = services::writebests(b);
+    EXPECT_EQ(text,
+              "evneb-bests 1\nstage 1 47 best-1-20250301-140211.rec\nstage 3ac5112f98557cc2 53 -\n"
+              "campaign 47 49 76 201\nsegments 47 0 76 201\n");
+    services::bests back;
+    std::string problem;
+    ASSERT_TRUE(services::readbests(text, back, problem)) << problem;
+    EXPECT_EQ(services::writebests(back), text);
+}
+
+// Each damaged file is named with what is wrong, put aside with one warning,
+// never written over; new bests start beside it.
+TEST_F(Practice, DamagedBestsAreSetAsideWithOneWarning)
+{
+    struct damaged {
+        const char* what;
+        std::string text;
+        const char* problem;
+    };
+    const std::vector<damaged> cases = {
+        {"empty", "", "it is empty"},
+        {"not text", std::string("evneb-bests 1\nstage 1 4\x01\n", 25), "not text"},
+        {"another file", "evneb-scores 1\n", "line 1: it does not start with 'evneb-bests 1'"},
+        {"unknown line", "evneb-bests 1\nbest 1 47 -\n", "line 2: 'best' is not stage, campaign or segments"},
+        {"stage cut short", "evneb-bests 1\nstage 1 47\n", "line 2: a stage's best is cut short"},
+        {"no such stage", "evneb-bests 1\nstage 5 47 -\n", "line 2: '5' names no stage"},
+        {"hash in capitals", "evneb-bests 1\nstage 3AC5112F98557CC2 47 -\n", "names no stage"},
+        {"two bests", "evneb-bests 1\nstage 1 47 -\nstage 1 48 -\n", "line 3: stage 1 has two bests"},
+        {"no frames", "evneb-bests 1\nstage 1 0 -\n", "line 2: '0' is not a number of frames"},
+        {"negative", "evneb-bests 1\nstage 1 -4 -\n", "'-4' is not a number of frames"},
+        {"too many frames", "evneb-bests 1\nstage 1 99999999 -\n", "is not a number of frames"},
+        {"run in a folder", "evneb-bests 1\nstage 1 47 ../x.rec\n", "'../x.rec' is not a run's file"},
+        {"more words", "evneb-bests 1\nstage 1 47 - x\n", "'x' is more than a stage's best"},
+        {"three stages", "evneb-bests 1\ncampaign 47 49 76\n", "fewer than four stages"},
+        {"five stages", "evneb-bests 1\ncampaign 47 49 76 201 9\n", "'9' is more than four stages"},
+        {"a zero split", "evneb-bests 1\ncampaign 47 0 76 201\n", "'0' is not a number of frames"},
+        {"two campaigns", "evneb-bests 1\ncampaign 47 49 76 201\ncampaign 47 49 76 201\n", "a second campaign"},
+        {"two segments", "evneb-bests 1\nsegments 0 0 0 0\nsegments 0 0 0 0\n", "a second line of segments"},
+    };
+    for (const damaged& d : cases) {
+        SCOPED_TRACE(d.what);
+        scratch.clear();
+        headless::reset();
+        writebests(d.text);
+        services::bests b;
+        std::string problem;
+        EXPECT_FALSE(services::readbests(d.text, b, problem));
+        EXPECT_NE(problem.find(d.problem), std::string::npos) << problem;
+        EXPECT_TRUE(services::notepractice("1", 47, ""));
+        ASSERT_EQ(headless::warnings().size(), 1u);
+        EXPECT_NE(headless::warnings()[0].find(problem), std::string::npos) << headless::warnings()[0];
+        std::vector<fs::path> aside;
+        for (const auto& f : fs::directory_iterator(folder))
+            if (f.path().filename().string().rfind("bests.txt.damaged-", 0) == 0) aside.push_back(f.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readtext(aside[0]), d.text);
+        EXPECT_EQ(services::loadbests().find("1")->frames, 47);
+    }
+}
+
+TEST_F(Practice, UnwritableFolderKeepsNoBestWithOneWarning)
+{
+    fs::create_directories(folder);
+    writebests("evneb-bests 1\nstage 1 60 -\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "the folder stays writable (running as root)";
+    EXPECT_FALSE(services::notepractice("1", 47, "x"));
+    EXPECT_FALSE(services::notecampaign({47, 49, 76, 201}));
+    EXPECT_EQ(headless::warnings().size(), 1u);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(services::loadbests().find("1")->frames, 60);
+}
+
+TEST(Overlay, DifferenceIsAheadUntilPastTheMark)
+{
+    EXPECT_STREQ(difference(40, 47).text, "-7");
+    EXPECT_TRUE(difference(40, 47).ahead);
+    EXPECT_STREQ(difference(47, 47).text, "+0");
+    EXPECT_TRUE(difference(47, 47).ahead);
+    EXPECT_STREQ(difference(50, 47).text, "+3");
+    EXPECT_FALSE(difference(50, 47).ahead);
+}
+
+}  // namespace
+}  // namespace evneb
