@@ -8,10 +8,11 @@ namespace evneb {
 
 namespace {
 
-// One row per option: its name, the name of its value (null when it takes
-// none), its help line, and what it does to the options.
+// One row per option: its name, its short name, the name of its value (null
+// when it takes none), its help line, and what it does to the options.
 struct optionrow {
     const char* name;
+    const char* shortname;  // null for none
     const char* value;
     const char* help;
     // Applies the option; false with a reason when its value is bad.
@@ -39,47 +40,56 @@ bool filename(std::string& into, const std::string& value, std::string& problem)
 }
 
 const optionrow table[] = {
-    {"--help", nullptr, "print this help and exit",
+    {"--help", "-h", nullptr, "print this help and exit",
      [](options& o, const std::string&, std::string&) { return o.help = true; }},
-    {"--version", nullptr, "print the program's name and version and exit",
+    {"--version", "-V", nullptr, "print the program's name and version and exit",
      [](options& o, const std::string&, std::string&) { return o.version = true; }},
-    {"--scale", "N", "show the picture N times its size, 1 to 8 (default: the largest that fits)",
+    {"--scale", nullptr, "N", "show the picture N times its size, 1 to 8 (default: the largest that fits)",
      [](options& o, const std::string& value, std::string& problem) {
          if (wholenumber(value, 1, 8, o.scale)) return true;
          problem = "--scale needs a whole number from 1 to 8, not '" + value + "'";
          return false;
      }},
-    {"--fullscreen", nullptr, "start in full screen (F11 switches at any moment)",
+    {"--fullscreen", nullptr, nullptr, "start in full screen (F11 switches at any moment)",
      [](options& o, const std::string&, std::string&) {
          o.fullscreen = 1;
          return true;
      }},
-    {"--windowed", nullptr, "start in a window",
+    {"--windowed", nullptr, nullptr, "start in a window",
      [](options& o, const std::string&, std::string&) {
          o.fullscreen = 0;
          return true;
      }},
-    {"--mute", nullptr, "start with all sound off (M switches it at any moment)",
+    {"--mute", nullptr, nullptr, "start with all sound off (M switches it at any moment)",
      [](options& o, const std::string&, std::string&) { return o.mute = true; }},
-    {"--record", "FILE", "record the game as it is played into FILE",
+    {"--speed", nullptr, "N", "start at game speed N, 1 to 9 (default 4; F2 in the menu changes it)",
+     [](options& o, const std::string& value, std::string& problem) {
+         if (wholenumber(value, 1, 9, o.speed)) return true;
+         problem = "--speed needs a whole number from 1 to 9, not '" + value + "'";
+         return false;
+     }},
+    {"--quick-retry", nullptr, nullptr,
+     "after a death, skip the story screens already seen and show the death card for half a second",
+     [](options& o, const std::string&, std::string&) { return o.quickretry = true; }},
+    {"--record", nullptr, "FILE", "record the game as it is played into FILE",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.record, value, problem); }},
-    {"--force", nullptr, "let --record overwrite FILE",
+    {"--force", nullptr, nullptr, "let --record overwrite FILE",
      [](options& o, const std::string&, std::string&) { return o.force = true; }},
-    {"--replay", "FILE", "show a recording in the window (Esc ends it)",
+    {"--replay", nullptr, "FILE", "show a recording in the window (Esc ends it)",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.replay, value, problem); }},
-    {"--verify", "FILE", "play a recording through without a window and print what happened",
+    {"--verify", nullptr, "FILE", "play a recording through without a window and print what happened",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.verify, value, problem); }},
-    {"--demo", nullptr, "show the fastest possible run of the whole campaign",
+    {"--demo", nullptr, nullptr, "show the fastest possible run of the whole campaign",
      [](options& o, const std::string&, std::string&) { return o.demo = true; }},
-    {"--stage", "FILE", "play a stage file as a campaign of one stage, then the menu",
+    {"--stage", nullptr, "FILE", "play a stage file as a campaign of one stage, then the menu",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.stage, value, problem); }},
-    {"--par", nullptr, "with --stage: prove the stage first and keep its par beside it",
+    {"--par", nullptr, nullptr, "with --stage: prove the stage first and keep its par beside it",
      [](options& o, const std::string&, std::string&) { return o.par = true; }},
-    {"--practice", "N|FILE", "practise stage N (1 to 4) or a stage file, then the menu",
+    {"--practice", nullptr, "N|FILE", "practise stage N (1 to 4) or a stage file, then the menu",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.practice, value, problem); }},
-    {"--scores", nullptr, "print the high-score table, each entry's run verified, and exit",
+    {"--scores", nullptr, nullptr, "print the high-score table, each entry's run verified, and exit",
      [](options& o, const std::string&, std::string&) { return o.scores = true; }},
-    {"--keys", nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
+    {"--keys", nullptr, nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
      [](options& o, const std::string&, std::string&) { return o.keys = true; }},
 };
 
@@ -97,6 +107,10 @@ bool fittogether(const options& o, std::string& problem)
     }
     if (o.par && o.stage.empty()) {
         problem = "--par goes with --stage";
+        return false;
+    }
+    if ((o.speed || o.quickretry) && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
+        problem = "--speed and --quick-retry do not go with a recording: it starts as it was made";
         return false;
     }
     if (!o.stage.empty() && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
@@ -126,7 +140,7 @@ bool parseoptions(const std::vector<std::string>& args, options& into, std::stri
         }
         const optionrow* row = nullptr;
         for (const optionrow& r : table)
-            if (name == r.name) row = &r;
+            if (name == r.name || (r.shortname && name == r.shortname)) row = &r;
         if (!row) {
             problem = "unknown option '" + args[i] + "'";
             return false;
@@ -150,7 +164,8 @@ std::string usage()
 {
     std::string text = "Usage: evneb [OPTION]...\nThe EV & NEB platform game.\n\nOptions:\n";
     for (const optionrow& r : table) {
-        std::string left = std::string("  ") + r.name + (r.value ? std::string(" ") + r.value : "");
+        std::string left = std::string("  ") + (r.shortname ? std::string(r.shortname) + ", " : "") + r.name +
+                           (r.value ? std::string(" ") + r.value : "");
         if (left.size() < 20)
             left.resize(20, ' ');
         else

@@ -14,7 +14,9 @@ struct options {
     int scale = 0;        // 0: not given
     int fullscreen = -1;  // -1: not given; 0: --windowed; 1: --fullscreen
     bool mute = false;
-    std::string record;  // --record FILE
+    int speed = 0;            // --speed N: the game speed to start at; 0: not given
+    bool quickretry = false;  // --quick-retry
+    std::string record;       // --record FILE
     bool force = false;
     std::string replay;  // --replay FILE
     std::string verify;  // --verify FILE

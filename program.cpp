@@ -81,7 +81,8 @@ bool provestage(const std::string& path)
 int startjournal(const options& chosen, onestage& stage)
 {
     std::string problem;
-    if (!chosen.record.empty() && !services::startrecording(chosen.record, chosen.force, problem)) {
+    if (!chosen.record.empty() &&
+        !services::startrecording(chosen.record, chosen.force, problem, {speedofdelay(delay), quickretry})) {
         std::fprintf(stderr, "evneb: %s\n", problem.c_str());
         return 2;
     }
@@ -89,9 +90,11 @@ int startjournal(const options& chosen, onestage& stage)
     std::string recording = chosen.demo ? services::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
     if (recording.empty()) return -1;
     try {
-        // Played at the speed it was recorded at.
-        delay = delayforspeed(services::startreplay(
-            recording, chosen.verify.empty() ? services::playback::window : services::playback::verify));
+        // Played at the speed and with the comfort options it was recorded with.
+        const services::gamestart start = services::startreplay(
+            recording, chosen.verify.empty() ? services::playback::window : services::playback::verify);
+        delay = delayforspeed(start.speed);
+        quickretry = start.quickretry;
         stage.path = services::recordedstage(stage.hash);
         // A recording of a stage plays only that stage as it was.
         if (!stage.path.empty() && services::filehash(stage.path) != stage.hash) {
@@ -264,6 +267,9 @@ int runprogram(const std::vector<std::string>& args)
         window.scale = chosen.scale ? chosen.scale : services::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);
+        // The comfort options; a recording played back brings its own.
+        delay = delayforspeed(chosen.speed ? chosen.speed : services::settingint("game", "speed", 4, 1, 9));
+        quickretry = chosen.quickretry || services::settingbool("game", "quickretry", false);
     }
     onestage stage;
     if (!chosen.practice.empty()) {

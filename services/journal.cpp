@@ -50,7 +50,10 @@ public:
     virtual void finish() {}
     virtual void recordstage(const std::string& /*path*/, const std::string& /*hash*/) {}
     virtual std::string recordedstage(std::string& /*hash*/) const { return ""; }
-    virtual bool beginrun(const std::string& /*path*/, int /*speed*/, std::string& /*problem*/) { return false; }
+    virtual bool beginrun(const std::string& /*path*/, const gamestart& /*start*/, std::string& /*problem*/)
+    {
+        return false;
+    }
     virtual void maskesc() {}
     virtual bool playing() const { return false; }
     virtual bool left() { return false; }
@@ -113,14 +116,14 @@ class live : public source {
 public:
     // With `escmasked`, the Esc that ended a replay is not seen until released.
     explicit live(bool escmasked = false, std::unique_ptr<linefile> recording = nullptr, const std::string& path = "",
-                  const std::string& temporary = "")
+                  const std::string& temporary = "", const gamestart& start = {})
         : escmask(escmasked), session(std::move(recording))
     {
         lastline = platform::milliseconds();
         if (!session) return;
         platform::renameonabruptend(temporary, path);
-        // The game always starts at speed 4; the settings screen's choices are lines of their own.
-        session->add(headerline(4));
+        // The settings screen's choices of speed later on are lines of their own.
+        session->add(headerline(start));
         session->writeout();
     }
     ~live() override
@@ -191,7 +194,7 @@ public:
     {
         if (session) session->add(stageline(path, hash));
     }
-    bool beginrun(const std::string& path, int speed, std::string& problem) override
+    bool beginrun(const std::string& path, const gamestart& start, std::string& problem) override
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -202,7 +205,7 @@ public:
         }
         run = std::make_unique<linefile>(path, path, out);
         // The campaign began with the Enter just read in the menu.
-        run->add(headerline(speed));
+        run->add(headerline(start));
         run->add(timed(menuline(KEY_ENTER), 0));
         run->writeout();
         return true;
@@ -499,7 +502,7 @@ public:
     std::string text(int speed)
     {
         closeframe();
-        std::string out = headerline(speed) + "\n";
+        std::string out = headerline(gamestart{speed}) + "\n";
         if (!stage.empty()) out += stageline(stage, hash) + "\n";
         for (const std::string& line : lines) out += line + "\n";
         return out;
@@ -574,7 +577,7 @@ void campaignended(const std::string& result) { journal.current->campaignended(r
 
 // ---------------------------------------------------------------- set-up
 
-bool startrecording(const std::string& path, bool overwrite, std::string& problem)
+bool startrecording(const std::string& path, bool overwrite, std::string& problem, const gamestart& start)
 {
     std::error_code error;
     if (!overwrite && std::filesystem::exists(path, error)) {
@@ -588,30 +591,30 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
         return false;
     }
     resetjournal();
-    use(std::make_unique<live>(false, std::make_unique<linefile>(path, temporary, out), path, temporary));
+    use(std::make_unique<live>(false, std::make_unique<linefile>(path, temporary, out), path, temporary, start));
     return true;
 }
 
-int startplaying(const std::string& text, const std::string& name, playback how)
+gamestart startplaying(const std::string& text, const std::string& name, playback how)
 {
     resetjournal();
     recording r = readrecording(text, name);
     use(std::make_unique<player>(r, name, how));
-    return r.speed;
+    return r.start;
 }
 
-int startreplay(const std::string& path, playback how)
+gamestart startreplay(const std::string& path, playback how)
 {
     resetjournal();
     return startplaying(recordingfile(path), path, how);
 }
 
-int watchrun(const std::string& path)
+gamestart watchrun(const std::string& path)
 {
     recording r = readrecording(recordingfile(path), path);
     journal.stashed = std::move(journal.current);
     journal.current = std::make_unique<player>(r, path, playback::window);
-    return r.speed;
+    return r.start;
 }
 
 void stopwatching()
@@ -620,10 +623,10 @@ void stopwatching()
     use(journal.stashed ? std::move(journal.stashed) : std::make_unique<live>());
 }
 
-bool beginrun(const std::string& path, int speed, std::string& problem)
+bool beginrun(const std::string& path, const gamestart& start, std::string& problem)
 {
     problem.clear();
-    return journal.current->beginrun(path, speed, problem);
+    return journal.current->beginrun(path, start, problem);
 }
 
 void recordstage(const std::string& path, const std::string& hash) { journal.current->recordstage(path, hash); }

@@ -47,9 +47,10 @@ struct replayended {};
 struct recordingranout {};
 
 // Records everything read into `path`, written as play goes on (to
-// path.part, renamed to path when the program ends). An existing file is
-// kept unless `overwrite`. False with a reason.
-bool startrecording(const std::string& path, bool overwrite, std::string& problem);
+// path.part, renamed to path when the program ends), from a header saying
+// how the game starts. An existing file is kept unless `overwrite`. False
+// with a reason.
+bool startrecording(const std::string& path, bool overwrite, std::string& problem, const gamestart& start = {});
 
 // How a recording is played back.
 enum class playback {
@@ -59,10 +60,11 @@ enum class playback {
              // over lines are checked where they stand, and may be left out
 };
 // Plays a recording's text (`name` names it in messages). Throws
-// badrecording when it cannot be read; returns the game speed (1-9) it starts at.
-int startplaying(const std::string& text, const std::string& name, playback how);
+// badrecording when it cannot be read; returns how the game it holds starts
+// (its speed and comfort options), which the game must take on.
+gamestart startplaying(const std::string& text, const std::string& name, playback how);
 // The same from a file.
-int startreplay(const std::string& path, playback how);
+gamestart startreplay(const std::string& path, playback how);
 // A game of one stage file: the recording being written names the file and
 // its content hash (before any read).
 void recordstage(const std::string& path, const std::string& hash);
@@ -72,15 +74,16 @@ std::string recordedstage(std::string& hash);
 
 // The campaign that the menu's Enter, just read, started is recorded into
 // a run of its own at `path` as well (a new file: its folder is made), from
-// a header at `speed` and that Enter to the campaign's over line, written as
+// a header with `start` and that Enter to the campaign's over line, written as
 // play goes on. False when the reads come from a recording, or with why in
 // `problem` when the file cannot be made.
-bool beginrun(const std::string& path, int speed, std::string& problem);
+bool beginrun(const std::string& path, const gamestart& start, std::string& problem);
 // Shows a recorded run in the window, as --replay does, from the menu's
 // next test: the player's own source (and its recording, if any) is put
 // aside until the run ends (replayended) and then plays on. Throws
-// badrecording when it cannot be read; returns the speed it was played at.
-int watchrun(const std::string& path);
+// badrecording when it cannot be read; returns how it starts (its speed
+// and comfort options).
+gamestart watchrun(const std::string& path);
 // A run being watched that failed (badrecording): the player's own source
 // plays on at once.
 void stopwatching();

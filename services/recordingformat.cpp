@@ -20,6 +20,8 @@ const int menukeys[] = {KEY_ESC, KEY_ENTER, KEY_F1, KEY_F2, KEY_F3};
 const std::pair<int, char> letters[] = {{KEY_LEFT, 'L'}, {KEY_RIGHT, 'R'}, {KEY_UP, 'U'},
                                         {KEY_ESC, 'E'},  {KEY_Y, 'Y'},     {KEY_N, 'N'}};
 const char* const framekeys = "LRUE";
+// The comfort options a header may name after its speed, each at most once.
+const std::pair<const char*, bool gamestart::*> startoptions[] = {{"quickretry", &gamestart::quickretry}};
 const char* const screens[] = {"story1", "story2", "story3", "story4", "help",  "credits",
                                "score",  "intro1", "intro2", "intro3", "intro4"};
 
@@ -126,19 +128,28 @@ std::string joined(const words& w)
     return text;
 }
 
-// Reads the first line: the format, the game and the speed.
-int readheader(const words& w, int number, const std::string& name)
+// Reads the first line: the format, the game, the speed and the comfort options.
+gamestart readheader(const words& w, int number, const std::string& name)
 {
     auto bad = [&](const std::string& what) { throw badrecording{name, number, what}; };
     if (w[0] != "evneb-recording") bad("it is not an EV & NEB recording");
-    if (w.size() != 6 || w[2] != "game" || w[4] != "speed" || !digits(w[1], 3))
-        bad("the first line is not 'evneb-recording VERSION game VERSION speed N'");
+    if (w.size() < 6 || w[2] != "game" || w[4] != "speed" || !digits(w[1], 3))
+        bad("the first line is not 'evneb-recording VERSION game VERSION speed N [OPTION]...'");
     if (w[1] != std::to_string(formatversion))
         bad("it is in recording format " + w[1] + ", which this game cannot read (it reads format " +
             std::to_string(formatversion) + ")");
     if (w[3] != gameversion) bad("it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
     if (!onedigit(w[5], '1', '9')) bad("the game speed is not 1 to 9");
-    return w[5][0] - '0';
+    gamestart start;
+    start.speed = w[5][0] - '0';
+    for (std::size_t i = 6; i < w.size(); ++i) {
+        auto known = std::find_if(std::begin(startoptions), std::end(startoptions),
+                                  [&](const auto& option) { return w[i] == option.first; });
+        if (known == std::end(startoptions)) bad("'" + w[i] + "' is not an option of the game (quickretry)");
+        if (std::count(w.begin() + 6, w.end(), w[i]) > 1) bad("'" + w[i] + "' is named twice");
+        start.*(known->second) = true;
+    }
+    return start;
 }
 
 }  // namespace
@@ -173,7 +184,7 @@ recording readrecording(const std::string& text, const std::string& name)
             continue;
         }
         if (!header) {
-            r.speed = readheader(l.words, number, name);
+            r.start = readheader(l.words, number, name);
             header = true;
             continue;
         }
@@ -197,10 +208,13 @@ recording readrecording(const std::string& text, const std::string& name)
     return r;
 }
 
-std::string headerline(int speed)
+std::string headerline(const gamestart& start)
 {
-    return "evneb-recording " + std::to_string(formatversion) + " game " + gameversion + " speed " +
-           std::to_string(speed);
+    std::string line = "evneb-recording " + std::to_string(formatversion) + " game " + gameversion + " speed " +
+                       std::to_string(start.speed);
+    for (const auto& [option, field] : startoptions)
+        if (start.*field) line += std::string(" ") + option;
+    return line;
 }
 
 std::string menuline(int scancode) { return std::string("menu ") + keyname(scancode); }

@@ -2,7 +2,10 @@
 // one way the game, its tests and its tools say what the player pressed; the
 // journal writes it as a game is played and plays it back.
 //
-//   evneb-recording 1 game 1.1 speed 4     the format, the game and its speed
+//   evneb-recording 1 game 1.1 speed 4     the format, the game and its speed,
+//                           then the comfort options in force, if any
+//                           ("... speed 4 quickretry"); a header without
+//                           them is a game without them
 //   stage /home/me/tower.stage 9c0e7a1d3f5b2e48
 //                           a game of one stage file (evneb --stage): the
 //                           file and its content hash, on the second line
@@ -47,8 +50,15 @@ struct recordline {
     bool note() const { return words[0] == "#"; }
 };
 
+// What a game starts with beside its rules: the player's choices, which
+// change its pace and its rests but not what the keys do.
+struct gamestart {
+    int speed = 4;            // the game speed, 1 to 9
+    bool quickretry = false;  // after a death: the stories seen skipped, a short card
+};
+
 struct recording {
-    int speed = 4;  // the game speed it starts at, 1 to 9
+    gamestart start;
     std::vector<recordline> lines;
 };
 
@@ -56,7 +66,7 @@ struct recording {
 recording readrecording(const std::string& text, const std::string& name);
 
 // The lines as the game writes them.
-std::string headerline(int speed);                                        // "evneb-recording 1 game 1.1 speed 4"
+std::string headerline(const gamestart& start);                           // "evneb-recording 1 game 1.1 speed 4"
 std::string menuline(int scancode);                                       // "menu ENTER"
 std::string speedline(int digit);                                         // "speed 9"
 std::string enterline(const std::string& screen);                         // "enter story1"

@@ -180,6 +180,63 @@ bool readwhole(const std::string& path, std::string& text, std::string& problem)
     return true;
 }
 
+// Every section of the file and its keys, as the game reads them. The keys
+// of [keys] and [gamepad] are the actions, which services/controls.cpp checks.
+struct knownsection {
+    const char* name;
+    std::vector<std::string> keys;  // empty: the actions
+};
+// clang-format off
+const knownsection knownsections[] = {
+//   section    keys
+    {"window",  {"scale", "fullscreen"}},
+    {"sound",   {"mute", "effects", "music"}},
+    {"game",    {"speed", "quickretry"}},
+    {"scores",  {"name"}},
+    {"keys",    {}},
+    {"gamepad", {}},
+};
+// clang-format on
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// One warning for each line the game never reads: a setting outside any
+// section, an unknown section (its lines go with it), an unknown key.
+void warnunread(const std::string& text)
+{
+    std::vector<std::string> sectionnames;
+    for (const knownsection& k : knownsections) sectionnames.push_back(k.name);
+    std::vector<std::string> all = splitlines(text);
+    std::string section;
+    const knownsection* known = nullptr;
+    bool insection = false;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int line = static_cast<int>(i + 1);
+        std::string key;
+        linekind kind = kindof(all[i], section, key);
+        if (kind == linekind::section) {
+            insection = true;
+            known = nullptr;
+            for (const knownsection& k : knownsections)
+                if (section == k.name) known = &k;
+            if (!known)
+                warnsetting(line, "[" + section + "] is not a section of the settings file (" + listed(sectionnames) +
+                                      "); its lines are ignored");
+        } else if (kind == linekind::setting && !insection) {
+            warnsetting(line, "'" + key + "' stands outside any [section]; the line is ignored");
+        } else if (kind == linekind::setting && known && !known->keys.empty() &&
+                   std::find(known->keys.begin(), known->keys.end(), key) == known->keys.end()) {
+            warnsetting(line, "[" + section + "] " + key + " is not a setting of [" + section + "] (" +
+                                  listed(known->keys) + "); the line is ignored");
+        }
+    }
+}
+
 // A trailing " # comment" is not part of a value.
 std::string withoutcomment(const std::string& value)
 {
@@ -286,6 +343,7 @@ void loadsettings()
         return;
     }
     readentries(text);
+    warnunread(text);
 }
 
 // The entry of a key, found as the library finds it.

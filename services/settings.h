@@ -18,7 +18,10 @@ std::string settingspath();
 void setsettingspath(const std::string& path);
 
 // Reads the file (a missing file is an empty one). A damaged, unreadable or
-// foreign file gives one warning, and then every value is its default.
+// foreign file gives one warning, and then every value is its default. In a
+// file that is read, each line the game never reads gives one warning: a
+// setting outside any section, an unknown section (for all its lines), a key
+// that is not one of its section's.
 void loadsettings();
 
 // A value from the file, or `fallback` when it is absent. A value that is

@@ -8,7 +8,9 @@
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
+#include <set>
 #include <string>
+#include <utility>
 
 namespace evneb {
 
@@ -23,11 +25,17 @@ void play()
     // A campaign played back from a recording keeps no best.
     campaigntimer timer(!services::replaying());
     auto stg = [&timer](int number) { return [&timer, number] { timer.play(number); }; };
+    // clang-format off
     const campaigntable campaign = {
-        {{nullptr, nullptr, nullptr}},  // level 0: no campaign running
-        {{story1, story2, stg(1)}},    {{stg(2), nullptr, nullptr}}, {{story3, stg(3), nullptr}},
-        {{stg(4), nullptr, nullptr}},  {{story4, score, nullptr}},
+    //    calls                          stories
+        {{nullptr, nullptr, nullptr},    0},  // level 0: no campaign running
+        {{story1,  story2,  stg(1)},     2},
+        {{stg(2),  nullptr, nullptr},    0},
+        {{story3,  stg(3),  nullptr},    1},
+        {{stg(4),  nullptr, nullptr},    0},
+        {{story4,  score,   nullptr},    1},
     };
+    // clang-format on
     playrecorded(campaign);
 }
 
@@ -53,10 +61,15 @@ void runcampaign(const campaigntable& table, int first, int won, const std::func
 {
     startcampaign(first);
     int level = first;
+    std::set<std::pair<int, int>> shown;  // the story screens of this campaign, as (level, call)
     while (hero::life > 0 && hero::level != 0) {
         level = hero::level;
-        for (const std::function<void()>& call : table[level].calls)
-            if (call) call();
+        for (int i = 0; i < 3; ++i) {
+            const std::function<void()>& call = table[level].calls[i];
+            if (!call) continue;
+            const bool seen = i < table[level].stories && !shown.insert({level, i}).second;
+            if (!(seen && quickretry)) call();
+        }
         if (level == won) hero::level = 0;
     }
     // Won, quit (no lives and no level) or lost (no lives).

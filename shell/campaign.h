@@ -7,9 +7,11 @@
 namespace evneb {
 
 // What one turn of the campaign calls for each value of hero::level (0 to 5),
-// in order; unused places are empty.
+// in order; unused places are empty. The first `stories` calls are story
+// screens, which a quick retry (world/gamestate.h) shows once a campaign.
 struct campaignrow {
     std::function<void()> calls[3];
+    int stories = 0;
 };
 using campaigntable = campaignrow[6];
 

@@ -235,7 +235,7 @@ std::string recordrun()
     const std::string path = services::newrunpath();
     if (path.empty()) return "";
     std::string problem;
-    if (services::beginrun(path, speedofdelay(delay), problem)) return path;
+    if (services::beginrun(path, {speedofdelay(delay), quickretry}, problem)) return path;
     if (!problem.empty()) services::warnunwritable(problem + "; the game goes on without it");
     return "";
 }
@@ -288,7 +288,10 @@ int highscores()
             waitforrelease(KEY_ENTER);
             const int playerdelay = delay;
             try {
-                delay = delayforspeed(services::watchrun(services::runsfolder() + "/" + rows[chosen].entry.run));
+                const services::gamestart start =
+                    services::watchrun(services::runsfolder() + "/" + rows[chosen].entry.run);
+                delay = delayforspeed(start.speed);
+                quickretry = start.quickretry;
             } catch (const services::badrecording& bad) {
                 message = "Its run cannot be read: " + bad.what;
                 continue;

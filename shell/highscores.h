@@ -66,9 +66,10 @@ private:
 
 // The table, until Esc: rank, name, score, speed, date and the mark of a
 // run that verifies to its score; Up and Down choose, Enter on an entry with
-// a run that plays through starts watching it (services::watchrun). Returns
-// the player's own game delay, to be put back when the run has been watched,
-// or 0 when the player went back to the menu.
+// a run that plays through starts watching it (services::watchrun), at the
+// run's own speed and comfort options. Returns the player's own game delay,
+// to be put back when the run has been watched (with quickretry, which the
+// caller keeps), or 0 when the player went back to the menu.
 int highscores();
 
 }  // namespace evneb

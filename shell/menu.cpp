@@ -42,8 +42,9 @@ void menuloop()
     // The menu's loop goes on under help, settings and credits; a campaign
     // changes it, and the menu's next pass takes it back.
     auto choose = [] { platform::play(platform::effect::choose); };
-    // While a run chosen in the high-score table is watched: the player's own delay.
+    // While a run chosen in the high-score table is watched: the player's own delay and quick retry.
     int playerdelay = 0;
+    bool playerquick = quickretry;
     while (exitflag != 1) {
         showmenu(menu);
         platform::playmusic(platform::music::menu);
@@ -70,6 +71,7 @@ void menuloop()
             // The table is no decision of play: a recording never opens it.
             if (services::screenkey(KEY_F4)) {
                 choose();
+                playerquick = quickretry;
                 playerdelay = highscores();
             }
             // Practice is no decision of play either: kept out of recordings as the table is.
@@ -79,7 +81,10 @@ void menuloop()
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.
-            if (playerdelay) delay = playerdelay;
+            if (playerdelay) {
+                delay = playerdelay;
+                quickretry = playerquick;
+            }
             playerdelay = 0;
         } catch (const services::badrecording& bad) {
             // A run watched from the table that does not fit the game ends there.
@@ -88,6 +93,7 @@ void menuloop()
             platform::warn("the run " + bad.file + " does not fit the game (line " + std::to_string(bad.line) + ": " +
                            bad.what + ")");
             delay = playerdelay;
+            quickretry = playerquick;
             playerdelay = 0;
         }
     }

@@ -179,6 +179,7 @@ void runstage(stage& s, const stagehooks& hooks)
 
     // Intro: the first frame under the stage's cards, until Enter.
     stagewatch watch;
+    bool quick = false;  // a death card of a quick retry: its closing rest is left out too
     watch.drawn = introframe(s, &pictures);
     if (!hooks.quickstart) {
         drawcard(card.stagetitle, 220, 230);
@@ -217,7 +218,8 @@ void runstage(stage& s, const stagehooks& hooks)
         }
         if (watch.end != ending::none) {
             if (hooks.watch) hooks.watch(s, watch);
-            platform::rest(2000);
+            quick = quickretry && watch.end == ending::death;
+            platform::rest(quick ? quickcard : 2000);
             break;
         }
         if (services::framekey(KEY_ESC)) pauseprompt(quit, hooks);
@@ -230,7 +232,7 @@ void runstage(stage& s, const stagehooks& hooks)
     services::stageended(s.number, endingname(watch.end), watch.frame);
 
     // Teardown: the pictures go with `card`.
-    if (s.teardownrest) platform::rest(s.teardownrest);
+    if (s.teardownrest && !quick) platform::rest(s.teardownrest);
 }
 
 const char* endingname(ending e)

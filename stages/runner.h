@@ -79,6 +79,7 @@ struct stage {
     std::string parline;                            // a stage file's par on its intro, "" for none
     platform::music music = platform::music::none;  // the loop from the intro to the teardown
     int teardownrest = 0;                           // ms rested before teardown, on every way out
+                                                    // but a quick retry's death
 
     // Creation order, for tools that report every object.
     std::vector<figure*> enemyorder;

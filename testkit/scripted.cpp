@@ -270,7 +270,7 @@ std::string recordingtext(const script& lines)
         std::string word;
         std::istringstream(line) >> word;
         if (word.empty() || word[0] == '#') continue;
-        if (word != "evneb-recording") text = services::headerline(4) + "\n";
+        if (word != "evneb-recording") text = services::headerline({}) + "\n";
         break;
     }
     for (const std::string& line : lines) text += line + "\n";

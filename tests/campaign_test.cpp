@@ -2,12 +2,14 @@
 // story screens, the four stages played by their winning routes (see
 // routes_test.cpp), the score, the game-over picture and back to the menu.
 #include "program.h"
+#include "services/settings.h"
 #include "testkit/scripted.h"
 #include "tests/support.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -47,8 +49,12 @@ struct player {
     std::vector<std::string> timeline;        // "story N" and "stage N" (an attempt), in order
     shot score, gameover, last;
 
+    // Called first at every rest, to look at the screen before the player acts.
+    std::function<void(int ms)> watch;
+
     void rest(int ms)
     {
+        if (watch) watch(ms);
         if (ms == 3000) {
             headless::hold(KEY_ENTER, true);  // Enter in the menu starts the campaign
         } else if (ms == 500) {
@@ -101,12 +107,12 @@ private:
 };
 
 // Runs the program with the player at the keys, then looks at the screen it left.
-int runwith(player& p)
+int runwith(player& p, const std::vector<std::string>& args = {})
 {
     headless::onrest([&p](int ms) { p.rest(ms); });
     int status = -1;
     try {
-        status = runprogram();
+        status = runprogram(args);
     } catch (const headless::outofscript&) {
         ADD_FAILURE() << "the program still runs at " << headless::now()
                       << " ms; (stage, frames) of the attempts: " << ::testing::PrintToString(p.played);
@@ -152,6 +158,68 @@ TEST_F(Campaign, DeathReplaysItsRow)
     EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1600", true));
     EXPECT_TRUE(showspicture(p.gameover, "data/go.bmp", 200, 210));
     EXPECT_TRUE(showspicture(p.last, "data/menu.bmp", 0, 0));
+}
+
+// Quick retry, off unless asked for on the command line or in the settings
+// file: after a death in stage 1 the stories already seen are skipped and the
+// death card holds 500 ms, then the stage's intro; the rules are untouched.
+TEST_F(Campaign, QuickRetryGoesStraightToTheIntroAfterHalfASecond)
+{
+    struct run {
+        std::vector<std::string> args;
+        const char* settings;   // the settings file
+        std::vector<int> card;  // the rests the death card is seen in
+        const char* aftercard;  // what the rest after them shows
+        std::vector<std::string> timeline;
+    };
+    const std::vector<std::string> asplayed = {"story 1", "story 2", "stage 1", "story 1", "story 2", "stage 1",
+                                               "stage 2", "story 3", "stage 3", "stage 4", "story 4"};
+    const std::vector<std::string> quick = {"story 1", "story 2", "stage 1", "stage 1", "stage 2",
+                                            "story 3", "stage 3", "stage 4", "story 4"};
+    // clang-format off
+    const run runs[] = {
+        // The card's own rest, then stage 1's closing rest.
+        {{},                "",                             {2000, 2000}, "story 1", asplayed},
+        {{},                "[game]\nquickretry = no\n",  {2000, 2000}, "story 1", asplayed},
+        {{"--quick-retry"}, "",                             {500},        "intro 1", quick},
+        {{},                "[game]\nquickretry = yes\n", {500},        "intro 1", quick},
+    };
+    // clang-format on
+    scratchfolder folder;
+    for (const run& r : runs) {
+        SCOPED_TRACE(std::string(r.settings) + (r.args.empty() ? "" : r.args[0]));
+        evneb::resetheadless();
+        quickretry = false;
+        std::ofstream(folder / "settings.cfg", std::ios::trunc) << r.settings;
+        services::setsettingspath((folder / "settings.cfg").string());
+        player p;
+        p.firsttry[1] = script(11, "frame R");  // off the end of the first floor in frame 11
+        std::vector<int> card;
+        long long cardfrom = 0, cardto = 0;
+        std::string after;
+        p.watch = [&](int ms) {
+            if (!after.empty()) return;
+            const shot now = takeshot();
+            if (showspicture(now, "data/aaa.bmp", 180, 200)) {
+                if (card.empty()) cardfrom = headless::now();
+                card.push_back(ms);
+            } else if (!card.empty()) {
+                cardto = headless::now();
+                after = showspicture(now, "data/press.bmp", 220, 270)                 ? "intro 1"
+                        : showstext(now, 30, storyscreens[0].y, storyscreens[0].text) ? "story 1"
+                                                                                      : "another screen";
+            }
+        };
+        EXPECT_EQ(runwith(p, r.args), 0);
+        EXPECT_EQ(card, r.card);
+        EXPECT_EQ(cardto - cardfrom, r.card.size() == 1 ? 500 : 4000) << "on the virtual clock";
+        EXPECT_EQ(after, r.aftercard);
+        EXPECT_EQ(p.timeline, r.timeline);
+        EXPECT_EQ(p.played, (attempts{{1, 11}, {1, 47}, {2, 49}, {3, 76}, {4, 201}}));
+        // The ten frames before the death cost a point each, however quick the retry.
+        EXPECT_TRUE(showstext(p.score, 40, 40, "YOUR SCORE: 1621", true));
+        EXPECT_EQ(headless::warnings(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(Campaign, QuitAtThePromptEndsWithoutAScore)

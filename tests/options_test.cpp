@@ -15,6 +15,8 @@ TEST(Options, GoodCommandLinesSayWhatTheyAskFor)
         std::vector<std::string> args;
         int scale, fullscreen;
         bool help, version;
+        int speed = 0;
+        bool quickretry = false;
     };
     const good cases[] = {
         {{}, 0, -1, false, false},
@@ -23,7 +25,12 @@ TEST(Options, GoodCommandLinesSayWhatTheyAskFor)
         {{"--scale", "1", "--fullscreen"}, 1, 1, false, false},
         {{"--fullscreen", "--windowed"}, 0, 0, false, false},  // the last one wins
         {{"--help"}, 0, -1, true, false},
+        {{"-h"}, 0, -1, true, false},
         {{"--version", "--scale", "2"}, 2, -1, false, true},
+        {{"-V"}, 0, -1, false, true},
+        {{"--speed", "9"}, 0, -1, false, false, 9},
+        {{"--speed=1", "--quick-retry"}, 0, -1, false, false, 1, true},
+        {{"--quick-retry", "--record", "a.rec"}, 0, -1, false, false, 0, true},
     };
     for (const good& c : cases) {
         options o;
@@ -33,6 +40,8 @@ TEST(Options, GoodCommandLinesSayWhatTheyAskFor)
         EXPECT_EQ(o.fullscreen, c.fullscreen);
         EXPECT_EQ(o.help, c.help);
         EXPECT_EQ(o.version, c.version);
+        EXPECT_EQ(o.speed, c.speed);
+        EXPECT_EQ(o.quickretry, c.quickretry);
     }
 }
 
@@ -44,7 +53,9 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
     };
     const bad cases[] = {
         {{"--bogus"}, "--bogus"},
-        {{"-h"}, "-h"},
+        {{"-x"}, "-x"},
+        {{"-hV"}, "-hV"},
+        {{"-h=1"}, "-h=1"},
         {{"play"}, "play"},
         {{"--scale"}, "--scale needs a value"},
         {{"--scale", "0"}, "'0'"},
@@ -55,6 +66,14 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
         {{"--scale", "0002"}, "'0002'"},
         {{"--scale=99999999999"}, "'99999999999'"},
         {{"--fullscreen=yes"}, "takes no value"},
+        {{"--speed", "0"}, "--speed needs a whole number from 1 to 9, not '0'"},
+        {{"--speed", "10"}, "'10'"},
+        {{"--speed"}, "--speed needs a value"},
+        {{"--quick-retry=yes"}, "takes no value"},
+        // A recording starts as it was made.
+        {{"--quick-retry", "--verify", "a.rec"}, "do not go with a recording"},
+        {{"--speed", "3", "--replay", "a.rec"}, "do not go with a recording"},
+        {{"--demo", "--speed", "3"}, "do not go with a recording"},
     };
     for (const bad& c : cases) {
         options o;
@@ -67,7 +86,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
 
 TEST(Options, UsageNamesEveryOption)
 {
-    for (const char* name : {"--help", "--version", "--scale N", "--fullscreen", "--windowed"})
+    for (const char* name :
+         {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N", "--quick-retry"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
     EXPECT_EQ(versionline(), "EV & NEB 1.1");
 }
@@ -86,6 +106,8 @@ TEST_F(Program, HelpVersionAndBadOptionsEndWithoutAWindow)
     const run runs[] = {
         {{"--help"}, 0, "Usage: evneb", ""},
         {{"--version"}, 0, "EV & NEB 1.1\n", ""},
+        {{"-h"}, 0, "Usage: evneb", ""},
+        {{"-V"}, 0, "EV & NEB 1.1\n", ""},
         {{"--scale", "12"}, 2, "", "evneb: --scale needs a whole number from 1 to 8, not '12'\nUsage: evneb"},
         {{"--what"}, 2, "", "evneb: unknown option '--what'\nUsage: evneb"},
     };

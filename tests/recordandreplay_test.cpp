@@ -98,6 +98,54 @@ TEST_F(Recording, CampaignVerifiesAndReplaysAsPlayed)
     for (std::size_t i = 0; i < live.seen.size(); ++i) ASSERT_EQ(watcher.seen[i], live.seen[i]) << "rest " << i;
 }
 
+// The comfort options are noted in the header, so the recording verifies and
+// replays as it was played; without them it does not fit the game.
+TEST_F(Recording, ComfortOptionsAreNotedAndPlayedBackTheSame)
+{
+    std::string recording = file("quick.rec");
+    liveplayer live;
+    // Stories 1 and 2 and the intro; a run to the right that dies; straight
+    // to the intro again; a frame, then Esc and Y.
+    live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_Y};
+    live.attempts = {repeat("frame R", 40), {"frame -", "frame E"}};
+    live.attach();
+    std::string out, err;
+    ASSERT_EQ(run({"--record", recording, "--quick-retry", "--speed", "7"}, out, err), 0) << err;
+    long long liveend = headless::now();
+    ASSERT_EQ(live.ended, std::vector<int>{11});
+    std::string text = read(recording);
+    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 7 quickretry\n", 0), 0u) << text;
+    const std::string stories = "enter story1 +", death = "end 1 death 11\n";
+    EXPECT_EQ(text.find(stories), text.rfind(stories)) << "story 1 once:\n" << text;
+    ASSERT_NE(text.find(death), std::string::npos) << text;
+    EXPECT_EQ(text.find("enter intro1 +", text.find(death)), text.find(death) + death.size()) << text;
+
+    evneb::resetheadless();
+    EXPECT_EQ(run({"--verify", recording}, out, err), 0) << err;
+    EXPECT_EQ(out, "stage 1: death after 11 frames\nstage 1: quit after 2 frames\nquit in stage 1\n");
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(quickretry);
+    EXPECT_EQ(delay, delayforspeed(7));
+
+    evneb::resetheadless();
+    quickretry = false;
+    delay = 60;
+    liveplayer watcher;
+    watcher.plays = false;
+    watcher.attach();
+    headless::press(KEY_ESC, liveend + 1000, liveend + 1100);
+    ASSERT_EQ(run({"--replay", recording}, out, err), 0) << err;
+    ASSERT_EQ(watcher.seen.size(), live.seen.size());
+    for (std::size_t i = 0; i < live.seen.size(); ++i) ASSERT_EQ(watcher.seen[i], live.seen[i]) << "rest " << i;
+
+    // Without the option noted, the game waits for story 1 where the recording goes on to the intro.
+    evneb::resetheadless();
+    std::ofstream(recording, std::ios::binary | std::ios::trunc)
+        << "evneb-recording 1 game 1.1 speed 7" << text.substr(text.find('\n'));
+    EXPECT_EQ(run({"--verify", recording}, out, err), 1);
+    EXPECT_NE(err.find("'enter intro1' where the game waits for Enter at story1"), std::string::npos) << err;
+}
+
 TEST_F(Recording, DemoVerifiesToTheBestScore)
 {
     std::string out, err;
@@ -196,6 +244,10 @@ TEST_F(Recording, BadOneNamesItsLineAndWhatIsWrong)
         {"format 2", "evneb-recording 2 game 1.1 speed 4\n", 1, "line 1: it is in recording format 2"},
         {"another game", "evneb-recording 1 game 1.2 speed 4\n", 1, "line 1: it was made by EV & NEB 1.2"},
         {"speed 0", "evneb-recording 1 game 1.1 speed 0\n", 1, "line 1: the game speed is not 1 to 9"},
+        {"an unknown option", "evneb-recording 1 game 1.1 speed 4 slowmotion\n", 1,
+         "line 1: 'slowmotion' is not an option of the game"},
+        {"an option twice", "evneb-recording 1 game 1.1 speed 4 quickretry quickretry\n", 1,
+         "line 1: 'quickretry' is named twice"},
         {"garbage line", header + "menu ENTER +10\nhello there\n", 1, "line 3: 'hello there' is not a line"},
         {"no time", header + "menu ENTER\n", 1, "line 2: the line does not end with its time"},
         {"bad key", header + "menu F9 +10\n", 1, "line 2: a menu line names one of"},

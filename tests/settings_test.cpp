@@ -62,7 +62,12 @@ TEST_F(Settings, ValuesAreReadAndBadOnesKeepTheirDefaults)
         {"[window]\nscale = 3\nfullscreen = yes\n", 3, true, ""},
         {"# mine\n[window]\n  scale=2   # my comment\nfullscreen = TRUE\n", 2, true, ""},
         {"[window]\r\nscale = 4\r\nfullscreen = off\r\n", 4, false, ""},
-        {"[other]\nscale = 5\n", 0, false, ""},
+        // Lines the game never reads: one warning each.
+        {"[other]\nscale = 5\n", 0, false, "line 1: [other] is not a section of the settings file"},
+        {"scale = 5\n[window]\n", 0, false, "line 1: 'scale' stands outside any [section]; the line is ignored"},
+        {"[Window]\nScale = 2\nsize = 3\n", 2, false, "line 3: [window] size is not a setting of [window]"},
+        {"[sound]\nmute = yes\n[game]\nspeed = 9\nquickretry = yes\n[scores]\nname = EV\n[keys]\n[gamepad]\n", 0, false,
+         ""},
         {"[window]\nscale = 9\n", 0, false, "line 2: [window] scale = '9'"},
         {"[window]\nscale = two\n", 0, false, "[window] scale = 'two'"},
         {"[window]\nscale =\n", 0, false, "[window] scale = ''"},
@@ -143,6 +148,60 @@ TEST_F(Settings, ChangeRewritesOnlyItsOwnLine)
         int entries = 0;
         for (const auto& entry : fs::directory_iterator(file.parent_path())) entries += entry.exists();
         EXPECT_EQ(entries, 1);
+    }
+}
+
+// Each line the game never reads is named once, in the order of the file.
+TEST_F(Settings, EveryUnreadLineIsNamedOnce)
+{
+    write(
+        "# mine\nname = EV\n[window]\nscale = 2\nzoom = 3\n[extras]\nfoo = 1\nbar = 2\n[game]\nspeed = 3\nfast = "
+        "yes\n");
+    services::loadsettings();
+    const std::string path = "settings file " + file.string() + ", line ";
+    EXPECT_EQ(headless::warnings(),
+              (std::vector<std::string>{
+                  path + "2: 'name' stands outside any [section]; the line is ignored",
+                  path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
+                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, keys, "
+                         "gamepad); its lines are ignored",
+                  path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
+              }));
+    EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), 2);
+    EXPECT_EQ(services::settingint("game", "speed", 4, 1, 9), 3);
+}
+
+// The game starts at the speed of the command line, else of the settings
+// file, else 4; a recording made then says so.
+TEST_F(Settings, StartingSpeedComesFromTheCommandLineOrTheFile)
+{
+    struct row {
+        const char* file;
+        std::vector<std::string> args;
+        int speed;
+        const char* warned;  // "" for none
+    };
+    const row rows[] = {
+        {"", {}, 4, ""},
+        {"[game]\nspeed = 7\n", {}, 7, ""},
+        {"[game]\nspeed = 7\n", {"--speed", "2"}, 2, ""},
+        {"[game]\nspeed = 0\n", {}, 4, "line 2: [game] speed = '0' is not a whole number from 1 to 9"},
+    };
+    const std::string recording = (folder / "game.rec").string();
+    for (const row& r : rows) {
+        evneb::resetheadless();
+        services::setsettingspath(file.string());
+        write(r.file);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--record", recording, "--force"});
+        headless::press(KEY_ESC, 3100, 3200);  // in the menu, after the title
+        EXPECT_EQ(runprogram(args), 0) << r.file;
+        EXPECT_EQ(delay, delayforspeed(r.speed)) << r.file;
+        std::ifstream in(recording);
+        std::string header;
+        std::getline(in, header);
+        EXPECT_EQ(header, "evneb-recording 1 game 1.1 speed " + std::to_string(r.speed)) << r.file;
+        EXPECT_NE(warning().find(r.warned), std::string::npos) << r.file;
     }
 }
 

@@ -118,20 +118,23 @@ void liveplayer::rest(int ms)
     seen.push_back("rest " + std::to_string(ms) + " " + hexhash(picturehash(platform::screenbitmap())));
     if (leaving || !plays) return;
     headless::releaseall();
+    // A quick retry's death card rests as long as a screen that waits; it follows a frame that cost a life.
+    const bool shortcard = quickretry && ms == quickcard && frame > 0 && hero::life < attemptlife;
     if (ms == delay) {
         if (frame == 0) {  // a new attempt: its keys, or none
             keys = attempts.empty() ? std::vector<std::vector<int>>{} : framekeys(attempts.front());
             if (!attempts.empty()) attempts.pop_front();
+            attemptlife = hero::life;
         }
         if (frame < static_cast<int>(keys.size()))
             for (int key : keys[frame]) headless::hold(key, true);
         ++frame;
     } else if (ms == 3000) {
         headless::press(KEY_ENTER, now + 3100, now + 3150);
-    } else if (ms == 500 && !answers.empty()) {
+    } else if (ms == 500 && !shortcard && !answers.empty()) {
         headless::press(answers.front(), now + 700, now + 750);
         answers.pop_front();
-    } else if (ms == 2000) {
+    } else if (ms == 2000 || shortcard) {
         if (frame > 0 && hero::level != 0) ended.push_back(frame);  // the death or completion card
         frame = 0;
         if (answers.empty() && hero::level == 0) {
@@ -153,12 +156,14 @@ void headlessgame::SetUp()
     hero::timebonus = 0;
     hero::level = 0;
     delay = 60;
+    quickretry = false;
     headless::setdeadline(10 * 60 * 1000);  // a wait that never ends fails instead of hanging
 }
 
 void headlessgame::TearDown()
 {
     EXPECT_EQ(services::livepictures(), 0) << "a picture was not freed";
+    quickretry = false;  // a comfort option a test turned on goes with it
     platform::stop();
     evneb::resetheadless();
 }

@@ -92,7 +92,8 @@ struct scratchdata {
 // attempt, the next of `attempts`, one line of keys per frame. Once the
 // answers are used up, the next campaign's end is followed by Esc in the
 // menu. It notes every rest with the screen as it stood, and how many
-// frames each attempt that ended in a death or a completion had.
+// frames each attempt that ended in a death or a completion had (a quick
+// retry's death card included).
 struct liveplayer {
     std::deque<int> answers;
     std::deque<script> attempts;  // the frame lines of each attempt
@@ -107,6 +108,7 @@ struct liveplayer {
 private:
     std::vector<std::vector<int>> keys;  // of the attempt being played, frame by frame
     int frame = 0;
+    int attemptlife = 0;  // hero::life as the attempt began
     bool leaving = false;
 
     void rest(int ms);

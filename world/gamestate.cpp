@@ -3,6 +3,7 @@
 namespace evneb {
 
 int delay = 60;
+bool quickretry = false;
 
 void startcampaign(int level)
 {

@@ -1,5 +1,6 @@
 // The game state shared by the campaign and the stages: hero::life,
-// hero::timebonus and hero::level (static members of hero), and delay.
+// hero::timebonus and hero::level (static members of hero), delay and
+// quickretry.
 #pragma once
 
 #include "world/objects.h"
@@ -8,6 +9,12 @@ namespace evneb {
 
 // Milliseconds rested at the top of every stage frame: the game speed.
 extern int delay;
+
+// A comfort option, off unless the player asks for it: after a death the
+// story screens already seen in this campaign are skipped, and the death card
+// holds quickcard ms instead of its full time (its rest and the stage's closing rest).
+extern bool quickretry;
+constexpr int quickcard = 500;
 
 // Speed 1 to 9 rests 100 - 10 x speed ms a frame; the speed shown for a rest
 // is the rest in tens of ms, less 10, made positive (60 ms is speed 4).

@@ -50,7 +50,7 @@ void removefiles()
 }
 
 // The game's data with a short good sound for each of its own: a verified
-// run plays no sound, only checks the files, and 6 MB of music read in
+// run plays no sound, only checks the files, and 12.7 MB of sound read in
 // every run would take most of its time (under valgrind, minutes).
 void makedata()
 {

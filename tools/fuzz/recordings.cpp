@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::reset();
     int speed = 0;
     try {
-        speed = services::startreplay(file.string(), services::playback::verify);
+        speed = services::startreplay(file.string(), services::playback::verify).speed;
     } catch (const services::badrecording& bad) {
         if (bad.file != file.string() || bad.what.empty()) fail("a refusal without a reason");
         if (bad.line < 0 || static_cast<std::size_t>(bad.line) > linecount(text))

@@ -2,7 +2,7 @@
 # Writes the seed recordings for the recording fuzzers into FOLDER: the demo
 # (a whole campaign) and parts of it, short visits to every screen of the
 # menu, a stage quit from the pause prompt, a lost campaign, comments, CRLF
-# line ends, and recordings that are damaged or do not fit the game; then
+# line ends, a quick retry, and recordings that are damaged or do not fit the game; then
 # the kept recording fixtures.
 # Usage: recordingseeds.sh FOLDER
 set -euo pipefail
@@ -43,6 +43,10 @@ seed binary "$header\n\x01\x02\n"
 seed oldformat 'evneb-recording 0 game 1.1 speed 4\n'
 seed othergame 'evneb-recording 1 game 2.0 speed 4\n'
 seed badspeed 'evneb-recording 1 game 1.1 speed 0\n'
+# A death in stage 1 (off the first floor's end) with quick retry: no story screens again.
+right11=$(printf 'frame R\\n%.0s' {1..11})
+seed quickretry "$header quickretry\nmenu ENTER +10\nenter story1 +10\nenter story2 +10\nenter intro1 +10\n${right11}end 1 death 11\nenter intro1 +10\nframe E\npause Y +10\nend 1 quit 1\nover quit in stage 1\n"
+seed badoption 'evneb-recording 1 game 1.1 speed 4 quickretry quickretry slow\n'
 seed badlines "$header\nmenu HOME +1\nspeed 10 +1\nenter nowhere +1\nframe LL\npause X +1\nend 5 death 1\nover score\n"
 seed notime "$header\nmenu ESC\n"
 seed bigtime "$header\nmenu ESC +999999999\n"
