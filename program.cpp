@@ -179,6 +179,9 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         platform::stop();
         return 1;
     }
+    // The window says when it shows a recording rather than the player's game.
+    if (chosen.demo) platform::settitle(std::string(platform::gametitle) + " - demo");
+    if (!chosen.replay.empty()) platform::settitle(replaytitle(chosen.replay));
     int status = 0;
     try {
         if (!verifying) {
@@ -202,6 +205,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
                 playstage(stage.path, stage.parline);
             } catch (const services::replayended&) {
                 // A replay in the window is over: the player plays on from the menu.
+                platform::settitle(platform::gametitle);
             }
             menuloop();
         }

@@ -8,6 +8,9 @@
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include "evnebicon.h"  // the package's own XPM, made at configure time
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +25,10 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+// The XPM data the library's X11 driver puts on the windows it makes; its
+// headers leave it out.
+extern "C" void* allegro_icon;
 
 namespace platform {
 
@@ -107,6 +114,7 @@ struct windowstate {
     int pollsinarow = 0;
     clock::time_point lastshown;
     std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
+    std::string title = gametitle;
 };
 
 windowstate window;
@@ -219,6 +227,56 @@ void sleepuntil(clock::time_point until)
     if ((window.eventspaused && eventsqueued()) || ppoll(waits, count, &length, nullptr) > 0) takeevents();
 }
 
+// The channel of a pixel value under `mask`, as 0-255.
+unsigned long channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return ((pixel & mask) >> shift) * 255 / top;
+}
+
+// Taskbars read a window's icon from _NET_WM_ICON (width, height, then ARGB
+// pixels); the library gives only the older WM_HINTS pixmap, made from the
+// game's XPM, so its pixels are read back and given as that too.
+void givenetwmicon()
+{
+    Display* display = _xwin.display;
+    if (!display || !_xwin.wm_window) return;
+    struct displaylock {
+        displaylock() { XLOCK(); }
+        ~displaylock() { XUNLOCK(); }
+    } locked;
+    XWMHints* hints = XGetWMHints(display, _xwin.wm_window);
+    if (!hints) return;
+    const Pixmap icon = hints->flags & IconPixmapHint ? hints->icon_pixmap : None;
+    const Pixmap mask = hints->flags & IconMaskHint ? hints->icon_mask : None;
+    XFree(hints);
+    Window root;
+    int x, y;
+    unsigned width = 0, height = 0, border, depth;
+    if (icon == None || !XGetGeometry(display, icon, &root, &x, &y, &width, &height, &border, &depth)) return;
+    XImage* picture = XGetImage(display, icon, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* shape = mask == None ? nullptr : XGetImage(display, mask, 0, 0, width, height, 1, XYPixmap);
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (picture) {
+        std::vector<unsigned long> data = {width, height};
+        for (unsigned py = 0; py < height; ++py)
+            for (unsigned px = 0; px < width; ++px) {
+                const unsigned long pixel = XGetPixel(picture, static_cast<int>(px), static_cast<int>(py));
+                const bool shown = !shape || XGetPixel(shape, static_cast<int>(px), static_cast<int>(py));
+                data.push_back((shown ? 0xff000000ul : 0) | channel(pixel, visual->red_mask) << 16 |
+                               channel(pixel, visual->green_mask) << 8 | channel(pixel, visual->blue_mask));
+            }
+        // Xlib takes 32-bit properties as longs.
+        XChangeProperty(display, _xwin.wm_window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+        XDestroyImage(picture);
+    }
+    if (shape) XDestroyImage(shape);
+}
+
 bool setmode(bool fullscreen, std::string& problem)
 {
     pauseevents(false);
@@ -226,6 +284,7 @@ bool setmode(bool fullscreen, std::string& problem)
     if (get_desktop_resolution(&width, &height) != 0) width = gamewidth, height = gameheight;
     screenlayout layout = layoutfor(window.scale, fullscreen, width, height);
     askfullscreen(fullscreen);  // before the window is first shown
+    givenetwmicon();
     set_color_depth(window.depth);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, layout.width, layout.height, 0, 0) != 0) {
         problem = std::string("the window could not be opened (is a display available?): ") + allegro_error;
@@ -234,7 +293,7 @@ bool setmode(bool fullscreen, std::string& problem)
     }
     // The game draws, loads and picks colours in 16 bits, whatever the window's depth.
     set_color_depth(16);
-    set_window_title("EV & NEB");
+    set_window_title(window.title.c_str());
     set_close_button_callback(onclosebutton);
     XSetIOErrorHandler(ondisplaylost);
     if (window.frame) destroy_bitmap(window.frame);
@@ -354,6 +413,10 @@ bool startlibrary(std::string& problem)
         catchendsignals();
         return true;
     }
+    // The library gives the window it makes the icon it finds here: the game's own.
+    allegro_icon = const_cast<char**>(evnebicon);
+    // The window's class, which the desktop entry's StartupWMClass names.
+    xwin_set_window_name("evneb", "evneb");
     if (allegro_init() != 0) {
         problem = std::string("the Allegro library could not start (is a display available?)");
         if (allegro_error[0]) problem += std::string(": ") + allegro_error;
@@ -402,6 +465,12 @@ bool openwindow(const windowchoice& choice, std::string& problem)
     clear_to_color(window.canvas, 0);
     catchendsignals();
     return true;
+}
+
+void settitle(const std::string& title)
+{
+    window.title = title;
+    if (!window.nowindow && screen) set_window_title(title.c_str());
 }
 
 void stop()

@@ -33,6 +33,7 @@ struct machine {
     std::multimap<long long, std::function<void()>> actions;
     std::function<void(int)> restwatcher;
     bool windowopened = false;
+    std::vector<std::string> titles;  // every title the window was given
     BITMAP* screen = nullptr;
     bool librarystarted = false;
     std::vector<std::string> warnings;
@@ -166,6 +167,10 @@ void at(long long t, std::function<void()> action) { state.actions.emplace(t, st
 
 bool windowopened() { return state.windowopened; }
 
+std::string title() { return state.titles.empty() ? "" : state.titles.back(); }
+
+const std::vector<std::string>& titles() { return state.titles; }
+
 void onrest(std::function<void(int ms)> watcher) { state.restwatcher = std::move(watcher); }
 
 void setdesktop(int width, int height)
@@ -204,8 +209,11 @@ bool openwindow(const windowchoice& choice, std::string& /*problem*/)
     state.scale = windowedscale(choice.scale, state.desktopwidth, state.desktopheight);
     setmode(choice.fullscreen);
     state.windowopened = true;
+    state.titles.push_back(gametitle);
     return true;
 }
+
+void settitle(const std::string& title) { state.titles.push_back(title); }
 
 // The library stays up between tests; only the sounds go.
 void stop() { stopsound(); }

@@ -56,6 +56,10 @@ void onrest(std::function<void(int ms)> watcher);
 
 // Whether the program has opened its window (the memory screen) since reset().
 bool windowopened();
+// The window's title as the game last set it (platform::gametitle as it
+// opens; "" before), and every title it was given since reset(), in order.
+std::string title();
+const std::vector<std::string>& titles();
 
 // The size of the desktop the window is opened on (640x480 after reset()).
 void setdesktop(int width, int height);

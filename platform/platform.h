@@ -47,6 +47,10 @@ bool openwindow(const windowchoice& choice, std::string& problem);
 inline bool openwindow(std::string& problem) { return openwindow(windowchoice{}, problem); }
 // Whether the window covers the screen now (F11 switches it at any moment).
 bool fullscreen();
+// The window's title, gametitle as it opens: the game says there when a
+// recording is shown rather than played. Kept when F11 switches.
+constexpr const char* gametitle = "EV & NEB";
+void settitle(const std::string& title);
 // Closes the sound device and the window and shuts the library down.
 void stop();
 

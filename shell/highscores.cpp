@@ -5,6 +5,7 @@
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
+#include "shell/menu.h"
 #include "world/gamestate.h"
 
 #include <algorithm>
@@ -292,6 +293,7 @@ int highscores()
                     services::watchrun(services::runsfolder() + "/" + rows[chosen].entry.run);
                 delay = delayforspeed(start.speed);
                 quickretry = start.quickretry;
+                platform::settitle(replaytitle(rows[chosen].entry.run));
             } catch (const services::badrecording& bad) {
                 message = "Its run cannot be read: " + bad.what;
                 continue;

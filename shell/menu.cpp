@@ -24,6 +24,8 @@ void showmenu(BITMAP* menu)
 
 }  // namespace
 
+std::string replaytitle(const std::string& file) { return std::string(platform::gametitle) + " - replay of " + file; }
+
 void mainmenu()
 {
     platform::playmusic(platform::music::menu);
@@ -81,6 +83,7 @@ void menuloop()
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.
+            platform::settitle(platform::gametitle);
             if (playerdelay) {
                 delay = playerdelay;
                 quickretry = playerquick;
@@ -90,6 +93,7 @@ void menuloop()
             // A run watched from the table that does not fit the game ends there.
             if (!playerdelay) throw;
             services::stopwatching();
+            platform::settitle(platform::gametitle);
             platform::warn("the run " + bad.file + " does not fit the game (line " + std::to_string(bad.line) + ": " +
                            bad.what + ")");
             delay = playerdelay;

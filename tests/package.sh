@@ -113,7 +113,7 @@ check "--help exits with 0 (got status $status)" test "$status" -eq 0
 options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u)
 check "--help names options" test -n "$options"
 for option in $options; do
-    check "the manual page explains $option" grep -qE -- "^ +$option( |$)" <<<"$page"
+    check "the manual page explains $option" grep -qE -- "^ +(-[a-zA-Z], )?$option( |$)" <<<"$page"
 done
 
 echo "package test: all checks passed"

@@ -171,6 +171,35 @@ TEST_F(Recording, DemoVerifiesToTheBestScore)
     EXPECT_GT(headless::now(), 45000);  // the recording's own pace: its waits and 373 frames of 60 ms
 }
 
+// The window's title says while a recording is shown, and no longer once
+// the player plays on.
+TEST_F(Recording, WindowTitleSaysWhenARecordingIsShown)
+{
+    const std::string recording = file("game.rec");
+    std::ofstream(recording) << recordingtext(quitinstage1());
+    struct shown {
+        std::vector<std::string> args;
+        std::vector<std::string> titles;  // in order, from the window's opening
+    };
+    const shown runs[] = {
+        {{}, {"EV & NEB"}},
+        {{"--demo"}, {"EV & NEB", "EV & NEB - demo", "EV & NEB"}},
+        {{"--replay", recording}, {"EV & NEB", "EV & NEB - replay of " + recording, "EV & NEB"}},
+    };
+    for (const shown& r : runs) {
+        evneb::resetheadless();
+        // Esc at a story screen ends a replay; a second Esc ends the program.
+        headless::press(KEY_ESC, 5000, 5100);
+        headless::press(KEY_ESC, 7000, 7100);
+        std::string during;
+        headless::at(4000, [&during] { during = headless::title(); });
+        std::string out, err;
+        EXPECT_EQ(run(r.args, out, err), 0) << err;
+        EXPECT_EQ(headless::titles(), r.titles);
+        EXPECT_EQ(during, r.titles.size() > 1 ? r.titles[1] : r.titles[0]);
+    }
+}
+
 TEST_F(Recording, EscEndsAReplayAndThePlayerPlaysOn)
 {
     std::string out, err;

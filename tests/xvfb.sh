@@ -92,6 +92,18 @@ shootuntil() {
     return 1
 }
 
+# The id of the window whose title (WM_NAME) is exactly TEXT, waiting up to
+# 15 s for it; nothing when there is none.
+windownamed() {
+    local id
+    for _ in $(seq 75); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 titleshown() { [ "$(brightpixels "$1" 304x8+20+20)" -gt 200 ]; }
 
 # The y of the hero of stages 1 and 2 (EV) in a screenshot at scale 1: the top
