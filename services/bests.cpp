@@ -58,24 +58,16 @@ bool goodrun(const std::string& run)
 // be written: no folder, or a damaged file that could not be put aside.
 bests readlocked(bool& usable)
 {
-    usable = !playerfolder().empty();
     bests kept;
-    if (!usable) return kept;
-    const std::string path = bestspath();
-    std::string bytes, problem;
-    std::error_code error;
-    if (!fs::exists(path, error) && !error) return kept;
-    if (readbytes(path, largestfile, bytes, problem) && readbests(bytes, kept, problem)) return kept;
-    kept = bests{};
-    const std::string aside = path + ".damaged-" + compactdate();
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platform::warn("the bests " + path + " could not be read (" + problem + "); they are kept as " + aside +
-                       ", and new bests start");
-    } else {
-        usable = false;
-        warnunwritable("the bests " + path + " could not be read (" + problem +
-                       "), nor put aside: " + std::strerror(errno) + "; no best is kept");
-    }
+    usable = readplayerfile(
+        bestspath(), largestfile,
+        [&](const std::string& bytes, std::string& problem) {
+            bests read;  // a damaged file leaves nothing half-read behind
+            if (!readbests(bytes, read, problem)) return false;
+            kept = read;
+            return true;
+        },
+        "the bests", "they are kept as", "and new bests start", "no best is kept");
     return kept;
 }
 

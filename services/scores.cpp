@@ -86,24 +86,16 @@ bool text(const std::string& bytes)
 // written: no folder, or a damaged file that could not be put aside.
 std::vector<scoreentry> readlocked(bool& usable)
 {
-    usable = !playerfolder().empty();
     std::vector<scoreentry> entries;
-    if (!usable) return entries;
-    const std::string path = scorespath();
-    std::string bytes, problem;
-    std::error_code error;
-    if (!fs::exists(path, error) && !error) return entries;
-    if (readbytes(path, largesttable, bytes, problem) && readscores(bytes, entries, problem)) return entries;
-    entries.clear();
-    const std::string aside = path + ".damaged-" + compactdate();
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platform::warn("the high-score table " + path + " could not be read (" + problem + "); it is kept as " + aside +
-                       ", and a new table starts");
-    } else {
-        usable = false;
-        warnunwritable("the high-score table " + path + " could not be read (" + problem +
-                       "), nor put aside: " + std::strerror(errno) + "; no score is kept");
-    }
+    usable = readplayerfile(
+        scorespath(), largesttable,
+        [&](const std::string& bytes, std::string& problem) {
+            std::vector<scoreentry> read;  // a damaged file leaves nothing half-read behind
+            if (!readscores(bytes, read, problem)) return false;
+            entries = read;
+            return true;
+        },
+        "the high-score table", "it is kept as", "and a new table starts", "no score is kept");
     return entries;
 }
 
@@ -411,6 +403,26 @@ std::string describescores()
         out += line;
     }
     return out;
+}
+
+bool readplayerfile(const std::string& path, std::uintmax_t largest,
+                    const std::function<bool(const std::string& bytes, std::string& problem)>& parse,
+                    const std::string& what, const std::string& kept, const std::string& fresh, const std::string& lost)
+{
+    if (playerfolder().empty()) return false;
+    std::string bytes, problem;
+    std::error_code error;
+    if (!fs::exists(path, error) && !error) return true;
+    if (readbytes(path, largest, bytes, problem) && parse(bytes, problem)) return true;
+    const std::string aside = path + ".damaged-" + compactdate();
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        platform::warn(what + " " + path + " could not be read (" + problem + "); " + kept + " " + aside + ", " +
+                       fresh);
+        return true;
+    }
+    warnunwritable(what + " " + path + " could not be read (" + problem + "), nor put aside: " + std::strerror(errno) +
+                   "; " + lost);
+    return false;
 }
 
 }  // namespace services

@@ -23,6 +23,8 @@
 // warning, and the game goes on without keeping the score.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,16 @@ std::string compactdate();
 // One warning, at most once in a program's run, that the player's folder
 // cannot be written; the game goes on.
 void warnunwritable(const std::string& what);
+// Reads one of the player's files with its lock held: `parse` takes its
+// bytes and says why they are bad. A missing file reads as empty; a damaged
+// one is put aside as PATH.damaged-DATE with one warning ("WHAT PATH could
+// not be read (WHY); KEPT PATH.damaged-DATE, FRESH"). False when the file
+// must not be written: no folder, or a damaged file that could not be put
+// aside (then LOST ends the warning).
+bool readplayerfile(const std::string& path, std::uintmax_t largest,
+                    const std::function<bool(const std::string& bytes, std::string& problem)>& parse,
+                    const std::string& what, const std::string& kept, const std::string& fresh,
+                    const std::string& lost);
 
 // ---- Trust
 
