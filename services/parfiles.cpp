@@ -12,8 +12,16 @@ namespace services {
 namespace {
 
 constexpr int formatversion = 1;
-// A par file is a few lines; anything much bigger is not one.
-constexpr std::uintmax_t largestfile = 4096;
+// A par file is a few lines and its route; anything much bigger is not one.
+constexpr std::uintmax_t largestfile = 128 * 1024;
+constexpr int routewords = 16;  // frames to a route line
+
+// The keys of a route's frame as its word has them: L, R and U in that order, or "-".
+bool routeword(const std::string& word)
+{
+    static const char* const words[] = {"-", "L", "R", "U", "LR", "LU", "RU", "LRU"};
+    return std::find(std::begin(words), std::end(words), word) != std::end(words);
+}
 
 [[noreturn]] void bad(const std::string& name, int line, const std::string& what)
 {
@@ -56,6 +64,17 @@ stagepar readparfile(const std::string& text, const std::string& name)
             header = true;
             continue;
         }
+        if (words[0] == "route") {
+            if (words.size() < 2) bad(name, line, "a route line gives the keys of one frame or more");
+            for (std::size_t w = 1; w < words.size(); ++w) {
+                if (!routeword(words[w]))
+                    bad(name, line, "'" + words[w] + "' is not the keys of a frame (L, R and U in that order, or -)");
+                if (par.route.size() >= static_cast<std::size_t>(longestroute))
+                    bad(name, line, "the route is longer than " + std::to_string(longestroute) + " frames");
+                par.route.push_back("frame " + words[w]);
+            }
+            continue;
+        }
         if (words.size() != 2) bad(name, line, "a line of a par file is 'hash HASH' or 'par FRAMES|cannot'");
         if (words[0] == "hash") {
             if (hashread) bad(name, line, "the hash is given twice");
@@ -82,14 +101,22 @@ stagepar readparfile(const std::string& text, const std::string& name)
     if (!header) bad(name, 0, "it is empty");
     if (!hashread) bad(name, 0, "it has no hash line");
     if (!parread) bad(name, 0, "it has no par line");
+    if (!par.route.empty() && (!par.winnable || static_cast<int>(par.route.size()) != par.frames))
+        bad(name, 0, "its route does not take the par's frames");
     return par;
 }
 
 std::string writeparfile(const stagepar& par, const std::string& stagename)
 {
-    return "# The par of " + stagename + ", kept by the route finder.\nevneb-par " + std::to_string(formatversion) +
-           "\nhash         " + par.hash + "\npar          " + (par.winnable ? std::to_string(par.frames) : "cannot") +
-           "\n";
+    std::string text = "# The par of " + stagename + ", kept by the route finder.\nevneb-par " +
+                       std::to_string(formatversion) + "\nhash         " + par.hash + "\npar          " +
+                       (par.winnable ? std::to_string(par.frames) : "cannot") + "\n";
+    for (std::size_t at = 0; at < par.route.size(); ++at) {
+        text += at % routewords == 0 ? "route       " : "";
+        text += " " + par.route[at].substr(par.route[at].find(' ') + 1);
+        text += at % routewords == routewords - 1 || at + 1 == par.route.size() ? "\n" : "";
+    }
+    return text;
 }
 
 bool loadparfile(const std::string& path, stagepar& par, std::string& problem)

@@ -6,15 +6,22 @@
 //   evneb-par 1
 //   hash         6c1e0a4f9b2d3e57
 //   par          112
+//   route        R R R R RU R R R R - - - L L LU L
+//   route        ...
 //
 // `par` is the fewest frames that win the stage, or `cannot` when it cannot
-// be won. A par file is written whole beside the old one and renamed over
-// it; one that cannot be read is left as it is. Two copies of the game that
-// keep a par at once each write a file of their own and rename it into
-// place, so the file is whole either way.
+// be won. The `route` lines, when there are any, give a line that wins in
+// those frames, the keys of each frame as a recording's frame line has them
+// ("-" for none), sixteen frames to a line: practice draws it as a ghost.
+//
+// A par file is written whole beside the old one and renamed over it; one
+// that cannot be read is left as it is. Two copies of the game that keep a
+// par at once each write a file of their own and rename it into place, so
+// the file is whole either way.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -29,10 +36,15 @@ struct stagepar {
     std::string hash;  // the content hash of the stage file it is for
     bool winnable = false;
     int frames = 0;  // the fewest frames that win the stage, when it is winnable
+    // A line that wins in `frames`, as frame lines ("frame RU", "frame -");
+    // empty when none is kept.
+    std::vector<std::string> route;
 };
 
 // The most frames a par may say.
 constexpr int mostparframes = 1000000;
+// The longest route a par file keeps; a longer win is kept without its route.
+constexpr int longestroute = 20000;
 
 // Where the par of the stage file at `stagepath` is kept: beside it, NAME.par
 // for NAME.stage (".par" added to any other name).

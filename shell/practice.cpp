@@ -5,9 +5,11 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
+#include "stages/ghost.h"
 #include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
@@ -67,6 +69,48 @@ void drawover(const timerview& v)
     if (platform::timershown()) drawtimer(platform::screenbitmap(), v);
 }
 
+// G cycles the ghost through the runs there are: none, the player's best
+// attempt, the proven route.
+enum class ghostrun { none, best, route };
+constexpr const char* ghostnames[] = {"GHOST: NONE", "GHOST: YOUR BEST", "GHOST: PROVEN ROUTE"};
+constexpr int ghostlabelframes = 90;  // how long the ghost's name shows after G
+
+// Where the hero of a recorded attempt stood, frame by frame; no places
+// when the recording cannot be read (said in one warning).
+routetrace recordedtrace(const services::stagefile& file, const std::string& text, const std::string& name)
+{
+    std::vector<std::string> frames;
+    try {
+        for (const services::recordline& line : services::readrecording(text, name).lines)
+            if (line.words[0] == "frame") frames.push_back(line.text);
+    } catch (const services::badrecording& bad) {
+        platform::warn("the ghost of your best is not shown: " + bad.file + " cannot be read");
+        return {};
+    }
+    return traceroute(file, frames);
+}
+
+routetrace besttrace(const services::stagefile& file, const services::bests& kept, const std::string& key)
+{
+    const services::stagebest* b = kept.find(key);
+    if (!b || b->run.empty()) return {};
+    const std::string path = services::runsfolder() + "/" + b->run;
+    std::string text, problem;
+    if (!services::readbytes(path, 1 << 20, text, problem)) {
+        platform::warn("the ghost of your best is not shown: " + path + " cannot be read (" + problem + ")");
+        return {};
+    }
+    return recordedtrace(file, text, path);
+}
+
+// The ghost that follows `now` among the runs that exist.
+ghostrun nextghost(ghostrun now, const routetrace& best, const routetrace& route)
+{
+    if (now == ghostrun::none && !best.places.empty()) return ghostrun::best;
+    if (now != ghostrun::route && !route.places.empty()) return ghostrun::route;
+    return ghostrun::none;
+}
+
 }  // namespace
 
 int stagepar(const std::string& path)
@@ -113,9 +157,15 @@ void practise(const practicestage& which)
     practiceguard guard(which);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
-    const int par = stagepar(which.path);
-    int best = bestof(services::loadbests(), which.key);
+    const std::optional<services::stagepar> known = knownpar(which.path);
+    const int par = known && known->winnable ? known->frames : 0;
+    const services::bests kept = services::loadbests();
+    int best = bestof(kept, which.key);
     const std::string intro = "intro" + std::to_string(file.number);
+    const routetrace route = known ? traceroute(file, known->route) : routetrace{};
+    routetrace bestrun = besttrace(file, kept, which.key);
+    ghostrun ghost = ghostrun::none;
+    int labelfrom = -ghostlabelframes;  // the frame G was last pressed in
     bool quick = false;
     for (;;) {
         // Every attempt as the campaign's first at the stage: five lives, the score at its start.
@@ -127,16 +177,28 @@ void practise(const practicestage& which)
         hooks.quickstart = quick;
         ending end = ending::none;
         int frames = 0;
-        bool rdown = services::practicekey(KEY_R);
-        hooks.beforeframe = [&](int) {
-            const bool now = services::practicekey(KEY_R);
-            const bool pressed = now && !rdown;
-            rdown = now;
-            if (pressed) throw restart{};
+        bool rdown = services::practicekey(KEY_R), gdown = services::practicekey(KEY_G);
+        labelfrom = -ghostlabelframes;
+        hooks.beforeframe = [&](int frame) {
+            const bool r = services::practicekey(KEY_R), g = services::practicekey(KEY_G);
+            const bool restarting = r && !rdown, cycling = g && !gdown;
+            rdown = r;
+            gdown = g;
+            if (restarting) throw restart{};
+            if (!cycling) return;
+            ghost = nextghost(ghost, bestrun, route);
+            labelfrom = frame;
         };
-        hooks.watch = [&](const stage&, const stagewatch& w) {
+        hooks.watch = [&](const stage& played, const stagewatch& w) {
             frames = w.frame;
             end = w.end;
+            BITMAP* screen = platform::screenbitmap();
+            const routetrace& run = ghost == ghostrun::best ? bestrun : route;
+            const heroplace* at = ghost == ghostrun::none ? nullptr : ghostplace(run, w.frame);
+            if (at) drawghost(screen, played.player->pic, *at, *played.player);
+            if (w.frame - labelfrom < ghostlabelframes)
+                textout_right_ex(screen, font, ghostnames[static_cast<int>(ghost)], platform::gamewidth - 5, 465,
+                                 platform::white(), platform::black());
             drawover({w.frame, par, best, {}, {}, 0});
         };
         quick = true;
@@ -146,9 +208,11 @@ void practise(const practicestage& which)
             continue;
         }
         if (end == ending::quit) return;
-        if (end == ending::completion && (best == 0 || frames < best) &&
-            services::notepractice(which.key, frames, services::attempttext(speedofdelay(delay))))
-            best = frames;
+        if (end != ending::completion || (best != 0 && frames >= best)) continue;
+        const std::string attempt = services::attempttext(speedofdelay(delay));
+        if (!services::notepractice(which.key, frames, attempt)) continue;
+        best = frames;
+        bestrun = recordedtrace(file, attempt, "your best attempt");
     }
 }
 
@@ -180,7 +244,7 @@ void practicemenu()
         }
         textout_centre_ex(screen, font, "UP, DOWN choose - ENTER practise - ESC back", platform::gamewidth / 2, 440,
                           platform::white(), -1);
-        textout_centre_ex(screen, font, "In practice: R starts again, F10 shows the timer, ESC then Y comes back here",
+        textout_centre_ex(screen, font, "In practice: R starts again, G a ghost, F10 the timer, ESC then Y back here",
                           platform::gamewidth / 2, 456, makecol(150, 150, 150), -1);
         platform::rest(10);
         for (int k : watch.look()) {

@@ -788,16 +788,8 @@ void search(const services::stagefile& file, patrolclock& clock, budget& b, cons
 // plays them: the iteration that completes the stage, or 0.
 int completes(const services::stagefile& file, const std::vector<std::string>& script)
 {
-    stage s = startedstage(file);
-    int frame = 0;
-    for (const std::string& line : script) {
-        ++frame;
-        int keys = 0;
-        for (char c : line.substr(line.find(' ') + 1)) keys |= c == 'L' ? 1 : c == 'R' ? 2 : c == 'U' ? 4 : 0;
-        ending e = playframe(s, inputof(keys), distancefor(s, frame), nullptr);
-        if (e != ending::none) return e == ending::completion ? frame : 0;
-    }
-    return 0;
+    const routetrace trace = traceroute(file, script);
+    return trace.end == ending::completion ? static_cast<int>(trace.places.size()) - 1 : 0;
 }
 
 // Works out the answer; `a` holds what is known so far when the limits end it.
@@ -1000,9 +992,27 @@ routeanswer findpar(const std::string& stagepath, const routelimits& limits, std
     par.hash = services::contenthash(bytes);
     par.winnable = answer.verdict == routeverdict::won;
     par.frames = par.winnable ? answer.frames : 0;
+    if (par.winnable && par.frames <= services::longestroute) par.route = answer.script;
     services::keepparfile(services::parpath(stagepath), par, std::filesystem::path(stagepath).filename().string(),
                           problem);
     return answer;
+}
+
+routetrace traceroute(const services::stagefile& file, const std::vector<std::string>& lines)
+{
+    stage s = startedstage(file);
+    routetrace trace;
+    trace.places.push_back({s.player->x, s.player->y});
+    for (const std::string& line : lines) {
+        if (line.rfind("frame ", 0) != 0) continue;
+        const int frame = static_cast<int>(trace.places.size());
+        int keys = 0;
+        for (char c : line.substr(6)) keys |= c == 'L' ? 1 : c == 'R' ? 2 : c == 'U' ? 4 : 0;
+        trace.end = playframe(s, inputof(keys), distancefor(s, frame), nullptr);
+        trace.places.push_back({s.player->x, s.player->y});
+        if (trace.end != ending::none) break;
+    }
+    return trace;
 }
 
 std::string verdictline(const routeanswer& answer)

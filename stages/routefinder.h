@@ -12,6 +12,7 @@
 
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
+#include "stages/runner.h"
 
 #include <atomic>
 #include <cstddef>
@@ -83,6 +84,19 @@ private:
 // Whether the stage the file describes can be won, and in how few frames.
 // `file` is a stage the stage file reader accepted.
 routeanswer findroute(const services::stagefile& file, const routelimits& limits = {}, routecontrol* control = nullptr);
+
+// Where the hero stands when a line of frames ("frame RU" lines; any other
+// line is passed over) is played on the stage as the runner plays it: first
+// its place at the intro, then after each frame, up to the frame that ends
+// the stage. Like the search, it touches nothing but the stage it builds.
+struct heroplace {
+    int x = 0, y = 0;
+};
+struct routetrace {
+    std::vector<heroplace> places;
+    ending end = ending::none;
+};
+routetrace traceroute(const services::stagefile& file, const std::vector<std::string>& lines);
 
 // The answer in a line: "can be won in 47 frames", "cannot be won",
 // "undecided after 30 s".

@@ -6,9 +6,12 @@
 #include "platform/headless.h"
 #include "services/bests.h"
 #include "services/journal.h"
+#include "services/picturefiles.h"
 #include "services/scores.h"
 #include "services/settings.h"
+#include "stages/ghost.h"
 #include "stages/overlay.h"
+#include "stages/routefinder.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 
@@ -243,6 +246,75 @@ TEST_F(Practice, TimerIsDrawnOverTheFrameOnlyWhenShown)
     ASSERT_GE(hidden.size(), shots.size());
     for (std::size_t i = 1; i < shots.size(); ++i)
         EXPECT_EQ(hidden[i], picturehash(shots[i].bitmap.get())) << "frame " << i;
+}
+
+// Where the golden trace of stage 1's route has the hero after each frame.
+std::vector<heroplace> goldenroute1()
+{
+    std::ifstream in(fs::path(__FILE__).parent_path() / "golden" / "route1.jsonl");
+    std::vector<heroplace> places;
+    for (std::string line; std::getline(in, line);) {
+        heroplace at;
+        EXPECT_EQ(std::sscanf(line.c_str() + line.find("\"hero\":"), "\"hero\":{\"x\":%d,\"y\":%d", &at.x, &at.y), 2);
+        places.push_back(at);
+    }
+    return places;
+}
+
+// With the hero left standing at its start, G in the second frame brings up
+// the proven route's ghost (there is no best yet): from then on each frame is
+// the frame without it, with the hero's picture drawn half-transparent where
+// the route's golden trace has the hero, and nothing else changed but the
+// ghost's name in the corner.
+TEST_F(Practice, GhostOfTheProvenRouteFollowsTheRoutesTrace)
+{
+    const std::vector<heroplace> route = goldenroute1();
+    ASSERT_EQ(route.size(), 48u);
+    auto standing = [&](bool ghost) {
+        std::vector<shot> shots;
+        headless::onrest([&](int ms) {
+            if (ms != delay) return;
+            shots.push_back(takeshot());
+            headless::hold(KEY_G, ghost && shots.size() == 1);
+        });
+        practise1(joined({repeat("frame -", 46), leave}));
+        headless::onrest({});
+        return shots;
+    };
+    const std::vector<shot> plain = standing(false), ghosted = standing(true);
+    ASSERT_GE(plain.size(), 46u);
+    ASSERT_EQ(plain.size(), ghosted.size());
+
+    BITMAP* ev = services::loadpicture("data/ev.bmp");
+    ASSERT_NE(ev, nullptr);
+    std::shared_ptr<BITMAP> expected(create_bitmap(platform::gamewidth, platform::gameheight), destroy_bitmap);
+    std::shared_ptr<BITMAP> opaque(create_bitmap(platform::gamewidth, platform::gameheight), destroy_bitmap);
+    const int labelx = platform::gamewidth - 5 - text_length(font, "GHOST: PROVEN ROUTE"), labely = 465;
+    EXPECT_TRUE(showstext(ghosted[2], labelx, labely, "GHOST: PROVEN ROUTE"));
+    int translucent = 0;
+    // The rest of frame k shows frame k's picture; the live hero stands at x 10, so from
+    // frame 5 the ghost is clear of it.
+    for (std::size_t k = 5; k < 46; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const heroplace at = route[k];
+        blit(plain[k].bitmap.get(), expected.get(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+        set_trans_blender(0, 0, 0, ghostalpha);
+        draw_trans_sprite(expected.get(), ev, at.x, at.y);
+        blit(plain[k].bitmap.get(), opaque.get(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+        draw_sprite(opaque.get(), ev, at.x, at.y);
+        int wrong = 0;
+        for (int y = 0; y < platform::gameheight; ++y)
+            for (int x = 0; x < platform::gamewidth; ++x) {
+                if (y >= labely && x >= labelx) continue;
+                const int seen = ghosted[k].pixel(x, y);
+                wrong += seen != getpixel(expected.get(), x, y);
+                translucent += seen != plain[k].pixel(x, y) && seen != getpixel(opaque.get(), x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Half of the hero's picture and half of the frame under it: neither alone.
+    EXPECT_GT(translucent, 1000);
+    services::freepicture(ev);
 }
 
 TEST_F(Practice, F10SwitchesTheTimerAndTheSettingsFileKeepsIt)

@@ -77,6 +77,22 @@ TEST_F(RouteFinder, ProvesTheExampleStagesAtTheirPars)
     EXPECT_TRUE(headless::warnings().empty());
 }
 
+// Every par the game ships keeps a route that wins in the par's frames.
+TEST_F(RouteFinder, ShippedParsKeepARouteThatWinsInPar)
+{
+    std::vector<std::string> paths;
+    for (int n = 1; n <= 4; ++n) paths.push_back(campaignstagefile(n));
+    for (const examplestage& e : examples) paths.push_back(extrastage(e.name));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::optional<services::stagepar> par = knownpar(path);
+        ASSERT_TRUE(par && par->winnable);
+        const routetrace trace = traceroute(services::loadstagefile(path), par->route);
+        EXPECT_EQ(trace.end, ending::completion);
+        EXPECT_EQ(static_cast<int>(trace.places.size()) - 1, par->frames);
+    }
+}
+
 // Each line a winning script gives, played on a stage of its own, ends in
 // completion on its last frame (the route finder checks it; here the script
 // is played by the test itself, through the whole stage runner).
@@ -162,13 +178,24 @@ TEST_F(RouteFinder, RunsOnAThreadAndStopsWhenAsked)
 
 TEST_F(ParFiles, ReadBackAsWritten)
 {
-    for (const services::stagepar& par :
-         {services::stagepar{"0123456789abcdef", true, 53}, services::stagepar{"fedcba9876543210", false, 0}}) {
-        const services::stagepar back = services::readparfile(services::writeparfile(par, "x.stage"), "x.par");
+    for (services::stagepar par :
+         {services::stagepar{"0123456789abcdef", true, 53, {}}, services::stagepar{"fedcba9876543210", false, 0, {}},
+          services::stagepar{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")}}) {
+        if (par.frames == 18) par.route.push_back("frame LU");
+        const std::string text = services::writeparfile(par, "x.stage");
+        const services::stagepar back = services::readparfile(text, "x.par");
         EXPECT_EQ(back.hash, par.hash);
         EXPECT_EQ(back.winnable, par.winnable);
         EXPECT_EQ(back.frames, par.frames);
+        EXPECT_EQ(back.route, par.route);
     }
+    // A route sixteen frames to a line, lined up under the par.
+    services::stagepar par{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")};
+    par.route.push_back("frame LU");
+    EXPECT_NE(services::writeparfile(par, "x.stage")
+                  .find("par          18\nroute        R R R R R R R R R R R R R R R R\nroute        R LU\n"),
+              std::string::npos)
+        << services::writeparfile(par, "x.stage");
     EXPECT_EQ(services::parpath("a/tower.stage"), "a/tower.par");
     EXPECT_EQ(services::parpath("a/tower"), "a/tower.par");
     EXPECT_EQ(services::parpath("a/tower.txt"), "a/tower.txt.par");
@@ -202,6 +229,12 @@ TEST_F(ParFiles, BadFilesAreRefusedWithTheirFault)
         {"par a word", head + hash + "par many\n", "a whole number of frames from 1"},
         {"a line too long", head + hash + "par 5 6\n", "a line of a par file is"},
         {"an unknown line", head + hash + "best 5\n", "'best' is not a line of a par file"},
+        {"a route of no frames", head + hash + "par 2\nroute\n", "the keys of one frame or more"},
+        {"a route's key not a key", head + hash + "par 2\nroute R X\n", "'X' is not the keys of a frame"},
+        {"a route's keys out of order", head + hash + "par 2\nroute R UR\n", "'UR' is not the keys of a frame"},
+        {"a route short of the par", head + hash + "par 3\nroute R R\n", "its route does not take the par's frames"},
+        {"a route past the par", head + hash + "par 1\nroute R\nroute R\n", "its route does not take the par's"},
+        {"a route of no win", head + hash + "par cannot\nroute R\n", "its route does not take the par's frames"},
     };
     for (const badpar& c : cases) {
         try {
@@ -214,7 +247,7 @@ TEST_F(ParFiles, BadFilesAreRefusedWithTheirFault)
     }
     // A file far bigger than any par file is not read at all.
     scratchfolder scratch;
-    writetext(scratch / "big.par", head + hash + "par 5\n" + std::string(10000, '#'));
+    writetext(scratch / "big.par", head + hash + "par 5\n" + std::string(200000, '#'));
     services::stagepar par;
     std::string problem;
     EXPECT_FALSE(services::loadparfile((scratch / "big.par").string(), par, problem));

@@ -50,7 +50,7 @@ bool hexhash(const std::string& hash)
 
 bool same(const services::stagepar& a, const services::stagepar& b)
 {
-    return a.hash == b.hash && a.winnable == b.winnable && a.frames == b.frames;
+    return a.hash == b.hash && a.winnable == b.winnable && a.frames == b.frames && a.route == b.route;
 }
 
 void removefolder()
