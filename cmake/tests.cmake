@@ -84,6 +84,7 @@ evneb_script_test(nodisplay window 120 nodisplay.sh $<TARGET_FILE:evneb>)
 evneb_program_test(window_sound window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:closewindow> ${CMAKE_BINARY_DIR}/shots/sound)
 evneb_program_test(window_record window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/record)
 evneb_program_test(window_scores window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/scores)
+evneb_program_test(window_practice window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/practice)
 evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
 # The Debian package, made from its own release build in package/.
 evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)
