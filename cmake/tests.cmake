@@ -18,8 +18,9 @@ enable_testing()
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 
-# The game headless: one CTest test per GoogleTest case. The longest cases
-# play a whole campaign in well under a minute.
+# The game headless: one CTest test per GoogleTest suite (cmake/testsuites.cmake
+# lists them once the program is built). The longest suite, the table of
+# broken pictures, takes about 20 s under the sanitizers.
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 add_executable(evnebtests ${TEST_SOURCES})
 target_link_libraries(evnebtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
@@ -27,9 +28,17 @@ add_dependencies(evnebtests gamedata)
 # The high-score tests verify runs as the game does, with the real program's --verify.
 target_compile_definitions(evnebtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
 add_dependencies(evnebtests evneb)
+set(suitelist ${CMAKE_BINARY_DIR}/evnebtests_suites.cmake)
+add_custom_command(TARGET evnebtests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:evnebtests> -D OUTPUT=${suitelist} -D LABEL=unit
+    -D TIMEOUT=180 -D WORKDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake
+  BYPRODUCTS ${suitelist} VERBATIM)
+# Before the first build there is no list yet: CTest then says so as a failing test.
+file(WRITE ${CMAKE_BINARY_DIR}/evnebtests_include.cmake
+  "if(EXISTS [==[${suitelist}]==])\n  include([==[${suitelist}]==])\nelse()\n"
+  "  add_test(evnebtests_NOT_BUILT evnebtests_NOT_BUILT)\nendif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/evnebtests_include.cmake)
 include(GoogleTest)
-gtest_discover_tests(evnebtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS unit TIMEOUT 120)
 
 # GoogleTest cases too long for the quick tier (tests/slow/): full route
 # searches of the campaign stages.
