@@ -7,6 +7,7 @@
 #include "services/version.h"
 #include "shell/campaign.h"
 #include "shell/highscores.h"
+#include "shell/mystages.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "world/gamestate.h"
@@ -80,6 +81,10 @@ void menuloop()
             if (services::screenkey(KEY_F5)) {
                 choose();
                 practicemenu();
+            }
+            if (services::screenkey(KEY_F6)) {
+                choose();
+                mystages();
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.

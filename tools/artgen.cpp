@@ -1668,19 +1668,19 @@ BITMAP* drawmenu()
     destroy_bitmap(neb);
     destroy_bitmap(nebm);
     // The choices on a dark panel.
-    rectfill(b, 206, 170, 434, 370, pack(rgb{24, 14, 16}));
-    rect(b, 206, 170, 434, 370, pack(rgb{220, 160, 60}));
-    rect(b, 209, 173, 431, 367, pack(rgb{120, 70, 30}));
+    rectfill(b, 198, 170, 442, 370, pack(rgb{24, 14, 16}));
+    rect(b, 198, 170, 442, 370, pack(rgb{220, 160, 60}));
+    rect(b, 201, 173, 439, 367, pack(rgb{120, 70, 30}));
     lettering choice;
     choice.sx = 2;
     choice.sy = 2;
     choice.top = {255, 255, 255};
     choice.bottom = {220, 214, 200};
-    const char* lines[] = {"ENTER - PLAY", "F1 - HELP",     "F2 - SETTINGS", "F3 - CREDITS",
-                           "F4 - SCORES",  "F5 - PRACTICE", "ESC - QUIT"};
-    for (int i = 0; i < 7; ++i) {
+    const char* lines[] = {"ENTER - PLAY", "F1 - HELP",     "F2 - SETTINGS",  "F3 - CREDITS",
+                           "F4 - SCORES",  "F5 - PRACTICE", "F6 - MY STAGES", "ESC - QUIT"};
+    for (int i = 0; i < 8; ++i) {
         BITMAP* t = letters(lines[i], choice);
-        stamp(b, t, 234, 184 + i * 26);
+        stamp(b, t, 224, 183 + i * 23);
         destroy_bitmap(t);
     }
     lettering credit;

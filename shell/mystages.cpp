@@ -1,0 +1,165 @@
+#include "shell/mystages.h"
+
+#include "platform/platform.h"
+#include "services/parfiles.h"
+#include "services/scores.h"
+#include "services/stagefiles.h"
+#include "shell/highscores.h"
+#include "shell/practice.h"
+#include "stages/routefinder.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace evneb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int firstrow = 100, rowheight = 12, rowsshown = 26;
+
+int grey() { return makecol(150, 150, 150); }
+
+std::string stagesfolder()
+{
+    const std::string folder = services::playerfolder();
+    return folder.empty() ? "" : folder + "/stages";
+}
+
+std::string parshown(const std::string& path)
+{
+    const std::optional<services::stagepar> par = knownpar(path);
+    if (!par) return "NOT PROVEN";
+    return par->winnable ? std::to_string(par->frames) + " FRAMES" : "CANNOT BE WON";
+}
+
+// The list with the chosen line under its bar, from line `top` on, and `footer` at the bottom.
+void drawlist(const std::vector<ownstage>& stages, int chosen, int top, const std::string& footer)
+{
+    BITMAP* screen = platform::screenbitmap();
+    clear_to_color(screen, platform::black());
+    textout_centre_ex(screen, font, "MY STAGES", platform::gamewidth / 2, 40, platform::white(), -1);
+    textout_ex(screen, font, "FILE", 40, 80, grey(), -1);
+    textout_ex(screen, font, "TITLE", 250, 80, grey(), -1);
+    textout_right_ex(screen, font, "PAR", 600, 80, grey(), -1);
+    if (stages.empty())
+        textout_centre_ex(screen, font, "NO STAGES OF YOUR OWN YET: N MAKES ONE", platform::gamewidth / 2, firstrow,
+                          platform::white(), -1);
+    for (int i = top; i < static_cast<int>(stages.size()) && i < top + rowsshown; ++i) {
+        const ownstage& s = stages[static_cast<std::size_t>(i)];
+        const int y = firstrow + (i - top) * rowheight;
+        if (i == chosen) rectfill(screen, 30, y - 2, 610, y + 9, makecol(0, 0, 120));
+        textout_ex(screen, font, s.name.substr(0, 25).c_str(), 40, y, platform::white(), -1);
+        textout_ex(screen, font, s.title.empty() ? "(CANNOT BE READ)" : s.title.substr(0, 25).c_str(), 250, y,
+                   s.title.empty() ? grey() : platform::white(), -1);
+        textout_right_ex(screen, font, s.par.c_str(), 600, y, platform::white(), -1);
+    }
+    textout_centre_ex(screen, font, footer.c_str(), platform::gamewidth / 2, 440, platform::white(), -1);
+}
+
+// Y (true) or N and Esc (false), asked on the list's last line.
+bool confirm(const std::vector<ownstage>& stages, int chosen, int top, const std::string& question)
+{
+    presses answer({KEY_Y, KEY_N, KEY_ESC});
+    for (;;) {
+        drawlist(stages, chosen, top, question);
+        platform::rest(10);
+        for (int k : answer.look()) {
+            waitforrelease(k);
+            return k == KEY_Y;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<ownstage> ownstages()
+{
+    std::vector<ownstage> all;
+    const std::string folder = stagesfolder();
+    if (folder.empty()) return all;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".stage" && it->is_regular_file(error))
+            all.push_back({it->path().string(), it->path().filename().string(), "", ""});
+    std::sort(all.begin(), all.end(), [](const ownstage& a, const ownstage& b) { return a.name < b.name; });
+    for (ownstage& s : all) {
+        try {
+            s.title = services::loadstagefile(s.path).title;
+        } catch (const services::badstagefile&) {
+            s.title.clear();
+        }
+        s.par = parshown(s.path);
+    }
+    return all;
+}
+
+std::string newstagepath()
+{
+    const std::string folder = stagesfolder();
+    if (folder.empty()) return "";
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        const std::string path = folder + "/stage" + std::to_string(n) + ".stage";
+        if (!fs::exists(path, error)) return path;
+    }
+}
+
+bool removestage(const std::string& path, std::string& problem)
+{
+    std::error_code error;
+    if (!fs::remove(path, error)) {
+        problem = error ? error.message() : "it is not there";
+        return false;
+    }
+    fs::remove(services::parpath(path), error);  // a stage without its file keeps no par
+    return true;
+}
+
+void mystages()
+{
+    std::vector<ownstage> stages = ownstages();
+    int chosen = 0, top = 0;
+    const std::vector<int> keys = {KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DEL, KEY_ESC};
+    presses watch(keys);
+    const std::string footer = "UP, DOWN choose - ENTER play - DEL delete - ESC back";
+    for (;;) {
+        const int count = static_cast<int>(stages.size());
+        chosen = std::clamp(chosen, 0, std::max(count - 1, 0));
+        top = std::clamp(top, std::max(chosen - rowsshown + 1, 0), chosen);
+        drawlist(stages, chosen, top, footer);
+        platform::rest(10);
+        for (int k : watch.look()) {
+            if (k == KEY_ESC) {
+                platform::play(platform::effect::leave);
+                waitforrelease(KEY_ESC);
+                return;
+            }
+            if (k == KEY_UP && count) chosen = (chosen + count - 1) % count;
+            if (k == KEY_DOWN && count) chosen = (chosen + 1) % count;
+            if ((k != KEY_ENTER && k != KEY_DEL) || !count) continue;
+            waitforrelease(k);
+            const ownstage chosenstage = stages[static_cast<std::size_t>(chosen)];
+            if (k == KEY_ENTER) {
+                platform::play(platform::effect::choose);
+                practicestage which;
+                std::string problem;
+                try {
+                    if (practicechoice(chosenstage.path, which, problem)) practise(which);
+                } catch (const services::badstagefile& bad) {
+                    platform::warn("the stage file " + bad.file + " cannot be played: " + bad.what);
+                }
+                platform::playmusic(platform::music::menu);
+            } else if (confirm(stages, chosen, top, "DELETE " + chosenstage.name + "? Y - yes, N - no")) {
+                std::string problem;
+                if (!removestage(chosenstage.path, problem))
+                    platform::warn(chosenstage.path + " is not deleted: " + problem);
+            }
+            stages = ownstages();
+            watch = presses(keys);
+        }
+    }
+}
+
+}  // namespace evneb
