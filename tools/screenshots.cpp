@@ -3,8 +3,9 @@
 // first story screen, one frame from the middle of a winning run of each
 // stage (the scripts ROUTESFOLDER/stageN.rec) and the high-score table, and
 // writes them as PNG files into OUTFOLDER: menu.png, story.png, stage1.png to
-// stage4.png, highscores.png and timer.png (a campaign in stage 2 with the
-// timer shown). The README
+// stage4.png, highscores.png, timer.png (a campaign in stage 2 with the
+// timer shown) and ghost.png (practice of stage 3 racing the proven route's
+// ghost). The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
 #include "platform/headless.h"
@@ -143,6 +144,44 @@ bool shoottimer(const std::string& routes, const std::string& path)
     return ok;
 }
 
+// Practice of stage 3 with the timer shown and G pressed in its first frame:
+// the proven route's ghost runs ahead while the player waits at the start,
+// shown in the 41st frame.
+bool shootghost(const std::string& routes, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    evneb::resetheadless();
+    headless::setdeadline(patience);
+    const fs::path folder = fs::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    services::setplayerfolder(folder.string());
+    platform::settimershown(true);
+    evneb::delay = 60;
+    std::ifstream in(routes + "/stage3.rec");
+    evneb::script lines = evneb::readscript(in);
+    lines.resize(2);  // the recording's first line and the intro's Enter
+    lines.insert(lines.end(), 41, "frame -");
+    lines.insert(lines.end(), {"frame E", "pause Y +600"});
+    bool ok = true;
+    int frames = 0;
+    headless::onrest([&](int ms) {
+        if (ms != evneb::delay) return;
+        ++frames;
+        headless::hold(KEY_G, frames == 1);
+        if (frames == 42) ok = writescreen(path);
+    });
+    evneb::practicestage stage3;
+    std::string problem;
+    ok = evneb::practicechoice("3", stage3, problem);
+    evneb::playpart(lines, [&] { evneb::practise(stage3); });
+    headless::onrest({});
+    platform::settimershown(false);
+    services::setplayerfolder("");
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -166,6 +205,7 @@ int main(int argc, char** argv)
             ok = shootstage(number, routes, out + "/stage" + std::to_string(number) + ".png") && ok;
         ok = shoottable(out + "/highscores.png") && ok;
         ok = shoottimer(routes, out + "/timer.png") && ok;
+        ok = shootghost(routes, out + "/ghost.png") && ok;
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         ok = false;
