@@ -108,22 +108,43 @@ bool shoottable(const std::string& path)
     return ok;
 }
 
+// A player's folder of the shot's own, holding `bests` as bests.txt, with
+// the timer shown; both gone again with it.
+class timedplayer {
+public:
+    explicit timedplayer(const std::string& bests)
+        : folder(std::filesystem::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid())))
+    {
+        evneb::resetheadless();
+        headless::setdeadline(patience);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "bests.txt") << bests;
+        services::setplayerfolder(folder.string());
+        platform::settimershown(true);
+        evneb::delay = 60;
+    }
+    ~timedplayer()
+    {
+        headless::onrest({});
+        platform::settimershown(false);
+        services::setplayerfolder("");
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    timedplayer(const timedplayer&) = delete;
+    timedplayer& operator=(const timedplayer&) = delete;
+
+private:
+    std::filesystem::path folder;
+};
+
 // A campaign with the timer shown, half way through stage 2 on its route,
 // after stage 1 was won on its own: against a personal best of 52, 49, 80 and
 // 201 frames, with practice bests of 47 and 45 and the best segments kept.
 bool shoottimer(const std::string& routes, const std::string& path)
 {
-    namespace fs = std::filesystem;
-    evneb::resetheadless();
-    headless::setdeadline(patience);
-    const fs::path folder = fs::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    std::ofstream(folder / "bests.txt") << "evneb-bests 1\nstage 1 47 -\nstage 2 45 -\n"
-                                        << "campaign 52 49 80 201\nsegments 47 49 76 201\n";
-    services::setplayerfolder(folder.string());
-    platform::settimershown(true);
+    timedplayer player("evneb-bests 1\nstage 1 47 -\nstage 2 45 -\ncampaign 52 49 80 201\nsegments 47 49 76 201\n");
     evneb::startcampaign(1);
-    evneb::delay = 60;
     evneb::campaigntimer timer(false);
     bool ok = true;
     for (int number = 1; number <= 2 && ok; ++number) {
@@ -136,11 +157,6 @@ bool shoottimer(const std::string& routes, const std::string& path)
         });
         evneb::playpart(script, [&] { timer.play(number); });
     }
-    headless::onrest({});
-    platform::settimershown(false);
-    services::setplayerfolder("");
-    std::error_code error;
-    fs::remove_all(folder, error);
     return ok;
 }
 
@@ -149,14 +165,7 @@ bool shoottimer(const std::string& routes, const std::string& path)
 // shown in the 41st frame.
 bool shootghost(const std::string& routes, const std::string& path)
 {
-    namespace fs = std::filesystem;
-    evneb::resetheadless();
-    headless::setdeadline(patience);
-    const fs::path folder = fs::temp_directory_path() / ("evneb-screenshots-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    services::setplayerfolder(folder.string());
-    platform::settimershown(true);
-    evneb::delay = 60;
+    timedplayer player("evneb-bests 1\n");
     std::ifstream in(routes + "/stage3.rec");
     evneb::script lines = evneb::readscript(in);
     lines.resize(2);  // the recording's first line and the intro's Enter
@@ -174,11 +183,6 @@ bool shootghost(const std::string& routes, const std::string& path)
     std::string problem;
     ok = evneb::practicechoice("3", stage3, problem);
     evneb::playpart(lines, [&] { evneb::practise(stage3); });
-    headless::onrest({});
-    platform::settimershown(false);
-    services::setplayerfolder("");
-    std::error_code error;
-    fs::remove_all(folder, error);
     return ok;
 }
 
