@@ -115,6 +115,7 @@ struct windowstate {
     clock::time_point lastshown;
     std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
     std::string title = gametitle;
+    bool mouseread = false;  // the library's mouse is installed (the editor is open)
 };
 
 windowstate window;
@@ -476,6 +477,7 @@ void settitle(const std::string& title)
 void stop()
 {
     pauseevents(false);
+    stopmouse();
     stopsound();
     window.pads.clear();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
@@ -530,6 +532,32 @@ bool keydown(int scancode)
 }
 
 BITMAP* screenbitmap() { return window.canvas; }
+
+void startmouse()
+{
+    if (window.nowindow || window.mouseread) return;
+    // No mouse is no fault: the editor's every action has a key too.
+    window.mouseread = install_mouse() >= 0;
+}
+
+void stopmouse()
+{
+    if (window.mouseread) remove_mouse();
+    window.mouseread = false;
+}
+
+mousestate mouse()
+{
+    if (!window.mouseread) return {};
+    // The window's pixels to the picture's: less the border, over the scale.
+    const placement& at = window.layout.where;
+    mousestate now;
+    now.x = std::clamp((mouse_x - at.left) / std::max(at.scale, 1), 0, gamewidth - 1);
+    now.y = std::clamp((mouse_y - at.top) / std::max(at.scale, 1), 0, gameheight - 1);
+    now.left = (mouse_b & 1) != 0;
+    now.right = (mouse_b & 2) != 0;
+    return now;
+}
 
 bool fullscreen() { return window.fullscreen; }
 

@@ -120,6 +120,23 @@ controlmap defaultcontrols();
 void setcontrols(const controlmap& controls);
 const controlmap& controls();
 
+// ---------------------------------------------------------------- the mouse
+
+// The pointer, in the game's picture: x from 0 to 639 and y from 0 to 479
+// wherever the window is scaled or placed (a pointer outside the picture is
+// brought to its nearest edge), and the left and right buttons.
+struct mousestate {
+    int x = 0, y = 0;
+    bool left = false, right = false;
+};
+// Only the stage editor reads the mouse: it starts reading it as it opens and
+// stops as it closes, so no other screen has a mouse at all. Reading it
+// draws no pointer; the editor draws its own on the picture.
+void startmouse();
+void stopmouse();
+// Where the pointer is and what is held; all zero while the mouse is not read.
+mousestate mouse();
+
 // ---------------------------------------------------------------- the picture
 
 constexpr int gamewidth = 640, gameheight = 480;
