@@ -6,6 +6,7 @@
 // leaving with changes unsaved.
 #include "shell/editor.h"
 #include "platform/headless.h"
+#include "program.h"
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
 #include "shell/stageedit.h"
@@ -231,6 +232,10 @@ protected:
     // Esc and N leave it.
     void edit(const fs::path& path, const looks& script, const std::function<void(int ms)>& other = {})
     {
+        drive(script, other, [&] { editstage(path.string()); });
+    }
+    void drive(const looks& script, const std::function<void(int ms)>& other, const std::function<void()>& run)
+    {
         std::size_t at = 0;
         headless::onrest([&](int ms) {
             if (ms != editorpass) {
@@ -251,7 +256,7 @@ protected:
             for (int k : l.keys) headless::hold(k, true);
             headless::pointer(l.x, l.y, l.left, l.right);
         });
-        editstage(path.string());
+        run();
         headless::onrest({});
     }
 };
@@ -476,6 +481,16 @@ TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
         EXPECT_EQ(text != start, a.written);
         EXPECT_EQ(text.find("patroller    P1") != std::string::npos, a.written);
     }
+}
+
+TEST_F(Editor, TheProgramOpensItOnTheFileGivenAndEndsAsItIsLeft)
+{
+    int status = -1;
+    drive(joined({tap(KEY_3), click(300, 100), ctrl(KEY_S), tap(KEY_ESC)}), {},
+          [&] { status = runprogram({"--edit", file.string()}); });
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(readtext(file).find("patroller    P1       300   100  enemy1"), std::string::npos);
 }
 
 TEST_F(Editor, ANewFileIsNotWrittenUntilSaved)
