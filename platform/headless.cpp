@@ -250,6 +250,16 @@ bool keydown(int scancode)
     return down(scancode);
 }
 
+std::vector<bool> keysdown(const std::vector<int>& scancodes)
+{
+    advance(headless::pollstep);
+    service();
+    if (state.clock - state.lastshown >= 16) show();
+    std::vector<bool> held;
+    for (int scancode : scancodes) held.push_back(down(scancode));
+    return held;
+}
+
 BITMAP* screenbitmap() { return state.screen; }
 
 void startmouse() { state.mouseread = true; }

@@ -81,6 +81,9 @@ std::string calendar();
 // ended at once by any key or pad change, then 1 ms a poll for 100 ms after
 // it, so a press of a few milliseconds is still seen.
 bool keydown(int scancode);
+// Which of the keys are down, in one poll: a screen that reads many keys at
+// each of its looks (the stage editor) waits no longer than one that reads one.
+std::vector<bool> keysdown(const std::vector<int>& scancodes);
 // While a name is typed (on), a key that types (a letter, a digit, space)
 // types: the seam does not switch the sound when such a key is bound to mute.
 void typing(bool on);

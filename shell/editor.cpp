@@ -147,11 +147,30 @@ enum class handle { none, body, end1, end2, tiles };
 
 // ---------------------------------------------------------------- the editor
 
-// The keys the editor reads, each once as it goes down.
-const std::vector<int> editorkeys = {
-    KEY_1,  KEY_2,    KEY_3,    KEY_4,   KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_0, KEY_LEFT,   KEY_RIGHT,
-    KEY_UP, KEY_DOWN, KEY_DEL,  KEY_TAB, KEY_H, KEY_G, KEY_Z, KEY_Y, KEY_S, KEY_D, KEY_EQUALS, KEY_MINUS,
-    KEY_K,  KEY_PGDN, KEY_PGUP, KEY_B,   KEY_F, KEY_U, KEY_O, KEY_T, KEY_C, KEY_W, KEY_N,      KEY_ESC};
+// The keys the editor reads, all in one poll, each taken once as it goes
+// down; Ctrl is only held. Keys already down as it starts count once released.
+class editorkeys {
+public:
+    editorkeys() : down(services::screenkeys(keys)) {}
+    std::vector<int> look(bool& ctrl)
+    {
+        const std::vector<bool> now = services::screenkeys(keys);
+        std::vector<int> pressed;
+        for (std::size_t i = 0; i + 2 < keys.size(); ++i)
+            if (now[i] && !down[i]) pressed.push_back(keys[i]);
+        ctrl = now[keys.size() - 2] || now[keys.size() - 1];
+        down = now;
+        return pressed;
+    }
+
+private:
+    const std::vector<int> keys = {
+        KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,        KEY_8,       KEY_9, KEY_0,
+        KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,        KEY_G,       KEY_Z, KEY_Y,
+        KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP,     KEY_B,       KEY_F, KEY_U,
+        KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL};  // Ctrl last
+    std::vector<bool> down;
+};
 
 class editor {
 public:
@@ -181,7 +200,7 @@ private:
     platform::mousestate before;
     handle held = handle::none;
     int grabx = 0, graby = 0;
-    std::unique_ptr<presses> keys;
+    std::unique_ptr<editorkeys> keys;
 
     bool saved() const { return !savedtext.empty() && savedtext == services::writestagefile(edit.file()); }
     int paneltopy() const { return paneltop ? 0 : platform::gameheight - panelheight; }
@@ -636,14 +655,14 @@ void editor::draw()
 
 void editor::look()
 {
-    const bool ctrl = services::screenkey(KEY_LCONTROL) || services::screenkey(KEY_RCONTROL);
-    for (int k : keys->look()) {
+    bool ctrl = false;
+    for (int k : keys->look(ctrl)) {
         key(k, ctrl);
         if (!keys) break;
     }
     if (!keys) {
         // After play (T or W) the keys held count only once released, and the buttons too.
-        keys = std::make_unique<presses>(editorkeys);
+        keys = std::make_unique<editorkeys>();
         before = platform::mouse();
         return;
     }
@@ -661,7 +680,7 @@ void editor::run()
         ~mouseoff() { platform::stopmouse(); }
     } off;
     platform::playmusic(platform::music::none);
-    keys = std::make_unique<presses>(editorkeys);
+    keys = std::make_unique<editorkeys>();
     before = platform::mouse();
     while (!leaving) {
         draw();
