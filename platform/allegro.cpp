@@ -511,8 +511,10 @@ void rest(int ms)
     }
 }
 
+namespace {
+
 // One poll of the keys: false when there is no window to read them from.
-bool poll()
+bool pollkeys()
 {
     if (window.nowindow) {
         if (endsignal) throw closed{128 + endsignal};
@@ -532,12 +534,14 @@ bool poll()
     return true;
 }
 
-bool keydown(int scancode) { return poll() && down(scancode); }
+}  // namespace
+
+bool keydown(int scancode) { return pollkeys() && down(scancode); }
 
 std::vector<bool> keysdown(const std::vector<int>& scancodes)
 {
     std::vector<bool> held(scancodes.size(), false);
-    if (!poll()) return held;
+    if (!pollkeys()) return held;
     for (std::size_t i = 0; i < scancodes.size(); ++i) held[i] = down(scancodes[i]);
     return held;
 }

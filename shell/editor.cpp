@@ -189,7 +189,8 @@ private:
     std::string path, folder;
     stageedit edit;
     std::string savedtext;                      // the text last read or saved ("" when the file is not there)
-    std::optional<services::stagepar> keptpar;  // the par beside the file as it was opened
+    std::optional<services::stagepar> keptpar;  // the par beside the file as it was opened, or as kept
+    bool parkept = false;                       // the proof's answer has been kept (or could not be)
     proof prover;
     stageview view;
 
@@ -405,6 +406,7 @@ void editor::key(int k, bool ctrl)
     case KEY_T: playhere(); break;
     case KEY_C:
         prover.start(edit.file(), edit.version());
+        parkept = false;
         message = "proving the stage...";
         break;
     case KEY_W: showroute(); break;
@@ -429,17 +431,29 @@ bool editor::save()
     }
     savedtext = text;
     message = "saved " + fs::path(path).filename().string();
+    parkept = false;
     keeppar();
     return true;
 }
 
-// A decided proof of the stage as saved is kept beside it as its par.
+// A decided proof of the stage as saved is kept beside it as its par, keyed
+// by the file's own bytes once they are read back as the stage proven.
 void editor::keeppar()
 {
     const std::optional<routeanswer>& answer = prover.answer();
-    if (!answer || answer->verdict == routeverdict::undecided || prover.version() != edit.version() || !saved()) return;
-    services::stagepar par{services::contenthash(savedtext), answer->verdict == routeverdict::won, answer->frames};
-    std::string problem;
+    if (parkept || !answer || answer->verdict == routeverdict::undecided || prover.version() != edit.version() ||
+        !saved())
+        return;
+    parkept = true;
+    std::string bytes, problem;
+    try {
+        if (!services::readbytes(path, 64 * 1024, bytes, problem) ||
+            services::writestagefile(services::readstagefile(bytes, path)) != savedtext)
+            return;
+    } catch (const services::badstagefile&) {
+        return;  // changed on the disk since: its par is not known
+    }
+    services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames};
     if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
         message = "the par is not kept: " + problem;
         platform::warn(message);
@@ -615,7 +629,8 @@ void editor::drawpanel(BITMAP* screen)
         textout_ex(screen, font, label.c_str(), left + 5, top + 6, platform::white(), -1);
     }
     const stagefile& f = edit.file();
-    const std::string settings = "\"" + f.title + "\" B:" + f.background + " F:" + floorpicture(f) + " U:" + f.music +
+    const std::string settings = "\"" + f.title.substr(0, 16) + "\" B:" + f.background + " F:" + floorpicture(f) +
+                                 " U:" + f.music +
                                  " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
     textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
@@ -666,11 +681,9 @@ void editor::look()
         before = platform::mouse();
         return;
     }
-    if (!leaving) mouse(platform::mouse());
+    if (!leaving && !asking) mouse(platform::mouse());
     // A proof that has just ended is kept beside the saved file.
-    if (prover.answer() && prover.version() == edit.version() && saved() &&
-        (!keptpar || keptpar->hash != services::contenthash(savedtext)))
-        keeppar();
+    keeppar();
 }
 
 void editor::run()

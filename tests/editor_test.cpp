@@ -352,6 +352,23 @@ TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
     EXPECT_EQ(frames, answer.frames);
 }
 
+TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
+{
+    // The writer's text with the columns set otherwise and a comment of its own.
+    std::string text = services::writestagefile(startingstage("mine"));
+    text.replace(text.find("title        mine"), 17, "title mine");
+    text += "# my own note\n";
+    writetext(file, text);
+    const fs::path par = services::parpath(file.string());
+    edit(file, joined({tap(KEY_C), untilkept(par), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(readtext(file), text);
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->winnable);
+    EXPECT_EQ(kept->hash, services::filehash(file.string()));
+}
+
 TEST_F(Editor, AnyChangeForgetsTheProof)
 {
     const fs::path par = services::parpath(file.string());
@@ -486,8 +503,9 @@ TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
 TEST_F(Editor, TheProgramOpensItOnTheFileGivenAndEndsAsItIsLeft)
 {
     int status = -1;
-    drive(joined({tap(KEY_3), click(300, 100), ctrl(KEY_S), tap(KEY_ESC)}), {},
-          [&] { status = runprogram({"--edit", file.string()}); });
+    drive(joined({tap(KEY_3), click(300, 100), ctrl(KEY_S), tap(KEY_ESC)}), {}, [&] {
+        status = runprogram({"--edit", file.string()});
+    });
     EXPECT_FALSE(overran);
     EXPECT_EQ(status, 0);
     EXPECT_NE(readtext(file).find("patroller    P1       300   100  enemy1"), std::string::npos);

@@ -91,8 +91,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
 
 TEST(Options, UsageNamesEveryOption)
 {
-    for (const char* name :
-         {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N", "--quick-retry", "--edit FILE"})
+    for (const char* name : {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N",
+                             "--quick-retry", "--edit FILE"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
     EXPECT_EQ(versionline(), "EV & NEB 1.1");
 }
