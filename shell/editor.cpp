@@ -147,30 +147,62 @@ enum class handle { none, body, end1, end2, tiles };
 
 // ---------------------------------------------------------------- the editor
 
-// The keys the editor reads, all in one poll, each taken once as it goes
-// down; Ctrl is only held. Keys already down as it starts count once released.
-class editorkeys {
+// Keys read all in one poll, each taken once as it goes down, and the last
+// `modifiers` of them (Ctrl, Shift) only held. Keys already down as it
+// starts count once released.
+class keyset {
 public:
-    editorkeys() : down(services::screenkeys(keys)) {}
-    std::vector<int> look(bool& ctrl)
+    keyset(std::vector<int> keys, std::size_t modifiers)
+        : keys(std::move(keys)), modifiers(modifiers), down(services::screenkeys(this->keys))
+    {}
+    std::vector<int> look(bool& modified)
     {
         const std::vector<bool> now = services::screenkeys(keys);
         std::vector<int> pressed;
-        for (std::size_t i = 0; i + 2 < keys.size(); ++i)
+        for (std::size_t i = 0; i + modifiers < keys.size(); ++i)
             if (now[i] && !down[i]) pressed.push_back(keys[i]);
-        ctrl = now[keys.size() - 2] || now[keys.size() - 1];
+        modified = false;
+        for (std::size_t i = keys.size() - modifiers; i < keys.size(); ++i) modified = modified || now[i];
         down = now;
         return pressed;
     }
 
 private:
-    const std::vector<int> keys = {
-        KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,        KEY_8,       KEY_9, KEY_0,
-        KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,        KEY_G,       KEY_Z, KEY_Y,
-        KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP,     KEY_B,       KEY_F, KEY_U,
-        KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL};  // Ctrl last
+    std::vector<int> keys;
+    std::size_t modifiers;
     std::vector<bool> down;
 };
+
+// The editor's keys, Ctrl last.
+keyset editorkeys()
+{
+    return keyset(
+        {KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,    KEY_8,        KEY_9,       KEY_0,
+         KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,    KEY_G,        KEY_Z,       KEY_Y,
+         KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP, KEY_B,        KEY_F,       KEY_U,
+         KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_R,    KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL},
+        2);
+}
+
+// The keys that type a title, Shift last.
+keyset typingkeys()
+{
+    std::vector<int> keys;
+    for (int k = KEY_A; k <= KEY_Z; ++k) keys.push_back(k);
+    for (int k = KEY_0; k <= KEY_9; ++k) keys.push_back(k);
+    for (int k : {KEY_SPACE, KEY_MINUS, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT}) keys.push_back(k);
+    return keyset(keys, 2);
+}
+
+// The character a key types, 0 for none.
+char typed(int k, bool shift)
+{
+    if (k >= KEY_A && k <= KEY_Z) return static_cast<char>((shift ? 'A' : 'a') + (k - KEY_A));
+    if (k >= KEY_0 && k <= KEY_9) return static_cast<char>('0' + (k - KEY_0));
+    if (k == KEY_SPACE) return ' ';
+    if (k == KEY_MINUS) return shift ? '_' : '-';
+    return 0;
+}
 
 class editor {
 public:
@@ -201,7 +233,9 @@ private:
     platform::mousestate before;
     handle held = handle::none;
     int grabx = 0, graby = 0;
-    std::unique_ptr<editorkeys> keys;
+    std::unique_ptr<keyset> keys;
+    std::unique_ptr<keyset> typing;  // while the title is typed
+    std::string title;               // the title as typed so far
 
     bool saved() const { return !savedtext.empty() && savedtext == services::writestagefile(edit.file()); }
     int paneltopy() const { return paneltop ? 0 : platform::gameheight - panelheight; }
@@ -217,6 +251,7 @@ private:
     const stageobject* hit(int x, int y, handle& h) const;
 
     void look();
+    void type();
     void mouse(const platform::mousestate& m);
     void key(int k, bool ctrl);
     void nudge(int dx, int dy);
@@ -410,6 +445,11 @@ void editor::key(int k, bool ctrl)
         message = "proving the stage...";
         break;
     case KEY_W: showroute(); break;
+    case KEY_R:
+        title = edit.file().title;
+        typing = std::make_unique<keyset>(typingkeys());
+        platform::typing(true);
+        break;
     case KEY_ESC:
         if (saved())
             leaving = true;
@@ -635,11 +675,12 @@ void editor::drawpanel(BITMAP* screen)
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
     textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
     textout_ex(screen, font, stateline().c_str(), 4, top + 46, platform::white(), -1);
-    const std::string help =
-        asking ? "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS" : message;
-    textout_ex(screen, font, help.c_str(), 4, top + 58, asking ? platform::white() : red(), -1);
-    textout_ex(screen, font, "T PLAY C PROVE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC LEAVE", 4, top + 72,
-               grey(150), -1);
+    std::string help = message;
+    if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
+    if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
+    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing ? platform::white() : red(), -1);
+    textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
+               top + 72, grey(150), -1);
 }
 
 void editor::drawpointer(BITMAP* screen, int x, int y)
@@ -668,8 +709,26 @@ void editor::draw()
     drawpointer(screen, before.x, before.y);
 }
 
+// R: the title typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
+void editor::type()
+{
+    bool shift = false;
+    for (int k : typing->look(shift)) {
+        if (char c = typed(k, shift); c && title.size() < 40) title += c;
+        if (k == KEY_BACKSPACE && !title.empty()) title.pop_back();
+        if (k == KEY_ENTER) note(edit.retitle(title));
+        if (k == KEY_ENTER || k == KEY_ESC) {
+            typing.reset();
+            platform::typing(false);
+            keys = std::make_unique<keyset>(editorkeys());
+            return;
+        }
+    }
+}
+
 void editor::look()
 {
+    if (typing) return type();
     bool ctrl = false;
     for (int k : keys->look(ctrl)) {
         key(k, ctrl);
@@ -677,7 +736,7 @@ void editor::look()
     }
     if (!keys) {
         // After play (T or W) the keys held count only once released, and the buttons too.
-        keys = std::make_unique<editorkeys>();
+        keys = std::make_unique<keyset>(editorkeys());
         before = platform::mouse();
         return;
     }
@@ -689,11 +748,16 @@ void editor::look()
 void editor::run()
 {
     platform::startmouse();
-    struct mouseoff {
-        ~mouseoff() { platform::stopmouse(); }
+    // No mouse and no typing after the editor, on every way out.
+    struct leave {
+        ~leave()
+        {
+            platform::stopmouse();
+            platform::typing(false);
+        }
     } off;
     platform::playmusic(platform::music::none);
-    keys = std::make_unique<editorkeys>();
+    keys = std::make_unique<keyset>(editorkeys());
     before = platform::mouse();
     while (!leaving) {
         draw();

@@ -422,6 +422,15 @@ bool stageedit::flip(const std::string& name)
     });
 }
 
+bool stageedit::retitle(const std::string& title)
+{
+    return apply([&](stagefile& next) {
+        if (next.title == title) return false;
+        next.title = title;
+        return true;
+    });
+}
+
 bool stageedit::nextbackground()
 {
     return apply([](stagefile& next) {

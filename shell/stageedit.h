@@ -65,9 +65,10 @@ public:
     bool change(const std::string& name, int by);
     bool flip(const std::string& name);
 
-    // The stage's settings: the next background, floor picture (every
+    // The stage's settings: its title (1 to 40 characters), the next background, floor picture (every
     // floor's) and music loop; the goal between the exit and a countdown
     // (which has no key and no exit); the countdown's length by `by`.
+    bool retitle(const std::string& title);
     bool nextbackground();
     bool nexttiles();
     bool nextmusic();

@@ -333,6 +333,32 @@ TEST_F(Editor, BuildsAStageWithTheMouseAndKeysAndSavesIt)
     EXPECT_FALSE(headless::mouseread());
 }
 
+TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
+{
+    auto typed = [](std::initializer_list<int> ks) {
+        looks all;
+        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
+        return all;
+    };
+    shot typing;
+    edit(file, joined({
+                   tap(KEY_R),
+                   typed({KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}),
+                   {held({KEY_LSHIFT, KEY_T}), held({KEY_LSHIFT})},
+                   typed({KEY_O, KEY_W, KEY_E, KEY_R, KEY_SPACE, KEY_2, KEY_BACKSPACE, KEY_3}),
+                   then([&] { typing = takeshot(); }),
+                   tap(KEY_ENTER),  // "Tower 3"
+                   tap(KEY_R),
+                   typed({KEY_X, KEY_Y}),
+                   tap(KEY_ESC),  // typed, and left as it was
+                   ctrl(KEY_S),
+                   tap(KEY_ESC),
+               }));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + 58, "TITLE: Tower 3_"));
+    EXPECT_EQ(services::loadstagefile(file.string()).title, "Tower 3");
+}
+
 TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
 {
     const fs::path par = services::parpath(file.string());
