@@ -197,7 +197,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         }
         if (!stage.edit.empty()) {
             // The editor reads its file itself, and says on the screen when it cannot.
-            editstage(stage.edit);
+            if (!editstage(stage.edit)) status = 1;
         } else if (!stage.practice.empty()) {
             practicestage which;
             practicechoice(stage.path.empty() ? stage.practice : stage.path, which, problem);

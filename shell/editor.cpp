@@ -788,7 +788,7 @@ void showtrouble(const std::string& text)
 
 }  // namespace
 
-void editstage(const std::string& path)
+bool editstage(const std::string& path)
 {
     std::error_code error;
     const bool there = fs::exists(fs::symlink_status(path, error)) || fs::exists(path, error);
@@ -800,12 +800,13 @@ void editstage(const std::string& path)
             const std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
             const std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
             showtrouble("the stage file " + bad.file + " cannot be edited" + where + word + ": " + bad.what);
-            return;
+            return false;
         }
     } else {
         file = startingstage(fs::path(path).stem().string());
     }
     editor(path, file, there).run();
+    return true;
 }
 
 }  // namespace evneb

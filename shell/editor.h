@@ -15,7 +15,8 @@ constexpr int panelheight = 88;
 
 // Opens the editor on the stage file at `path` (a new stage when there is
 // none) until the player leaves it. A file that cannot be read is not
-// opened, and not written: the reason, with its line, is warned and shown.
-void editstage(const std::string& path);
+// opened, and not written: the reason, with its line, is warned and shown,
+// and false is returned.
+bool editstage(const std::string& path);
 
 }  // namespace evneb

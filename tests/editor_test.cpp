@@ -225,6 +225,7 @@ protected:
     scratchfolder scratch;
     fs::path file = scratch / "mine.stage";
     bool overran = false;  // the looks ran out before the editor was left
+    bool opened = false;   // the editor opened its file
     int passes = 0;
 
     // Runs the editor on `path` with one look per rest of its own; `other`
@@ -232,7 +233,7 @@ protected:
     // Esc and N leave it.
     void edit(const fs::path& path, const looks& script, const std::function<void(int ms)>& other = {})
     {
-        drive(script, other, [&] { editstage(path.string()); });
+        drive(script, other, [&] { opened = editstage(path.string()); });
     }
     void drive(const looks& script, const std::function<void(int ms)>& other, const std::function<void()>& run)
     {
@@ -328,6 +329,7 @@ TEST_F(Editor, BuildsAStageWithTheMouseAndKeysAndSavesIt)
                    tap(KEY_ESC),
                }));
     EXPECT_FALSE(overran);
+    EXPECT_TRUE(opened);
     EXPECT_EQ(readtext(file), builtstage);
     EXPECT_TRUE(headless::warnings().empty());
     EXPECT_FALSE(headless::mouseread());
@@ -492,6 +494,7 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
                            }),
                            tap(KEY_ENTER)}));
         EXPECT_FALSE(overran);
+        EXPECT_FALSE(opened);
         EXPECT_FALSE(mouse);
         ASSERT_EQ(headless::warnings().size(), 1u);
         EXPECT_NE(headless::warnings()[0].find(bad.said), std::string::npos) << headless::warnings()[0];
@@ -535,6 +538,12 @@ TEST_F(Editor, TheProgramOpensItOnTheFileGivenAndEndsAsItIsLeft)
     EXPECT_FALSE(overran);
     EXPECT_EQ(status, 0);
     EXPECT_NE(readtext(file).find("patroller    P1       300   100  enemy1"), std::string::npos);
+
+    // A file it cannot read: shown, left as it is, and the program ends with status 1.
+    writetext(file, "evneb-stage 2\n");
+    drive(joined({tap(KEY_ENTER)}), {}, [&] { status = runprogram({"--edit", file.string()}); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readtext(file), "evneb-stage 2\n");
 }
 
 TEST_F(Editor, ANewFileIsNotWrittenUntilSaved)
