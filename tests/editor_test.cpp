@@ -400,12 +400,18 @@ TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
 TEST_F(Editor, AnyChangeForgetsTheProof)
 {
     const fs::path par = services::parpath(file.string());
-    // Proven before saving; a change, then the save: no par is kept.
-    edit(file, joined({tap(KEY_C), then([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }),
-                       tap(KEY_RIGHT), tap(KEY_PGDN), tap(KEY_RIGHT), ctrl(KEY_S), tap(KEY_ESC)}));
+    const int y = platform::gameheight - panelheight + 46;  // the strip's line of the stage's state
+    shot proven, changed;
+    // Saved and proven; then the hero moved a pixel and the stage saved again.
+    edit(file, joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_PGDN),
+                       tap(KEY_RIGHT), then([&] { changed = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
     EXPECT_FALSE(overran);
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(par));
+    EXPECT_TRUE(showstext(proven, 4, y, "SAVED - can be won in "));
+    EXPECT_TRUE(showstext(changed, 4, y, "NOT SAVED (CTRL+S) - NOT PROVEN (C)"));
+    // The par beside the file is the first stage's, not the one saved now.
+    EXPECT_TRUE(fs::exists(par));
+    EXPECT_EQ(services::loadstagefile(file.string()).objects[0].x, 11);
+    EXPECT_FALSE(knownpar(file.string()));
 }
 
 TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
