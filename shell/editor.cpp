@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,41 +96,51 @@ private:
 // ---------------------------------------------------------------- the view
 
 // The stage as its first frame shows it, made again after every change, and
-// the sizes of the pictures its objects wear.
+// the sizes of the pictures its objects wear. Each picture file is checked
+// and loaded once, and kept until the editor closes, so a drag redraws at once.
 struct stageview {
     BITMAP* picture = nullptr;
     int version = -1;
     std::string trouble;  // a picture that cannot be drawn, "" when all can
     std::map<std::string, std::pair<int, int>> sizes;
+    std::map<std::string, std::string> problems;  // each picture file's, "" when it can be drawn
+    std::map<std::string, BITMAP*> loaded;
 
     stageview() : picture(create_bitmap_ex(16, platform::gamewidth, platform::gameheight)) {}
-    ~stageview() { destroy_bitmap(picture); }
+    ~stageview()
+    {
+        for (const auto& [path, bitmap] : loaded) services::freepicture(bitmap);
+        destroy_bitmap(picture);
+    }
     stageview(const stageview&) = delete;
     stageview& operator=(const stageview&) = delete;
 
     void make(const stagefile& file, const std::string& folder)
     {
-        BITMAP* screen = platform::screenbitmap();
         trouble.clear();
         stage s = buildstage(file, folder);
-        for (const auto& [field, path] : s.pictures)
-            if (std::string why = services::pictureproblem(path); !why.empty()) trouble = path + ": " + why;
-        if (std::string why = services::pictureproblem(s.background); !why.empty()) trouble = s.background + ": " + why;
+        std::vector<std::string> paths = {s.background};
+        for (const auto& [field, path] : s.pictures) paths.push_back(path);
+        for (const std::string& path : paths) {
+            if (!problems.count(path)) problems[path] = services::pictureproblem(path);
+            if (!problems[path].empty()) trouble = path + ": " + problems[path];
+        }
         if (!trouble.empty()) {
             clear_to_color(picture, platform::black());
             return;
         }
-        loadpictures(s);
-        BITMAP* background = services::loadpicture(s.background);
-        framepictures pictures{background};
+        for (const std::string& path : paths)
+            if (!loaded.count(path)) loaded[path] = services::loadpicture(path);
+        for (const auto& [field, path] : s.pictures) {
+            *field = loaded[path];
+            sizes[path] = {(*field)->w, (*field)->h};
+        }
+        const framepictures pictures{loaded[s.background]};
         const int life = hero::life;
         hero::life = 5;  // the lives line as the stage starts
         introframe(s, &pictures);
         hero::life = life;
-        blit(screen, picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
-        for (const auto& [field, path] : s.pictures) sizes[path] = {(*field)->w, (*field)->h};
-        services::freepicture(background);
-        freepictures(s);
+        blit(platform::screenbitmap(), picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
     }
 };
 
@@ -295,7 +306,7 @@ handle editor::grab(const stageobject& o, int x, int y) const
     return handle::body;
 }
 
-// The object drawn last at (x, y) among those under it.
+// The object made last among those under (x, y).
 const stageobject* editor::hit(int x, int y, handle& h) const
 {
     const std::vector<stageobject>& all = edit.file().objects;
@@ -501,27 +512,41 @@ void editor::keeppar()
     keptpar = par;
 }
 
-// T: the stage from its start, as practice plays it: the reads are not
-// recorded, and the lives, the level and the score are put back after.
+// The lives, the level and the score as the editor found them, put back on
+// every way out of a stage played from it; and the reads kept out of any
+// recording meanwhile, as practice keeps them.
+class playguard {
+public:
+    playguard() : life(hero::life), level(hero::level), bonus(hero::timebonus) { services::beginpractice(); }
+    ~playguard()
+    {
+        services::endpractice();
+        hero::life = life;
+        hero::level = level;
+        hero::timebonus = bonus;
+    }
+    playguard(const playguard&) = delete;
+    playguard& operator=(const playguard&) = delete;
+
+private:
+    int life, level, bonus;
+};
+
+// T: the stage from its start at once, as practice plays it after its first attempt.
 void editor::playhere()
 {
-    const int life = hero::life, level = hero::level, bonus = hero::timebonus;
-    services::beginpractice();
-    try {
+    {
+        playguard guard;
         startcampaign(edit.file().number);
         stage s = buildstage(edit.file(), folder);
         stagehooks hooks;
         hooks.quickstart = true;
-        runstage(s, hooks);
-    } catch (const services::badpicture& bad) {
-        message = "cannot play: " + bad.file + " is " + bad.reason;
-    } catch (...) {
-        services::endpractice();
-        hero::life = life, hero::level = level, hero::timebonus = bonus;
-        throw;
+        try {
+            runstage(s, hooks);
+        } catch (const services::badpicture& bad) {
+            message = "cannot play: " + bad.file + " is " + bad.reason;
+        }
     }
-    services::endpractice();
-    hero::life = life, hero::level = level, hero::timebonus = bonus;
     platform::playmusic(platform::music::none);
     keys.reset();
 }
@@ -537,7 +562,8 @@ heroinput routekeys(const std::string& line, const hero& h)
     return in;
 }
 
-// W: the proven route played out on the stage, frame by frame at the game's speed; Esc ends it.
+// W: the proven route played out on the stage, frame by frame at the game's
+// speed, as the runner plays its frames; Esc ends it.
 void editor::showroute()
 {
     const std::optional<routeanswer>& answer = prover.answer();
@@ -545,42 +571,37 @@ void editor::showroute()
         message = "no route to show: C proves the stage first";
         return;
     }
-    const std::vector<std::string> script = answer->script;
-    const int life = hero::life;
-    stage s = buildstage(edit.file(), folder);
     if (!view.trouble.empty()) {
         message = "cannot show the route: " + view.trouble;
         return;
     }
-    struct loaded {
-        stage& s;
-        BITMAP* background;
-        ~loaded()
-        {
-            services::freepicture(background);
-            freepictures(s);
+    const std::vector<std::string> script = answer->script;
+    {
+        playguard guard;
+        startcampaign(edit.file().number);
+        stage s = buildstage(edit.file(), folder);
+        // The view holds every picture the stage wears.
+        for (auto& [field, path] : s.pictures) *field = view.loaded.at(path);
+        const framepictures frame{view.loaded.at(s.background)};
+        introframe(s, &frame);
+        enterplay(s);
+        platform::rest(500);
+        int distance = s.countdown;
+        presses esc({KEY_ESC});
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            platform::rest(delay);
+            const heroflags was = flagsof(*s.player);
+            const ending end = playframe(s, routekeys(script[i], *s.player), distance, &frame);
+            for (platform::effect e : frameeffects(s, was, flagsof(*s.player), i == 0, end, distance))
+                platform::play(e);
+            const std::string line =
+                "THE ROUTE: FRAME " + std::to_string(i + 1) + " OF " + std::to_string(script.size());
+            textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
+            if (end != ending::none || !esc.look().empty()) break;
+            if (s.survival) distance -= 1;
         }
-    } pictures{s, services::loadpicture(s.background)};
-    loadpictures(s);
-    const framepictures frame{pictures.background};
-    hero::life = 5;
-    introframe(s, &frame);
-    enterplay(s);
-    platform::rest(500);
-    int distance = s.countdown;
-    presses esc({KEY_ESC});
-    for (std::size_t i = 0; i < script.size(); ++i) {
-        platform::rest(delay);
-        const heroflags was = flagsof(*s.player);
-        const ending end = playframe(s, routekeys(script[i], *s.player), distance, &frame);
-        for (platform::effect e : frameeffects(s, was, flagsof(*s.player), i == 0, end, distance)) platform::play(e);
-        const std::string line = "THE ROUTE: FRAME " + std::to_string(i + 1) + " OF " + std::to_string(script.size());
-        textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
-        if (end != ending::none || !esc.look().empty()) break;
-        if (s.survival) distance -= 1;
+        platform::rest(1000);
     }
-    platform::rest(1000);
-    hero::life = life;
     keys.reset();
 }
 

@@ -276,7 +276,8 @@ template <typename Change>
 bool stageedit::apply(Change change)
 {
     stagefile next = current;
-    if (!change(next)) return false;
+    refusal.clear();
+    if (!change(next)) return false;  // nothing to change
     const std::string why = services::stageproblem(next);
     if (!why.empty()) return refuse(why);
     if (!dragging) {

@@ -126,7 +126,8 @@ void edit(const services::stagefile& stage, const std::string& written)
     evneb::stageedit e(stage);
     auto check = [&](const char* what) {
         const std::string problem = services::stageproblem(e.file());
-        if (!problem.empty()) fail(std::string("the editor's ") + what + " made a stage the reader refuses: " + problem);
+        if (!problem.empty())
+            fail(std::string("the editor's ") + what + " made a stage the reader refuses: " + problem);
     };
     for (services::piece p : evneb::editpieces()) {
         e.place(p, 100, 100);
