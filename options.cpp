@@ -87,6 +87,8 @@ const optionrow table[] = {
      [](options& o, const std::string&, std::string&) { return o.par = true; }},
     {"--practice", nullptr, "N|FILE", "practise stage N (1 to 4) or a stage file, then the menu",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.practice, value, problem); }},
+    {"--edit", nullptr, "FILE", "open the stage editor on a stage file (a new stage when FILE is not there)",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.edit, value, problem); }},
     {"--scores", nullptr, nullptr, "print the high-score table, each entry's run verified, and exit",
      [](options& o, const std::string&, std::string&) { return o.scores = true; }},
     {"--keys", nullptr, nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
@@ -119,6 +121,10 @@ bool fittogether(const options& o, std::string& problem)
     }
     if (!o.practice.empty() && (!o.stage.empty() || sources > 0)) {
         problem = "--practice is kept out of recordings, and plays no other stage";
+        return false;
+    }
+    if (!o.edit.empty() && (!o.stage.empty() || !o.practice.empty() || sources > 0)) {
+        problem = "--edit opens the stage editor alone, with no recording and no other stage";
         return false;
     }
     return true;

@@ -24,6 +24,7 @@ struct options {
     std::string stage;     // --stage FILE
     bool par = false;      // --par: find the stage's par first
     std::string practice;  // --practice N|FILE
+    std::string edit;      // --edit FILE: the stage editor
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

@@ -11,6 +11,7 @@
 #include "services/soundfiles.h"
 #include "services/stagefiles.h"
 #include "shell/campaign.h"
+#include "shell/editor.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
 #include "shell/practice.h"
@@ -54,6 +55,7 @@ void reportstagefile(const services::badstagefile& bad)
 struct onestage {
     std::string path, hash, parline;
     std::string practice;  // --practice: the stage practised, "" for none
+    std::string edit;      // --edit: the stage file edited, "" for none
 };
 
 // Proves the stage file before the game starts (--par) and keeps its par
@@ -193,7 +195,10 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             if (!services::startsound(problem)) platform::warn("no sound (" + problem + "); playing silently");
             services::notechoices();
         }
-        if (!stage.practice.empty()) {
+        if (!stage.edit.empty()) {
+            // The editor reads its file itself, and says on the screen when it cannot.
+            if (!editstage(stage.edit)) status = 1;
+        } else if (!stage.practice.empty()) {
             practicestage which;
             practicechoice(stage.path.empty() ? stage.practice : stage.path, which, problem);
             practise(which);
@@ -276,6 +281,7 @@ int runprogram(const std::vector<std::string>& args)
         quickretry = chosen.quickretry || services::settingbool("game", "quickretry", false);
     }
     onestage stage;
+    stage.edit = chosen.edit;
     if (!chosen.practice.empty()) {
         practicestage which;
         std::string problem;

@@ -88,6 +88,7 @@ evneb_program_test(window_keys window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DI
 evneb_program_test(window_smoke window 120 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/smoke)
 evneb_program_test(window_scale window 180 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/scale)
 evneb_program_test(window_ends window 120 $<TARGET_FILE:evneb>)
+evneb_program_test(window_edit window 120 $<TARGET_FILE:evneb> ${CMAKE_BINARY_DIR}/shots/edit)
 # The real program with no display says so and ends with status 1.
 evneb_script_test(nodisplay window 120 nodisplay.sh $<TARGET_FILE:evneb>)
 evneb_program_test(window_sound window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:closewindow> ${CMAKE_BINARY_DIR}/shots/sound)

@@ -115,6 +115,7 @@ struct windowstate {
     clock::time_point lastshown;
     std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
     std::string title = gametitle;
+    bool mouseread = false;  // the library's mouse is installed (the editor is open)
 };
 
 windowstate window;
@@ -476,6 +477,7 @@ void settitle(const std::string& title)
 void stop()
 {
     pauseevents(false);
+    stopmouse();
     stopsound();
     window.pads.clear();
     for (BITMAP** bitmap : {&window.canvas, &window.frame})
@@ -509,7 +511,10 @@ void rest(int ms)
     }
 }
 
-bool keydown(int scancode)
+namespace {
+
+// One poll of the keys: false when there is no window to read them from.
+bool pollkeys()
 {
     if (window.nowindow) {
         if (endsignal) throw closed{128 + endsignal};
@@ -526,10 +531,59 @@ bool keydown(int scancode)
     readpads();
     service();
     if (clock::now() - window.lastshown >= refresh) show();
-    return down(scancode);
+    return true;
+}
+
+}  // namespace
+
+bool keydown(int scancode) { return pollkeys() && down(scancode); }
+
+std::vector<bool> keysdown(const std::vector<int>& scancodes)
+{
+    std::vector<bool> held(scancodes.size(), false);
+    if (!pollkeys()) return held;
+    for (std::size_t i = 0; i < scancodes.size(); ++i) held[i] = down(scancodes[i]);
+    return held;
 }
 
 BITMAP* screenbitmap() { return window.canvas; }
+
+void startmouse()
+{
+    if (window.nowindow || window.mouseread) return;
+    // The library's mouse hides the desktop's pointer over the window (the
+    // editor draws its own). No mouse is no fault: every action has a key too.
+    window.mouseread = install_mouse() >= 0;
+}
+
+void stopmouse()
+{
+    if (window.mouseread) remove_mouse();
+    window.mouseread = false;
+}
+
+mousestate mouse()
+{
+    if (!window.mouseread || !_xwin.display) return {};
+    // The library's mouse_x follows the pointer by the motions it is told of,
+    // which drift from the pointer in a scaled window: the pointer's place in
+    // the window and its buttons are asked of the X server itself.
+    Window root, child;
+    int rootx = 0, rooty = 0, x = 0, y = 0;
+    unsigned buttons = 0;
+    XLOCK();
+    const bool known = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &rootx, &rooty, &x, &y, &buttons);
+    XUNLOCK();
+    if (!known) return {};
+    // The window's pixels to the picture's: less the border, over the scale.
+    const placement& at = window.layout.where;
+    mousestate now;
+    now.x = std::clamp((x - at.left) / std::max(at.scale, 1), 0, gamewidth - 1);
+    now.y = std::clamp((y - at.top) / std::max(at.scale, 1), 0, gameheight - 1);
+    now.left = (buttons & Button1Mask) != 0;
+    now.right = (buttons & Button3Mask) != 0;
+    return now;
+}
 
 bool fullscreen() { return window.fullscreen; }
 

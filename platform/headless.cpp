@@ -37,6 +37,8 @@ struct machine {
     BITMAP* screen = nullptr;
     bool librarystarted = false;
     std::vector<std::string> warnings;
+    bool mouseread = false;
+    platform::mousestate pointer;
 
     // The window: the picture scaled, shown at every rest and, in a busy
     // wait, every 16 ms of virtual time.
@@ -157,6 +159,19 @@ void padbutton(int button, bool down, int pad)
         state.pads[pad].buttons &= ~(1u << button);
 }
 
+void pointer(int x, int y, bool left, bool right)
+{
+    state.pointer = {std::clamp(x, 0, platform::gamewidth - 1), std::clamp(y, 0, platform::gameheight - 1), left,
+                     right};
+}
+
+void pointerat(long long t, int x, int y, bool left, bool right)
+{
+    at(t, [=] { pointer(x, y, left, right); });
+}
+
+bool mouseread() { return state.mouseread; }
+
 void closeat(long long t) { state.closetime = t; }
 
 void setdeadline(long long t) { state.deadline = t; }
@@ -235,7 +250,23 @@ bool keydown(int scancode)
     return down(scancode);
 }
 
+std::vector<bool> keysdown(const std::vector<int>& scancodes)
+{
+    advance(headless::pollstep);
+    service();
+    if (state.clock - state.lastshown >= 16) show();
+    std::vector<bool> held;
+    for (int scancode : scancodes) held.push_back(down(scancode));
+    return held;
+}
+
 BITMAP* screenbitmap() { return state.screen; }
+
+void startmouse() { state.mouseread = true; }
+
+void stopmouse() { state.mouseread = false; }
+
+mousestate mouse() { return state.mouseread ? state.pointer : mousestate{}; }
 
 bool fullscreen() { return state.fullscreen; }
 

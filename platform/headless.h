@@ -41,6 +41,13 @@ void plugpad(int axes = 8, int buttons = 11, const std::vector<int>& resting = {
 void padaxis(int axis, int position, int pad = 0);
 void padbutton(int button, bool down, int pad = 0);
 
+// The pointer is at (x, y) of the game's picture with the buttons held,
+// until told otherwise; pointerat() does so once the clock reaches t.
+void pointer(int x, int y, bool left = false, bool right = false);
+void pointerat(long long t, int x, int y, bool left = false, bool right = false);
+// Whether the game reads the mouse now (between startmouse and stopmouse).
+bool mouseread();
+
 // The window's close button is clicked at virtual time t.
 void closeat(long long t);
 void setdeadline(long long t);

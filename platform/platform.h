@@ -81,6 +81,9 @@ std::string calendar();
 // ended at once by any key or pad change, then 1 ms a poll for 100 ms after
 // it, so a press of a few milliseconds is still seen.
 bool keydown(int scancode);
+// Which of the keys are down, in one poll: a screen that reads many keys at
+// each of its looks (the stage editor) waits no longer than one that reads one.
+std::vector<bool> keysdown(const std::vector<int>& scancodes);
 // While a name is typed (on), a key that types (a letter, a digit, space)
 // types: the seam does not switch the sound when such a key is bound to mute.
 void typing(bool on);
@@ -119,6 +122,23 @@ struct controlmap {
 controlmap defaultcontrols();
 void setcontrols(const controlmap& controls);
 const controlmap& controls();
+
+// ---------------------------------------------------------------- the mouse
+
+// The pointer, in the game's picture: x from 0 to 639 and y from 0 to 479
+// wherever the window is scaled or placed (a pointer outside the picture is
+// brought to its nearest edge), and the left and right buttons.
+struct mousestate {
+    int x = 0, y = 0;
+    bool left = false, right = false;
+};
+// Only the stage editor reads the mouse: it starts reading it as it opens and
+// stops as it closes, so no other screen has a mouse at all. Reading it
+// draws no pointer; the editor draws its own on the picture.
+void startmouse();
+void stopmouse();
+// Where the pointer is and what is held; all zero while the mouse is not read.
+mousestate mouse();
 
 // ---------------------------------------------------------------- the picture
 

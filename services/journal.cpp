@@ -45,6 +45,12 @@ public:
     virtual bool framekey(int scancode) = 0;
     virtual bool promptkey(int scancode) = 0;
     virtual bool screenkey(int /*scancode*/) { return false; }
+    virtual std::vector<bool> screenkeys(const std::vector<int>& scancodes)
+    {
+        std::vector<bool> held;
+        for (int scancode : scancodes) held.push_back(screenkey(scancode));
+        return held;
+    }
     virtual void stageended(int /*stage*/, const char* /*how*/, int /*frames*/) {}
     virtual void campaignended(const std::string& /*result*/) {}
     virtual void finish() {}
@@ -175,6 +181,12 @@ public:
         return down;
     }
     bool screenkey(int scancode) override { return livekey(scancode); }
+    std::vector<bool> screenkeys(const std::vector<int>& scancodes) override
+    {
+        std::vector<bool> held = platform::keysdown(scancodes);
+        keepchoices();
+        return held;
+    }
     void stageended(int stage, const char* how, int frames) override
     {
         closeframe();
@@ -482,6 +494,7 @@ public:
         return down;
     }
     bool screenkey(int scancode) override { return reads->screenkey(scancode); }
+    std::vector<bool> screenkeys(const std::vector<int>& scancodes) override { return reads->screenkeys(scancodes); }
     void stageended(int number, const char* how, int frames) override
     {
         closeframe();
@@ -572,6 +585,7 @@ void beginframe() { journal.current->beginframe(); }
 bool framekey(int scancode) { return journal.current->framekey(scancode); }
 bool promptkey(int scancode) { return journal.current->promptkey(scancode); }
 bool screenkey(int scancode) { return journal.current->screenkey(scancode); }
+std::vector<bool> screenkeys(const std::vector<int>& scancodes) { return journal.current->screenkeys(scancodes); }
 void stageended(int stage, const char* how, int frames) { journal.current->stageended(stage, how, frames); }
 void campaignended(const std::string& result) { journal.current->campaignended(result); }
 

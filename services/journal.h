@@ -8,6 +8,7 @@
 #include "services/recordingformat.h"
 
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -30,6 +31,8 @@ bool promptkey(int scancode);
 // high-score table, the name entry): read live and never written down; a
 // recording played back never presses one.
 bool screenkey(int scancode);
+// The same for several keys at once, read in one poll: which are down.
+std::vector<bool> screenkeys(const std::vector<int>& scancodes);
 
 // ---- What the game tells it
 

@@ -74,6 +74,11 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
         {{"--quick-retry", "--verify", "a.rec"}, "do not go with a recording"},
         {{"--speed", "3", "--replay", "a.rec"}, "do not go with a recording"},
         {{"--demo", "--speed", "3"}, "do not go with a recording"},
+        // The editor opens alone.
+        {{"--edit"}, "--edit needs a value"},
+        {{"--edit", "a.stage", "--record", "b.rec"}, "--edit opens the stage editor alone"},
+        {{"--edit", "a.stage", "--practice", "2"}, "--edit opens the stage editor alone"},
+        {{"--stage", "b.stage", "--edit", "a.stage"}, "--edit opens the stage editor alone"},
     };
     for (const bad& c : cases) {
         options o;
@@ -86,8 +91,8 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
 
 TEST(Options, UsageNamesEveryOption)
 {
-    for (const char* name :
-         {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N", "--quick-retry"})
+    for (const char* name : {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N",
+                             "--quick-retry", "--edit FILE"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
     EXPECT_EQ(versionline(), "EV & NEB 1.1");
 }

@@ -35,7 +35,7 @@ targets=(
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
-    "stages     | $headless world/*.cpp stages/*.cpp | tools/fuzz/stageseeds.sh"
+    "stages     | $headless world/*.cpp stages/*.cpp shell/stageedit.cpp | tools/fuzz/stageseeds.sh"
     "scores     | $headless             | tools/fuzz/scoresseeds.sh"
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"

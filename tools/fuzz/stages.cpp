@@ -5,13 +5,16 @@
 // its value). A file it takes must build (`buildstage`), play a few frames
 // drawn on the game's screen (the intro's composition, then frames on a fixed
 // pattern of arrow keys that moves the hero, until a death or a completion),
-// free every picture, and be written and read back the same.
+// free every picture, and be written and read back the same. The editor's
+// changes to it (shell/stageedit.h) must each leave a stage the reader takes,
+// and undoing them all must give the stage back.
 #include "stages/stages.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/picturefiles.h"
 #include "services/stagefiles.h"
+#include "shell/stageedit.h"
 #include "stages/composition.h"
 #include "stages/runner.h"
 #include "world/gamestate.h"
@@ -115,6 +118,40 @@ void play(evneb::stage& s)
     evneb::freepictures(s);
 }
 
+// The editor's every kind of change on every object, and each piece placed;
+// every change kept must be a stage the reader takes, and undone they give
+// the stage back.
+void edit(const services::stagefile& stage, const std::string& written)
+{
+    evneb::stageedit e(stage);
+    auto check = [&](const char* what) {
+        const std::string problem = services::stageproblem(e.file());
+        if (!problem.empty())
+            fail(std::string("the editor's ") + what + " made a stage the reader refuses: " + problem);
+    };
+    for (services::piece p : evneb::editpieces()) {
+        e.place(p, 100, 100);
+        check("placing");
+    }
+    std::vector<std::string> names;
+    for (const services::stageobject& o : e.file().objects) names.push_back(o.name);
+    for (const std::string& name : names) {
+        e.moveto(name, 700, -500);
+        e.moveend(name, 2, 20, 600);
+        e.change(name, 7);
+        e.turn(name);
+        e.flip(name);
+        e.settiles(name, 13);
+        check("changes");
+        e.remove(name);
+        check("removing");
+    }
+    e.switchgoal();
+    check("goal");
+    while (e.undo()) {}
+    if (services::writestagefile(e.file()) != written) fail("the editor's changes undone give another stage");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -149,6 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = services::writestagefile(stage);
     if (services::writestagefile(services::readstagefile(written, "written")) != written)
         fail("a stage written and read back is another");
+
+    edit(stage, written);
 
     evneb::stage s = evneb::buildstage(stage, file.parent_path().string());
     usegamepictures(s);

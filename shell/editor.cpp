@@ -1,0 +1,833 @@
+#include "shell/editor.h"
+
+#include "platform/platform.h"
+#include "services/datafiles.h"
+#include "services/journal.h"
+#include "services/parfiles.h"
+#include "services/picturefiles.h"
+#include "services/stagefiles.h"
+#include "shell/highscores.h"
+#include "shell/stageedit.h"
+#include "stages/routefinder.h"
+#include "stages/stages.h"
+#include "world/gamestate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace evneb {
+
+namespace {
+
+namespace fs = std::filesystem;
+using services::piece;
+using services::stagefile;
+using services::stageobject;
+
+constexpr int gridstep = 8;
+
+int grey(int level) { return makecol(level, level, level); }
+int yellow() { return makecol(255, 220, 0); }
+int red() { return makecol(255, 60, 60); }
+
+// ---------------------------------------------------------------- the proof
+
+// findroute() on a thread of its own, for the stage as it was when asked; the
+// editor stops it and joins the thread on every way out.
+class proof {
+public:
+    ~proof() { clear(); }
+
+    void start(const stagefile& file, int version)
+    {
+        clear();
+        provenversion = version;
+        control = std::make_unique<routecontrol>();
+        finished = std::make_unique<std::atomic<bool>>(false);
+        routecontrol* c = control.get();
+        std::atomic<bool>* flag = finished.get();
+        worker = std::thread([this, file, c, flag] {
+            routelimits limits;
+            limits.seconds = 20;
+            limits.megabytes = 512;
+            found = findroute(file, limits, c);
+            *flag = true;
+        });
+    }
+    // Stops a search that runs and forgets any answer.
+    void clear()
+    {
+        if (worker.joinable()) {
+            control->stop();
+            worker.join();
+        }
+        found.reset();
+        provenversion = -1;
+    }
+    bool running() const { return worker.joinable() && !*finished; }
+    // The answer once the search has ended, for the stage of version().
+    const std::optional<routeanswer>& answer()
+    {
+        if (worker.joinable() && *finished) worker.join();
+        if (worker.joinable()) return none;
+        return found;
+    }
+    int version() const { return provenversion; }
+    routeprogress progress() const { return control ? control->progress() : routeprogress{}; }
+
+private:
+    std::thread worker;
+    std::unique_ptr<routecontrol> control;
+    std::unique_ptr<std::atomic<bool>> finished;
+    std::optional<routeanswer> found;  // written by the worker before it sets `finished`
+    const std::optional<routeanswer> none;
+    int provenversion = -1;
+};
+
+// ---------------------------------------------------------------- the view
+
+// The stage as its first frame shows it, made again after every change, and
+// the sizes of the pictures its objects wear. Each picture file is checked
+// and loaded once, and kept until the editor closes, so a drag redraws at once.
+struct stageview {
+    BITMAP* picture = nullptr;
+    int version = -1;
+    std::string trouble;  // a picture that cannot be drawn, "" when all can
+    std::map<std::string, std::pair<int, int>> sizes;
+    std::map<std::string, std::string> problems;  // each picture file's, "" when it can be drawn
+    std::map<std::string, BITMAP*> loaded;
+
+    stageview() : picture(create_bitmap_ex(16, platform::gamewidth, platform::gameheight)) {}
+    ~stageview()
+    {
+        for (const auto& [path, bitmap] : loaded) services::freepicture(bitmap);
+        destroy_bitmap(picture);
+    }
+    stageview(const stageview&) = delete;
+    stageview& operator=(const stageview&) = delete;
+
+    void make(const stagefile& file, const std::string& folder)
+    {
+        trouble.clear();
+        stage s = buildstage(file, folder);
+        std::vector<std::string> paths = {s.background};
+        for (const auto& [field, path] : s.pictures) paths.push_back(path);
+        for (const std::string& path : paths) {
+            if (!problems.count(path)) problems[path] = services::pictureproblem(path);
+            if (!problems[path].empty()) trouble = path + ": " + problems[path];
+        }
+        if (!trouble.empty()) {
+            clear_to_color(picture, platform::black());
+            return;
+        }
+        for (const std::string& path : paths)
+            if (!loaded.count(path)) loaded[path] = services::loadpicture(path);
+        for (const auto& [field, path] : s.pictures) {
+            *field = loaded[path];
+            sizes[path] = {(*field)->w, (*field)->h};
+        }
+        const framepictures pictures{loaded[s.background]};
+        const int life = hero::life;
+        hero::life = 5;  // the lives line as the stage starts
+        introframe(s, &pictures);
+        hero::life = life;
+        blit(platform::screenbitmap(), picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+    }
+};
+
+// ---------------------------------------------------------------- where objects are
+
+struct box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+bool near(int x, int y, int px, int py, int reach) { return std::abs(x - px) <= reach && std::abs(y - py) <= reach; }
+
+// What a press on an object takes hold of.
+enum class handle { none, body, end1, end2, tiles };
+
+// ---------------------------------------------------------------- the editor
+
+// Keys read all in one poll, each taken once as it goes down, and the last
+// `modifiers` of them (Ctrl, Shift) only held. Keys already down as it
+// starts count once released.
+class keyset {
+public:
+    keyset(std::vector<int> keys, std::size_t modifiers)
+        : keys(std::move(keys)), modifiers(modifiers), down(services::screenkeys(this->keys))
+    {}
+    std::vector<int> look(bool& modified)
+    {
+        const std::vector<bool> now = services::screenkeys(keys);
+        std::vector<int> pressed;
+        for (std::size_t i = 0; i + modifiers < keys.size(); ++i)
+            if (now[i] && !down[i]) pressed.push_back(keys[i]);
+        modified = false;
+        for (std::size_t i = keys.size() - modifiers; i < keys.size(); ++i) modified = modified || now[i];
+        down = now;
+        return pressed;
+    }
+
+private:
+    std::vector<int> keys;
+    std::size_t modifiers;
+    std::vector<bool> down;
+};
+
+// The editor's keys, Ctrl last.
+keyset editorkeys()
+{
+    return keyset(
+        {KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,    KEY_8,        KEY_9,       KEY_0,
+         KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,    KEY_G,        KEY_Z,       KEY_Y,
+         KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP, KEY_B,        KEY_F,       KEY_U,
+         KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_R,    KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL},
+        2);
+}
+
+// The keys that type a title, Shift last.
+keyset typingkeys()
+{
+    std::vector<int> keys;
+    for (int k = KEY_A; k <= KEY_Z; ++k) keys.push_back(k);
+    for (int k = KEY_0; k <= KEY_9; ++k) keys.push_back(k);
+    for (int k : {KEY_SPACE, KEY_MINUS, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT}) keys.push_back(k);
+    return keyset(keys, 2);
+}
+
+// The character a key types, 0 for none.
+char typed(int k, bool shift)
+{
+    if (k >= KEY_A && k <= KEY_Z) return static_cast<char>((shift ? 'A' : 'a') + (k - KEY_A));
+    if (k >= KEY_0 && k <= KEY_9) return static_cast<char>('0' + (k - KEY_0));
+    if (k == KEY_SPACE) return ' ';
+    if (k == KEY_MINUS) return shift ? '_' : '-';
+    return 0;
+}
+
+class editor {
+public:
+    editor(const std::string& path, const stagefile& file, bool saved)
+        : path(path),
+          folder(fs::path(path).parent_path().string()),
+          edit(file),
+          savedtext(saved ? services::writestagefile(file) : "")
+    {
+        if (saved) keptpar = knownpar(path);
+    }
+
+    void run();
+
+private:
+    std::string path, folder;
+    stageedit edit;
+    std::string savedtext;                      // the text last read or saved ("" when the file is not there)
+    std::optional<services::stagepar> keptpar;  // the par beside the file as it was opened, or as kept
+    bool parkept = false;                       // the proof's answer has been kept (or could not be)
+    proof prover;
+    stageview view;
+
+    int armed = -1;  // the piece chosen in the panel, -1 for none
+    std::string selected;
+    bool snap = false, paneltop = false, panelhidden = false, asking = false, leaving = false;
+    std::string message;
+    platform::mousestate before;
+    handle held = handle::none;
+    int grabx = 0, graby = 0;
+    std::unique_ptr<keyset> keys;
+    std::unique_ptr<keyset> typing;  // while the title is typed
+    std::string title;               // the title as typed so far
+
+    bool saved() const { return !savedtext.empty() && savedtext == services::writestagefile(edit.file()); }
+    int paneltopy() const { return paneltop ? 0 : platform::gameheight - panelheight; }
+    bool overpanel(int y) const { return !panelhidden && y >= paneltopy() && y < paneltopy() + panelheight; }
+    int snapped(int v) const
+    {
+        return snap ? (v >= 0 ? (v + gridstep / 2) / gridstep : -((-v + gridstep / 2) / gridstep)) * gridstep : v;
+    }
+    const stageobject* selection() const { return services::findobject(edit.file(), selected); }
+
+    box boxof(const stageobject& o) const;
+    handle grab(const stageobject& o, int x, int y) const;
+    const stageobject* hit(int x, int y, handle& h) const;
+
+    void look();
+    void type();
+    void mouse(const platform::mousestate& m);
+    void key(int k, bool ctrl);
+    void nudge(int dx, int dy);
+    void select(int by);
+    void note(bool done);
+    bool save();
+    void keeppar();
+    void playhere();
+    void showroute();
+
+    void draw();
+    void drawmarks(BITMAP* screen);
+    void drawpanel(BITMAP* screen);
+    void drawpointer(BITMAP* screen, int x, int y);
+    std::string selectionline() const;
+    std::string stateline();
+};
+
+box editor::boxof(const stageobject& o) const
+{
+    int w = 40, h = 40;
+    auto size = view.sizes.find(stagepicture(o.picture, folder));
+    if (size != view.sizes.end()) std::tie(w, h) = size->second;
+    switch (o.kind) {
+    case piece::floor: return {o.x, o.y + 50, o.x + 50 * o.tiles, o.y + 50 + std::max(h, 8)};
+    case piece::laser:
+        return {std::min(o.x, o.x2) - 6, std::min(o.y, o.y2) - 6, std::max(o.x, o.x2) + 7, std::max(o.y, o.y2) + 7};
+    default: return {o.x, o.y, o.x + w, o.y + h};
+    }
+}
+
+handle editor::grab(const stageobject& o, int x, int y) const
+{
+    const box b = boxof(o);
+    if (o.kind == piece::laser) {
+        if (near(x, y, o.x, o.y, 8)) return handle::end1;
+        if (near(x, y, o.x2, o.y2, 8)) return handle::end2;
+    }
+    if (!b.holds(x, y)) return handle::none;
+    if (o.kind == piece::floor && x >= b.right - 8) return handle::tiles;
+    return handle::body;
+}
+
+// The object made last among those under (x, y).
+const stageobject* editor::hit(int x, int y, handle& h) const
+{
+    const std::vector<stageobject>& all = edit.file().objects;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((h = grab(*it, x, y)) != handle::none) return &*it;
+    return nullptr;
+}
+
+void editor::note(bool done)
+{
+    if (!done) message = edit.problem();
+}
+
+void editor::nudge(int dx, int dy)
+{
+    const stageobject* o = selection();
+    if (!o) return;
+    const int step = snap ? gridstep : 1;
+    note(edit.moveto(selected, o->x + dx * step, o->y + dy * step));
+}
+
+void editor::select(int by)
+{
+    const std::vector<stageobject>& all = edit.file().objects;
+    if (all.empty()) return;
+    int at = -1;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].name == selected) at = static_cast<int>(i);
+    const int count = static_cast<int>(all.size());
+    at = at < 0 ? (by > 0 ? 0 : count - 1) : ((at + by) % count + count) % count;
+    selected = all[static_cast<std::size_t>(at)].name;
+}
+
+void editor::mouse(const platform::mousestate& m)
+{
+    const bool pressed = m.left && !before.left, released = !m.left && before.left;
+    const bool rightpressed = m.right && !before.right;
+    if (held != handle::none && released) {
+        edit.enddrag();
+        held = handle::none;
+    }
+    if (held != handle::none && m.left && (m.x != before.x || m.y != before.y)) {
+        const stageobject* o = selection();
+        if (!o) {
+            held = handle::none;
+        } else if (held == handle::body) {
+            note(edit.moveto(selected, snapped(m.x - grabx), snapped(m.y - graby)));
+        } else if (held == handle::tiles) {
+            note(edit.settiles(selected, (m.x - o->x + 25) / 50));
+        } else {
+            note(edit.moveend(selected, held == handle::end1 ? 1 : 2, snapped(m.x), snapped(m.y)));
+        }
+    }
+    if (pressed && overpanel(m.y)) {
+        // The row of pieces: nine boxes across the panel's top.
+        const int row = paneltopy() + 2;
+        const int count = static_cast<int>(editpieces().size());
+        if (m.y >= row && m.y < row + 16) {
+            const int chosen = m.x / (platform::gamewidth / count);
+            if (chosen < count) armed = armed == chosen ? -1 : chosen;
+        }
+    } else if (pressed) {
+        handle h = handle::none;
+        if (const stageobject* o = hit(m.x, m.y, h)) {
+            selected = o->name;
+            held = h;
+            grabx = m.x - o->x;
+            graby = m.y - o->y;
+            edit.begindrag();
+        } else if (armed >= 0) {
+            const std::string name =
+                edit.place(editpieces()[static_cast<std::size_t>(armed)], snapped(m.x), snapped(m.y));
+            if (!name.empty()) selected = name;
+            note(!name.empty());
+        } else {
+            selected.clear();
+        }
+    }
+    if (rightpressed && !overpanel(m.y) && held == handle::none) {
+        handle h = handle::none;
+        if (const stageobject* o = hit(m.x, m.y, h)) {
+            const std::string name = o->name;
+            note(edit.remove(name));
+            if (!services::findobject(edit.file(), selected)) selected.clear();
+        } else {
+            armed = -1;
+        }
+    }
+    before = m;
+}
+
+void editor::key(int k, bool ctrl)
+{
+    if (asking) {
+        if (k == KEY_Y) leaving = save();
+        if (k == KEY_N) leaving = true;
+        if (k == KEY_ESC || k == KEY_Y || k == KEY_N) asking = false;
+        return;
+    }
+    if (k >= KEY_1 && k <= KEY_9) armed = armed == k - KEY_1 ? -1 : k - KEY_1;
+    if (k == KEY_0) armed = -1;
+    if (ctrl) {
+        if (k == KEY_Z && !edit.undo()) message = "nothing to undo";
+        if (k == KEY_Y && !edit.redo()) message = "nothing to redo";
+        if (k == KEY_S) save();
+        return;
+    }
+    switch (k) {
+    case KEY_LEFT: nudge(-1, 0); break;
+    case KEY_RIGHT: nudge(1, 0); break;
+    case KEY_UP: nudge(0, -1); break;
+    case KEY_DOWN: nudge(0, 1); break;
+    case KEY_DEL:
+        if (!selected.empty() && edit.remove(selected))
+            selected.clear();
+        else
+            note(selected.empty());
+        break;
+    case KEY_TAB: paneltop = !paneltop; break;
+    case KEY_H: panelhidden = !panelhidden; break;
+    case KEY_G: snap = !snap; break;
+    case KEY_D: note(edit.turn(selected)); break;
+    case KEY_EQUALS:
+    case KEY_MINUS: {
+        const int sign = k == KEY_EQUALS ? 1 : -1;
+        const stageobject* o = selection();
+        if (!o)
+            note(edit.changecountdown(10 * sign));
+        else
+            note(edit.change(selected, sign * (o->kind == piece::floor ? 1 : 5)));
+        break;
+    }
+    case KEY_K: note(edit.flip(selected)); break;
+    case KEY_PGDN: select(1); break;
+    case KEY_PGUP: select(-1); break;
+    case KEY_B: note(edit.nextbackground()); break;
+    case KEY_F: note(edit.nexttiles()); break;
+    case KEY_U: note(edit.nextmusic()); break;
+    case KEY_O:
+        note(edit.switchgoal());
+        if (!selection()) selected.clear();
+        break;
+    case KEY_T: playhere(); break;
+    case KEY_C:
+        prover.start(edit.file(), edit.version());
+        parkept = false;
+        message = "proving the stage...";
+        break;
+    case KEY_W: showroute(); break;
+    case KEY_R:
+        title = edit.file().title;
+        typing = std::make_unique<keyset>(typingkeys());
+        platform::typing(true);
+        break;
+    case KEY_ESC:
+        if (saved())
+            leaving = true;
+        else
+            asking = true;
+        break;
+    default: break;
+    }
+}
+
+bool editor::save()
+{
+    const std::string text = services::writestagefile(edit.file());
+    std::string problem;
+    if (!services::writewhole(path, text, problem)) {
+        message = "not saved: " + problem;
+        platform::warn("the stage file " + path + " is not saved: " + problem);
+        return false;
+    }
+    savedtext = text;
+    message = "saved " + fs::path(path).filename().string();
+    parkept = false;
+    keeppar();
+    return true;
+}
+
+// A decided proof of the stage as saved is kept beside it as its par, keyed
+// by the file's own bytes once they are read back as the stage proven.
+void editor::keeppar()
+{
+    const std::optional<routeanswer>& answer = prover.answer();
+    if (parkept || !answer || answer->verdict == routeverdict::undecided || prover.version() != edit.version() ||
+        !saved())
+        return;
+    parkept = true;
+    std::string bytes, problem;
+    try {
+        if (!services::readbytes(path, 64 * 1024, bytes, problem) ||
+            services::writestagefile(services::readstagefile(bytes, path)) != savedtext)
+            return;
+    } catch (const services::badstagefile&) {
+        return;  // changed on the disk since: its par is not known
+    }
+    services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames};
+    if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
+        message = "the par is not kept: " + problem;
+        platform::warn(message);
+    }
+    keptpar = par;
+}
+
+// The lives, the level and the score as the editor found them, put back on
+// every way out of a stage played from it; and the reads kept out of any
+// recording meanwhile, as practice keeps them.
+class playguard {
+public:
+    playguard() : life(hero::life), level(hero::level), bonus(hero::timebonus) { services::beginpractice(); }
+    ~playguard()
+    {
+        services::endpractice();
+        hero::life = life;
+        hero::level = level;
+        hero::timebonus = bonus;
+    }
+    playguard(const playguard&) = delete;
+    playguard& operator=(const playguard&) = delete;
+
+private:
+    int life, level, bonus;
+};
+
+// T: the stage from its start at once, as practice plays it after its first attempt.
+void editor::playhere()
+{
+    {
+        playguard guard;
+        startcampaign(edit.file().number);
+        stage s = buildstage(edit.file(), folder);
+        stagehooks hooks;
+        hooks.quickstart = true;
+        try {
+            runstage(s, hooks);
+        } catch (const services::badpicture& bad) {
+            message = "cannot play: " + bad.file + " is " + bad.reason;
+        }
+    }
+    platform::playmusic(platform::music::none);
+    keys.reset();
+}
+
+// The keys of a route's frame line ("frame RU"), as the stage reads them.
+heroinput routekeys(const std::string& line, const hero& h)
+{
+    const std::string keys = line.size() > 6 ? line.substr(6) : "";
+    heroinput in;
+    in.left = keys.find('L') != std::string::npos;
+    in.right = keys.find('R') != std::string::npos;
+    in.up = keys.find('U') != std::string::npos && h.canstartjump();
+    return in;
+}
+
+// W: the proven route played out on the stage, frame by frame at the game's
+// speed, as the runner plays its frames; Esc ends it.
+void editor::showroute()
+{
+    const std::optional<routeanswer>& answer = prover.answer();
+    if (!answer || answer->verdict != routeverdict::won || prover.version() != edit.version()) {
+        message = "no route to show: C proves the stage first";
+        return;
+    }
+    if (!view.trouble.empty()) {
+        message = "cannot show the route: " + view.trouble;
+        return;
+    }
+    const std::vector<std::string> script = answer->script;
+    {
+        playguard guard;
+        startcampaign(edit.file().number);
+        stage s = buildstage(edit.file(), folder);
+        // The view holds every picture the stage wears.
+        for (auto& [field, path] : s.pictures) *field = view.loaded.at(path);
+        const framepictures frame{view.loaded.at(s.background)};
+        introframe(s, &frame);
+        enterplay(s);
+        platform::rest(500);
+        int distance = s.countdown;
+        presses esc({KEY_ESC});
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            platform::rest(delay);
+            const heroflags was = flagsof(*s.player);
+            const ending end = playframe(s, routekeys(script[i], *s.player), distance, &frame);
+            for (platform::effect e : frameeffects(s, was, flagsof(*s.player), i == 0, end, distance))
+                platform::play(e);
+            const std::string line =
+                "THE ROUTE: FRAME " + std::to_string(i + 1) + " OF " + std::to_string(script.size());
+            textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
+            if (end != ending::none || !esc.look().empty()) break;
+            if (s.survival) distance -= 1;
+        }
+        platform::rest(1000);
+    }
+    keys.reset();
+}
+
+// ---------------------------------------------------------------- drawing
+
+std::string editor::selectionline() const
+{
+    const stageobject* o = selection();
+    if (!o) {
+        if (armed >= 0) return "CLICK PLACES " + std::string(piecelabel(editpieces()[armed])) + " - RIGHT-CLICK: NONE";
+        return "NOTHING SELECTED - 1-9 OR A PIECE ABOVE, THEN CLICK; PGUP/PGDN SELECT";
+    }
+    std::string line =
+        o->name + " " + services::piecename(o->kind) + " (" + std::to_string(o->x) + "," + std::to_string(o->y) + ")";
+    switch (o->kind) {
+    case piece::floor: line += " TILES " + std::to_string(o->tiles) + " (+/-, DRAG ITS END)"; break;
+    case piece::laser:
+        line += "-(" + std::to_string(o->x2) + "," + std::to_string(o->y2) + ") " +
+                (o->vertical ? "VERTICAL" : "HORIZONTAL") + " K, PHASE " + std::to_string(o->phase) + " +/-";
+        break;
+    case piece::fadingspike: line += " PHASE " + std::to_string(o->phase) + " +/-"; break;
+    case piece::patroller:
+        for (const services::enemymove& m : edit.file().moves)
+            if (m.name == o->name) {
+                line += std::string(" ") + directionname(m.direction) + " D, EXTRA " + std::to_string(m.extra) + " +/-";
+                break;
+            }
+        break;
+    case piece::chaser: line += " (ITS SPEED IS THE RULES' OWN)"; break;
+    default: break;
+    }
+    return line + " - DEL";
+}
+
+std::string editor::stateline()
+{
+    std::string line = saved() ? "SAVED" : "NOT SAVED (CTRL+S)";
+    const std::optional<routeanswer>& answer = prover.answer();
+    if (prover.running()) {
+        const routeprogress p = prover.progress();
+        line += " - PROVING: " + (p.step.empty() ? std::string("starting") : p.step) + ", FRAME " +
+                std::to_string(p.frame) + ", " + std::to_string(p.states) + " STATES";
+    } else if (answer && prover.version() == edit.version()) {
+        line += " - " + verdictline(*answer);
+        if (answer->verdict == routeverdict::won) line += " (PAR " + std::to_string(answer->frames) + ", W SHOWS)";
+    } else if (keptpar && edit.version() == 0) {
+        line += keptpar->winnable ? " - PAR " + std::to_string(keptpar->frames) + " (KEPT)" : " - CANNOT BE WON (KEPT)";
+    } else {
+        line += " - NOT PROVEN (C)";
+    }
+    return line + (snap ? " - GRID ON" : "");
+}
+
+void editor::drawmarks(BITMAP* screen)
+{
+    for (const stageobject& o : edit.file().objects) {
+        if (o.kind == piece::laser) {
+            // Every beam is marked, whether its cycle has it on or off.
+            line(screen, o.x, o.y, o.x2, o.y2, makecol(120, 120, 255));
+            circle(screen, o.x, o.y, 4, makecol(120, 120, 255));
+            circle(screen, o.x2, o.y2, 4, makecol(120, 120, 255));
+        }
+        if (o.name != selected) continue;
+        const box b = boxof(o);
+        rect(screen, b.left - 1, b.top - 1, b.right, b.bottom, yellow());
+        if (o.kind == piece::floor) rectfill(screen, b.right - 4, b.top, b.right, b.bottom - 1, yellow());
+        if (o.kind == piece::laser) {
+            circlefill(screen, o.x, o.y, 3, yellow());
+            circlefill(screen, o.x2, o.y2, 3, yellow());
+        }
+    }
+}
+
+void editor::drawpanel(BITMAP* screen)
+{
+    const int top = paneltopy();
+    rectfill(screen, 0, top, platform::gamewidth - 1, top + panelheight - 1, makecol(16, 16, 40));
+    hline(screen, 0, paneltop ? top + panelheight - 1 : top, platform::gamewidth - 1, grey(150));
+    const int count = static_cast<int>(editpieces().size());
+    const int width = platform::gamewidth / count;
+    for (int i = 0; i < count; ++i) {
+        const int left = i * width;
+        if (i == armed) rectfill(screen, left + 1, top + 2, left + width - 2, top + 17, makecol(0, 0, 160));
+        rect(screen, left + 1, top + 2, left + width - 2, top + 17, grey(110));
+        const std::string label = std::to_string(i + 1) + " " + piecelabel(editpieces()[i]);
+        textout_ex(screen, font, label.c_str(), left + 5, top + 6, platform::white(), -1);
+    }
+    const stagefile& f = edit.file();
+    const std::string settings = "\"" + f.title.substr(0, 16) + "\" B:" + f.background + " F:" + floorpicture(f) +
+                                 " U:" + f.music +
+                                 " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
+    textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
+    textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
+    textout_ex(screen, font, stateline().c_str(), 4, top + 46, platform::white(), -1);
+    std::string help = message;
+    if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
+    if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
+    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing ? platform::white() : red(), -1);
+    textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
+               top + 72, grey(150), -1);
+}
+
+void editor::drawpointer(BITMAP* screen, int x, int y)
+{
+    for (int d : {-1, 1}) {
+        hline(screen, x - 6, y + d, x + 6, platform::black());
+        vline(screen, x + d, y - 6, y + 6, platform::black());
+    }
+    hline(screen, x - 6, y, x + 6, platform::white());
+    vline(screen, x, y - 6, y + 6, platform::white());
+}
+
+void editor::draw()
+{
+    if (view.version != edit.version()) {
+        view.make(edit.file(), folder);
+        view.version = edit.version();
+    }
+    BITMAP* screen = platform::screenbitmap();
+    blit(view.picture, screen, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+    drawmarks(screen);
+    if (!view.trouble.empty())
+        textout_ex(screen, font, ("NOT DRAWN: " + view.trouble).c_str(), 4, paneltop && !panelhidden ? 470 : 4, red(),
+                   platform::black());
+    if (!panelhidden) drawpanel(screen);
+    drawpointer(screen, before.x, before.y);
+}
+
+// R: the title typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
+void editor::type()
+{
+    bool shift = false;
+    for (int k : typing->look(shift)) {
+        if (char c = typed(k, shift); c && title.size() < 40) title += c;
+        if (k == KEY_BACKSPACE && !title.empty()) title.pop_back();
+        if (k == KEY_ENTER) note(edit.retitle(title));
+        if (k == KEY_ENTER || k == KEY_ESC) {
+            typing.reset();
+            platform::typing(false);
+            keys = std::make_unique<keyset>(editorkeys());
+            return;
+        }
+    }
+}
+
+void editor::look()
+{
+    if (typing) return type();
+    bool ctrl = false;
+    for (int k : keys->look(ctrl)) {
+        key(k, ctrl);
+        if (!keys) break;
+    }
+    if (!keys) {
+        // After play (T or W) the keys held count only once released, and the buttons too.
+        keys = std::make_unique<keyset>(editorkeys());
+        before = platform::mouse();
+        return;
+    }
+    if (!leaving && !asking) mouse(platform::mouse());
+    // A proof that has just ended is kept beside the saved file.
+    keeppar();
+}
+
+void editor::run()
+{
+    platform::startmouse();
+    // No mouse and no typing after the editor, on every way out.
+    struct leave {
+        ~leave()
+        {
+            platform::stopmouse();
+            platform::typing(false);
+        }
+    } off;
+    platform::playmusic(platform::music::none);
+    keys = std::make_unique<keyset>(editorkeys());
+    before = platform::mouse();
+    while (!leaving) {
+        draw();
+        platform::rest(editorpass);
+        look();
+        // A change stops the proof of the stage as it was, and forgets its answer.
+        if (prover.version() >= 0 && prover.version() != edit.version()) prover.clear();
+    }
+}
+
+// A stage file that cannot be read: said on stderr and on the screen until Enter or Esc.
+void showtrouble(const std::string& text)
+{
+    platform::warn(text);
+    BITMAP* screen = platform::screenbitmap();
+    clear_to_color(screen, platform::black());
+    textout_centre_ex(screen, font, "THE STAGE CANNOT BE EDITED", platform::gamewidth / 2, 140, platform::white(), -1);
+    std::size_t at = 0;
+    for (int y = 180; at < text.size(); y += 12, at += 76)
+        textout_ex(screen, font, text.substr(at, 76).c_str(), 16, y, platform::white(), -1);
+    textout_centre_ex(screen, font, "ENTER OR ESC: BACK", platform::gamewidth / 2, 400, makecol(150, 150, 150), -1);
+    presses back({KEY_ENTER, KEY_ESC});
+    for (;;) {
+        platform::rest(editorpass);
+        if (!back.look().empty()) return;
+    }
+}
+
+}  // namespace
+
+bool editstage(const std::string& path)
+{
+    std::error_code error;
+    const bool there = fs::exists(fs::symlink_status(path, error)) || fs::exists(path, error);
+    stagefile file;
+    if (there) {
+        try {
+            file = services::loadstagefile(path);
+        } catch (const services::badstagefile& bad) {
+            const std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+            const std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+            showtrouble("the stage file " + bad.file + " cannot be edited" + where + word + ": " + bad.what);
+            return false;
+        }
+    } else {
+        file = startingstage(fs::path(path).stem().string());
+    }
+    editor(path, file, there).run();
+    return true;
+}
+
+}  // namespace evneb

@@ -1,0 +1,563 @@
+// The stage editor: what it does to a stage file (placing, moving, sizing,
+// removing, properties, undo and redo, the reader's limits), and the editor
+// itself driven by a scripted mouse and keyboard, one look at a time: a stage
+// built from nothing and saved, proven with its par kept beside it and its
+// route shown, played from the editor and back, files it cannot read, and
+// leaving with changes unsaved.
+#include "shell/editor.h"
+#include "platform/headless.h"
+#include "program.h"
+#include "services/parfiles.h"
+#include "services/stagefiles.h"
+#include "shell/stageedit.h"
+#include "stages/routefinder.h"
+#include "stages/stages.h"
+#include "tests/support.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <thread>
+
+namespace evneb {
+namespace {
+
+namespace fs = std::filesystem;
+using services::piece;
+
+std::string readtext(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writetext(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// ---------------------------------------------------------------- the model
+
+TEST(StageEdit, TheStartingStageIsOneTheReaderTakesAndCanBeWon)
+{
+    const services::stagefile s = startingstage("my tower");
+    EXPECT_EQ(services::stageproblem(s), "");
+    EXPECT_EQ(s.title, "my tower");
+    const routeanswer answer = findroute(s);
+    EXPECT_EQ(answer.verdict, routeverdict::won) << verdictline(answer);
+}
+
+TEST(StageEdit, NewObjectsJoinTheOrders)
+{
+    stageedit e(startingstage("t"));
+    const std::string p = e.place(piece::patroller, 300, 100);
+    const std::string l = e.place(piece::laser, 200, 100);
+    const std::string f = e.place(piece::floor, 100, 300);
+    const std::string d = e.place(piece::fadingspike, 400, 200);
+    const std::string c = e.place(piece::chaser, 500, 100);
+    ASSERT_EQ(p, "P1");
+    ASSERT_EQ(l, "L1");
+    ASSERT_EQ(f, "F2");
+    ASSERT_EQ(d, "D1");
+    ASSERT_EQ(c, "C1");
+    const services::stagefile& s = e.file();
+    EXPECT_EQ(s.holdchain, (std::vector<std::string>{"F1", "F2"}));
+    EXPECT_EQ(s.hazards, (std::vector<std::string>{"L1", "D1"}));
+    EXPECT_EQ(s.lethal, (std::vector<std::string>{"fall", "P1", "L1", "D1", "C1"}));
+    ASSERT_EQ(s.moves.size(), 2u);
+    EXPECT_EQ(s.moves[0].name, "P1");
+    EXPECT_EQ(s.moves[0].direction, 1);
+    EXPECT_EQ(s.moves[1].name, "C1");
+    std::string draw;
+    for (const services::drawstep& step : s.draw) draw += step.name + (step.part.empty() ? "" : "." + step.part) + " ";
+    EXPECT_EQ(draw, "F1 F2 K X D1 H shield P1 C1 L1.beam L1.emitters lives ");
+    // A floor's tiles start where it was clicked: it stands 50 above them.
+    EXPECT_EQ(services::findobject(s, "F2")->y, 250);
+    EXPECT_EQ(services::findobject(s, "L1")->y2, 250);
+}
+
+TEST(StageEdit, OneHeroOneKeyOneExitAndTheRequiredOnesStay)
+{
+    stageedit e(startingstage("t"));
+    EXPECT_EQ(e.place(piece::hero, 100, 50), "H");
+    EXPECT_EQ(e.place(piece::key, 120, 60), "K");
+    EXPECT_EQ(services::findobject(e.file(), "H")->x, 100);
+    EXPECT_EQ(services::findobject(e.file(), "K")->y, 60);
+    EXPECT_EQ(e.file().objects.size(), 4u);
+    for (const char* name : {"H", "K", "X"}) {
+        EXPECT_FALSE(e.remove(name)) << name;
+        EXPECT_NE(e.problem(), "");
+    }
+    // A countdown has no key and no exit; back at the exit, they come back.
+    ASSERT_TRUE(e.switchgoal());
+    EXPECT_EQ(services::findobject(e.file(), "K"), nullptr);
+    EXPECT_EQ(e.file().countdown, 200);
+    EXPECT_EQ(e.place(piece::exit, 10, 10), "");
+    ASSERT_TRUE(e.switchgoal());
+    std::string kinds;
+    for (const services::stageobject& o : e.file().objects) kinds += services::piecename(o.kind) + std::string(" ");
+    EXPECT_EQ(kinds, "hero floor key exit ");
+    EXPECT_EQ(e.file().countdown, 0);
+    EXPECT_EQ(services::stageproblem(e.file()), "");
+}
+
+TEST(StageEdit, PlacesAreKeptWhereTheReaderTakesThem)
+{
+    stageedit e(startingstage("t"));
+    ASSERT_TRUE(e.moveto("H", 700, 900));
+    EXPECT_EQ(services::findobject(e.file(), "H")->x, 560);
+    EXPECT_EQ(services::findobject(e.file(), "H")->y, 480);
+    ASSERT_TRUE(e.moveto("K", -5, 600));
+    EXPECT_EQ(services::findobject(e.file(), "K")->x, 0);
+    EXPECT_EQ(services::findobject(e.file(), "K")->y, 479);
+    ASSERT_TRUE(e.moveto("F1", -2000, 10));
+    EXPECT_EQ(services::findobject(e.file(), "F1")->x, 1 - 50 * 12);  // one pixel of a tile still on the screen
+    EXPECT_TRUE(e.settiles("F1", 40));
+    EXPECT_EQ(services::findobject(e.file(), "F1")->tiles, 13);
+    // A vertical beam's second end stays below its first.
+    const std::string l = e.place(piece::laser, 100, 100);
+    EXPECT_FALSE(e.moveend(l, 2, 100, 50));
+    EXPECT_TRUE(e.moveend(l, 2, 130, 300));
+    EXPECT_EQ(services::findobject(e.file(), l)->x, 130);
+    // At most mostobjects objects.
+    while (static_cast<int>(e.file().objects.size()) < services::mostobjects)
+        ASSERT_NE(e.place(piece::spike, 300, 300), "") << e.problem();
+    EXPECT_EQ(e.place(piece::spike, 300, 300), "");
+    EXPECT_NE(e.problem().find("64"), std::string::npos);
+}
+
+TEST(StageEdit, EveryEditLeavesAStageTheReaderTakesAndUndoGoesBackThroughAll)
+{
+    stageedit e(startingstage("t"));
+    std::mt19937 random(7);
+    std::vector<std::string> texts = {services::writestagefile(e.file())};
+    for (int i = 0; i < 400; ++i) {
+        auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const std::vector<services::stageobject>& all = e.file().objects;
+        const std::string name = all[static_cast<std::size_t>(any(static_cast<int>(all.size())))].name;
+        const int before = e.version();
+        switch (any(9)) {
+        case 0: e.place(editpieces()[static_cast<std::size_t>(any(9))], any(1400) - 400, any(1000) - 300); break;
+        case 1: e.moveto(name, any(2000) - 800, any(1600) - 600); break;
+        case 2: e.moveend(name, 1 + any(2), any(1400) - 400, any(1000) - 300); break;
+        case 3: e.remove(name); break;
+        case 4: e.change(name, any(40) - 20); break;
+        case 5: e.turn(name); break;
+        case 6: e.flip(name); break;
+        case 7: e.switchgoal(); break;
+        default: e.settiles(name, any(20) - 3); break;
+        }
+        ASSERT_EQ(services::stageproblem(e.file()), "") << "after edit " << i;
+        if (e.version() != before) texts.push_back(services::writestagefile(e.file()));
+    }
+    ASSERT_GT(texts.size(), 100u);
+    for (std::size_t i = texts.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(e.undo());
+        ASSERT_EQ(services::writestagefile(e.file()), texts[i - 1]);
+    }
+    EXPECT_FALSE(e.undo());
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        ASSERT_TRUE(e.redo());
+        ASSERT_EQ(services::writestagefile(e.file()), texts[i]);
+    }
+    EXPECT_FALSE(e.redo());
+}
+
+TEST(StageEdit, ADragIsUndoneAsOne)
+{
+    stageedit e(startingstage("t"));
+    const std::string start = services::writestagefile(e.file());
+    e.begindrag();
+    for (int x = 20; x <= 200; x += 20) ASSERT_TRUE(e.moveto("H", x, 300));
+    e.enddrag();
+    EXPECT_EQ(services::findobject(e.file(), "H")->x, 200);
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(services::writestagefile(e.file()), start);
+    EXPECT_FALSE(e.undo());
+}
+
+// ---------------------------------------------------------------- the editor
+
+// One look of the editor at the mouse and keys: what is held, and where the
+// pointer is; `check` runs first, on the screen the look before drew.
+struct look {
+    std::vector<int> keys;
+    int x = 320, y = 200;
+    bool left = false, right = false;
+    std::function<void()> check;
+};
+using looks = std::vector<look>;
+
+look held(const std::vector<int>& keys, int x = 320, int y = 200, bool left = false, bool right = false,
+          const std::function<void()>& check = {})
+{
+    look l;
+    l.keys = keys;
+    l.x = x;
+    l.y = y;
+    l.left = left;
+    l.right = right;
+    l.check = check;
+    return l;
+}
+
+looks tap(int k) { return {held({k}), held({})}; }
+looks ctrl(int k) { return {held({KEY_LCONTROL, k}), held({})}; }
+looks click(int x, int y, bool right = false) { return {held({}, x, y, !right, right), held({}, x, y)}; }
+looks drag(int x1, int y1, int x2, int y2)
+{
+    return {held({}, x1, y1, true), held({}, x2, y2, true), held({}, x2, y2)};
+}
+looks then(const std::function<void()>& check) { return {held({}, 320, 200, false, false, check)}; }
+
+looks joined(std::initializer_list<looks> parts)
+{
+    looks all;
+    for (const looks& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The panel's colour at its left edge, where no text is written.
+int panelcolour() { return makecol(16, 16, 40); }
+
+class Editor : public headlessgame {
+protected:
+    scratchfolder scratch;
+    fs::path file = scratch / "mine.stage";
+    bool overran = false;  // the looks ran out before the editor was left
+    bool opened = false;   // the editor opened its file
+    int passes = 0;
+
+    // Runs the editor on `path` with one look per rest of its own; `other`
+    // sees every other rest (a stage played from it). Once the looks run out,
+    // Esc and N leave it.
+    void edit(const fs::path& path, const looks& script, const std::function<void(int ms)>& other = {})
+    {
+        drive(script, other, [&] { opened = editstage(path.string()); });
+    }
+    void drive(const looks& script, const std::function<void(int ms)>& other, const std::function<void()>& run)
+    {
+        std::size_t at = 0;
+        headless::onrest([&](int ms) {
+            if (ms != editorpass) {
+                if (other) other(ms);
+                return;
+            }
+            ++passes;
+            headless::releaseall();
+            if (at >= script.size()) {
+                overran = true;
+                const int step = static_cast<int>(at++ - script.size()) % 4;
+                if (step == 0) headless::hold(KEY_ESC, true);
+                if (step == 2) headless::hold(KEY_N, true);
+                return;
+            }
+            const look& l = script[at++];
+            if (l.check) l.check();
+            for (int k : l.keys) headless::hold(k, true);
+            headless::pointer(l.x, l.y, l.left, l.right);
+        });
+        run();
+        headless::onrest({});
+    }
+};
+
+// Looks that give the proof on its thread real time, 10 ms each, until its
+// par is kept at `path` (the editor keeps it at a look), for at most 5 s.
+looks untilkept(const fs::path& path)
+{
+    looks waiting;
+    for (int i = 0; i < 500; ++i)
+        waiting.push_back(held({}, 320, 200, false, false, [path] {
+            if (!fs::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }));
+    return waiting;
+}
+
+const char* const builtstage = R"(# A stage of my own, made in the editor.
+evneb-stage 1
+number       1
+title        mine
+cards        stg1 lvl1
+background   cave
+music        warehouse
+lives        EV
+goal         exit
+
+# The objects, in the order they are made.
+#            name       x     y  picture
+hero         H         10   350  ev
+#            name   tiles     x     y  picture
+floor        F1        12     0   400  warehousefloor
+#            name       x     y  picture
+key          K        250   400  key
+exit         X        500   350  exit
+patroller    P1       440   144  enemy1
+#            name      x1    y1    x2    y2  kind      phase
+laser        L1       296    96   296   246  vertical      5
+#            name   tiles     x     y  picture
+floor        F2         4   104   246  warehousefloor
+#            name       x     y  picture
+spike        S1       600    48  spike
+
+# The orders of a frame.
+holdchain    F1 F2
+#            name    direction  extra
+move         P1      up             0
+hazards      L1
+lethal       fall P1 L1 S1
+draw         F1 F2 K X S1 H shield P1 L1.beam L1.emitters lives
+)";
+
+TEST_F(Editor, BuildsAStageWithTheMouseAndKeysAndSavesIt)
+{
+    edit(file, joined({
+                   tap(KEY_3),           click(400, 100),           // a patroller
+                   tap(KEY_G),                                      // on the grid from here
+                   tap(KEY_5),           click(298, 99),            // a laser, its first end at (296, 96)
+                   tap(KEY_EQUALS),                                 // its phase 5
+                   tap(KEY_0),           drag(410, 110, 452, 154),  // the patroller moved by (42, 44), on the grid
+                   tap(KEY_D),                                      // its direction from left to up
+                   tap(KEY_2),           click(104, 296),           // a floor of three tiles at (104, 246)
+                   tap(KEY_0),           drag(252, 305, 300, 305),  // its end dragged out to four tiles
+                   tap(KEY_6),           click(600, 50),            // a spike
+                   click(610, 60, true),                            // removed with the right button
+                   ctrl(KEY_Z),          ctrl(KEY_Z),
+                   ctrl(KEY_Y),  // back, its placing undone, and placed again
+                   tap(KEY_B),   // the next background: the cave
+                   tap(KEY_S),           ctrl(KEY_S),
+                   tap(KEY_ESC),
+               }));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(readtext(file), builtstage);
+    EXPECT_TRUE(headless::warnings().empty());
+    EXPECT_FALSE(headless::mouseread());
+}
+
+TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
+{
+    auto typed = [](std::initializer_list<int> ks) {
+        looks all;
+        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
+        return all;
+    };
+    shot typing;
+    edit(file, joined({
+                   tap(KEY_R),
+                   typed({KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}),
+                   {held({KEY_LSHIFT, KEY_T}), held({KEY_LSHIFT})},
+                   typed({KEY_O, KEY_W, KEY_E, KEY_R, KEY_SPACE, KEY_2, KEY_BACKSPACE, KEY_3}),
+                   then([&] { typing = takeshot(); }),
+                   tap(KEY_ENTER),  // "Tower 3"
+                   tap(KEY_R),
+                   typed({KEY_X, KEY_Y}),
+                   tap(KEY_ESC),  // typed, and left as it was
+                   ctrl(KEY_S),
+                   tap(KEY_ESC),
+               }));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + 58, "TITLE: Tower 3_"));
+    EXPECT_EQ(services::loadstagefile(file.string()).title, "Tower 3");
+}
+
+TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
+{
+    const fs::path par = services::parpath(file.string());
+    int frames = 0;
+    edit(file, joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), tap(KEY_W), tap(KEY_ESC)}),
+         [&](int ms) { frames += ms == delay; });
+    EXPECT_FALSE(overran);
+    const services::stagefile saved = services::loadstagefile(file.string());
+    EXPECT_EQ(services::writestagefile(saved), services::writestagefile(startingstage("mine")));
+    const routeanswer answer = findroute(saved);
+    ASSERT_EQ(answer.verdict, routeverdict::won);
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->winnable);
+    EXPECT_EQ(kept->frames, answer.frames);
+    // W played the route out, one frame of the game's speed per frame of it.
+    EXPECT_EQ(frames, answer.frames);
+}
+
+TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
+{
+    // The writer's text with the columns set otherwise and a comment of its own.
+    std::string text = services::writestagefile(startingstage("mine"));
+    text.replace(text.find("title        mine"), 17, "title mine");
+    text += "# my own note\n";
+    writetext(file, text);
+    const fs::path par = services::parpath(file.string());
+    edit(file, joined({tap(KEY_C), untilkept(par), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(readtext(file), text);
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->winnable);
+    EXPECT_EQ(kept->hash, services::filehash(file.string()));
+}
+
+TEST_F(Editor, AnyChangeForgetsTheProof)
+{
+    const fs::path par = services::parpath(file.string());
+    const int y = platform::gameheight - panelheight + 46;  // the strip's line of the stage's state
+    shot proven, changed;
+    // Saved and proven; then the hero moved a pixel and the stage saved again.
+    edit(file, joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_PGDN),
+                       tap(KEY_RIGHT), then([&] { changed = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(proven, 4, y, "SAVED - can be won in "));
+    EXPECT_TRUE(showstext(changed, 4, y, "NOT SAVED (CTRL+S) - NOT PROVEN (C)"));
+    // The par beside the file is the first stage's, not the one saved now.
+    EXPECT_TRUE(fs::exists(par));
+    EXPECT_EQ(services::loadstagefile(file.string()).objects[0].x, 11);
+    EXPECT_FALSE(knownpar(file.string()));
+}
+
+TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
+{
+    writetext(file, services::writestagefile(startingstage("mine")));
+    const std::string before = readtext(file);
+    hero::life = 3;
+    hero::level = 2;
+    hero::timebonus = 777;
+    int frame = 0;
+    shot inplay, back, paused;
+    edit(file, joined({tap(KEY_T), then([&] { back = takeshot(); }), tap(KEY_ESC)}), [&](int ms) {
+        headless::releaseall();
+        if (ms == delay) {
+            ++frame;
+            if (frame == 4) inplay = takeshot();  // the third frame as shown
+            headless::hold(frame <= 3 ? KEY_RIGHT : KEY_ESC, true);
+        }
+        if (ms == 500) headless::hold(KEY_Y, true);
+    });
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(frame, 4);
+    // Back in the editor, with its panel; the game state as it was, the file untouched.
+    ASSERT_TRUE(inplay && back);
+    EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
+    EXPECT_EQ(hero::life, 3);
+    EXPECT_EQ(hero::level, 2);
+    EXPECT_EQ(hero::timebonus, 777);
+    EXPECT_EQ(readtext(file), before);
+    // In play the stage alone was shown: its third frame as the runner draws it.
+    stage s = buildstage(services::loadstagefile(file.string()), scratch.path().string());
+    loadpictures(s);
+    BITMAP* background = services::loadpicture(s.background);
+    const framepictures pictures{background};
+    hero::life = 5;
+    for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
+    EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
+    services::freepicture(background);
+    freepictures(s);
+}
+
+TEST_F(Editor, TheStripMovesToTheTopAndHides)
+{
+    writetext(file, services::writestagefile(startingstage("mine")));
+    shot bottom, top, hidden;
+    edit(file, joined({then([&] { bottom = takeshot(); }), tap(KEY_TAB), then([&] { top = takeshot(); }), tap(KEY_H),
+                       then([&] { hidden = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_EQ(bottom.pixel(0, platform::gameheight - 2), panelcolour());
+    EXPECT_NE(bottom.pixel(0, 2), panelcolour());
+    EXPECT_EQ(top.pixel(0, 2), panelcolour());
+    EXPECT_NE(top.pixel(0, platform::gameheight - 2), panelcolour());
+    EXPECT_NE(hidden.pixel(0, 2), panelcolour());
+    EXPECT_NE(hidden.pixel(0, platform::gameheight - 2), panelcolour());
+}
+
+struct badfile {
+    const char* name;
+    std::string text;
+    const char* said;  // what the warning says, line and all
+};
+
+std::string withline(const std::string& line)
+{
+    std::string text = services::writestagefile(startingstage("mine"));
+    return text + line + "\n";
+}
+
+TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
+{
+    const badfile table[] = {
+        {"version", "evneb-stage 2\n", "line 1, at '2': it is in stage format 2"},
+        {"place", withline("spike S9 700 10 spike"), "line 24, at '700': a spike's x"},
+        {"twice", withline("number 2"), "line 24, at 'number': 'number' is set twice"},
+        {"byte", "evneb-stage 1\ntitle entrep\xc3\xb4t\n", "line 2, at '0xc3'"},
+        {"empty", "", "cannot be edited"},
+    };
+    for (const badfile& bad : table) {
+        SCOPED_TRACE(bad.name);
+        headless::reset();
+        writetext(file, bad.text);
+        bool mouse = true;
+        shot seen;
+        edit(file, joined({then([&] {
+                               mouse = headless::mouseread();
+                               seen = takeshot();
+                           }),
+                           tap(KEY_ENTER)}));
+        EXPECT_FALSE(overran);
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(mouse);
+        ASSERT_EQ(headless::warnings().size(), 1u);
+        EXPECT_NE(headless::warnings()[0].find(bad.said), std::string::npos) << headless::warnings()[0];
+        EXPECT_NE(headless::warnings()[0].find(file.string()), std::string::npos) << headless::warnings()[0];
+        EXPECT_TRUE(showstext(seen, platform::gamewidth / 2 - 13 * 8, 140, "THE STAGE CANNOT BE EDITED"));
+        EXPECT_EQ(readtext(file), bad.text);
+    }
+}
+
+TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
+{
+    const std::string start = services::writestagefile(startingstage("mine"));
+    struct answer {
+        int key;
+        bool written;
+    };
+    for (const answer a : {answer{KEY_N, false}, answer{KEY_Y, true}}) {
+        SCOPED_TRACE(a.written ? "Y" : "N");
+        writetext(file, start);
+        shot asked, stayed;
+        overran = false;
+        edit(file, joined({tap(KEY_3), click(300, 100), tap(KEY_ESC), then([&] { asked = takeshot(); }),
+                           tap(KEY_ESC),  // Esc at the question stays
+                           then([&] { stayed = takeshot(); }), tap(KEY_ESC), tap(a.key)}));
+        EXPECT_FALSE(overran);
+        const int y = platform::gameheight - panelheight + 58;
+        EXPECT_TRUE(showstext(asked, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
+        EXPECT_FALSE(showstext(stayed, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
+        const std::string text = readtext(file);
+        EXPECT_EQ(text != start, a.written);
+        EXPECT_EQ(text.find("patroller    P1") != std::string::npos, a.written);
+    }
+}
+
+TEST_F(Editor, TheProgramOpensItOnTheFileGivenAndEndsAsItIsLeft)
+{
+    int status = -1;
+    drive(joined({tap(KEY_3), click(300, 100), ctrl(KEY_S), tap(KEY_ESC)}), {}, [&] {
+        status = runprogram({"--edit", file.string()});
+    });
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(readtext(file).find("patroller    P1       300   100  enemy1"), std::string::npos);
+
+    // A file it cannot read: shown, left as it is, and the program ends with status 1.
+    writetext(file, "evneb-stage 2\n");
+    drive(joined({tap(KEY_ENTER)}), {}, [&] { status = runprogram({"--edit", file.string()}); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readtext(file), "evneb-stage 2\n");
+}
+
+TEST_F(Editor, ANewFileIsNotWrittenUntilSaved)
+{
+    edit(file, joined({tap(KEY_3), click(300, 100), tap(KEY_ESC), tap(KEY_N)}));
+    EXPECT_FALSE(overran);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace evneb
