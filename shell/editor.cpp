@@ -504,7 +504,8 @@ void editor::keeppar()
     } catch (const services::badstagefile&) {
         return;  // changed on the disk since: its par is not known
     }
-    services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames};
+    services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames, {}};
+    if (par.winnable && par.frames <= services::longestroute) par.route = answer->script;  // practice's ghost
     if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
         message = "the par is not kept: " + problem;
         platform::warn(message);

@@ -4,6 +4,7 @@
 #include "services/parfiles.h"
 #include "services/scores.h"
 #include "services/stagefiles.h"
+#include "shell/editor.h"
 #include "shell/highscores.h"
 #include "shell/practice.h"
 #include "stages/routefinder.h"
@@ -121,9 +122,9 @@ void mystages()
 {
     std::vector<ownstage> stages = ownstages();
     int chosen = 0, top = 0;
-    const std::vector<int> keys = {KEY_UP, KEY_DOWN, KEY_ENTER, KEY_DEL, KEY_ESC};
+    const std::vector<int> keys = {KEY_UP, KEY_DOWN, KEY_ENTER, KEY_E, KEY_N, KEY_DEL, KEY_ESC};
     presses watch(keys);
-    const std::string footer = "UP, DOWN choose - ENTER play - DEL delete - ESC back";
+    const std::string footer = "UP, DOWN choose - ENTER play - E edit - N new - DEL delete - ESC back";
     for (;;) {
         const int count = static_cast<int>(stages.size());
         chosen = std::clamp(chosen, 0, std::max(count - 1, 0));
@@ -138,7 +139,24 @@ void mystages()
             }
             if (k == KEY_UP && count) chosen = (chosen + count - 1) % count;
             if (k == KEY_DOWN && count) chosen = (chosen + 1) % count;
-            if ((k != KEY_ENTER && k != KEY_DEL) || !count) continue;
+            if (k == KEY_N) {
+                waitforrelease(k);
+                platform::play(platform::effect::choose);
+                const std::string path = newstagepath();
+                std::error_code error;
+                if (path.empty() || (!fs::create_directories(fs::path(path).parent_path(), error) && error))
+                    platform::warn("a new stage has nowhere to go: there is no folder for the player's files");
+                else
+                    editstage(path);
+                stages = ownstages();
+                const auto made =
+                    std::find_if(stages.begin(), stages.end(), [&](const ownstage& s) { return s.path == path; });
+                if (made != stages.end()) chosen = static_cast<int>(made - stages.begin());
+                watch = presses(keys);
+                platform::playmusic(platform::music::menu);
+                continue;
+            }
+            if ((k != KEY_ENTER && k != KEY_E && k != KEY_DEL) || !count) continue;
             waitforrelease(k);
             const ownstage chosenstage = stages[static_cast<std::size_t>(chosen)];
             if (k == KEY_ENTER) {
@@ -150,6 +168,10 @@ void mystages()
                 } catch (const services::badstagefile& bad) {
                     platform::warn("the stage file " + bad.file + " cannot be played: " + bad.what);
                 }
+                platform::playmusic(platform::music::menu);
+            } else if (k == KEY_E) {
+                platform::play(platform::effect::choose);
+                editstage(chosenstage.path);
                 platform::playmusic(platform::music::menu);
             } else if (confirm(stages, chosen, top, "DELETE " + chosenstage.name + "? Y - yes, N - no")) {
                 std::string problem;

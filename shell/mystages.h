@@ -1,7 +1,8 @@
 // My stages (F6 in the menu): the player's own stage files, in the stages/
 // folder of the player's data folder, each with its title and its par. Enter
 // plays one (in practice: no life lost, R, G and the timer as there), E edits
-// it, N makes a new one, Delete removes one after a question. Read live and
+// it, N makes a new one (stageN.stage) in the editor, Delete removes one
+// after a question. Read live and
 // never recorded, as practice and the high-score table are.
 #pragma once
 

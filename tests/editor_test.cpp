@@ -376,6 +376,10 @@ TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->winnable);
     EXPECT_EQ(kept->frames, answer.frames);
+    // The par keeps its route, which practice's ghost follows: it wins in the par's frames.
+    const routetrace trace = traceroute(saved, kept->route);
+    EXPECT_EQ(trace.end, ending::completion);
+    EXPECT_EQ(static_cast<int>(trace.places.size()) - 1, kept->frames);
     // W played the route out, one frame of the game's speed per frame of it.
     EXPECT_EQ(frames, answer.frames);
 }

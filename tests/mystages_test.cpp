@@ -6,6 +6,7 @@
 #include "services/journal.h"
 #include "services/parfiles.h"
 #include "services/scores.h"
+#include "shell/editor.h"
 #include "tests/support.h"
 
 #include <filesystem>
@@ -116,6 +117,87 @@ TEST_F(MyStages, EnterPractisesTheStage)
     ASSERT_TRUE(back);
     EXPECT_TRUE(showstext(back, 284, 40, "MY STAGES"));
     EXPECT_TRUE(fs::exists(stages / "beams.stage"));
+}
+
+// The keys of one test: at the list's rests (10 ms) and at the editor's own
+// (editorpass), by their count; list keys are pressed for 50 ms, so that the
+// list's wait for their release ends, editor keys held for one look. A key
+// the editor left with is still held at the list's first look after it.
+struct lookingplayer {
+    std::function<std::vector<int>(int)> atlist, ateditor;
+    int listrests = 0, editorrests = 0;
+    void attach()
+    {
+        headless::onrest([this](int ms) {
+            headless::releaseall();
+            if (ms == editorpass)
+                for (int k : ateditor(++editorrests)) headless::hold(k, true);
+            if (ms == 10)
+                for (int k : atlist(++listrests)) headless::press(k, headless::now(), headless::now() + 50);
+        });
+    }
+};
+
+// N makes stage1.stage in the editor: Ctrl+S saves it, Esc leaves, and the
+// list then has it, chosen.
+TEST_F(MyStages, NMakesANewStageInTheEditor)
+{
+    shot listed;
+    int after = 0;  // list rests since the editor was left
+    lookingplayer player;
+    player.atlist = [&](int n) -> std::vector<int> {
+        if (n == 2) return {KEY_N};
+        if (player.editorrests < 5 || listed || ++after < 2) return {};
+        listed = takeshot();
+        return {KEY_ESC};
+    };
+    player.ateditor = [](int n) -> std::vector<int> {
+        if (n == 3) return {KEY_LCONTROL, KEY_S};
+        if (n == 5) return {KEY_ESC};
+        return {};
+    };
+    player.attach();
+    headless::setdeadline(20000);
+    mystages();
+    headless::onrest({});
+    EXPECT_EQ(player.editorrests, 5);
+    ASSERT_TRUE(fs::exists(stages / "stage1.stage"));
+    const std::vector<ownstage> own = ownstages();
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_EQ(own[3].name, "stage1.stage");
+    EXPECT_EQ(own[3].par, "NOT PROVEN");
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(showstext(listed, 40, 136, "stage1.stage"));
+    EXPECT_EQ(listed.pixel(32, 136), makecol(0, 0, 120)) << "the new stage is the one chosen";
+}
+
+// E opens the chosen stage in the editor, over the list; Esc with nothing
+// changed comes straight back, the file as it was.
+TEST_F(MyStages, EEditsTheChosenStage)
+{
+    const std::vector<char> before = readall(stages / "beams.stage");
+    shot edited;
+    lookingplayer player;
+    bool back = false;
+    int after = 0;
+    player.atlist = [&](int n) -> std::vector<int> {
+        if (n == 2) return {KEY_E};
+        if (player.editorrests < 3 || back || ++after < 2) return {};
+        back = true;
+        return {KEY_ESC};
+    };
+    player.ateditor = [&](int n) -> std::vector<int> {
+        if (n == 2) edited = takeshot();
+        return n == 3 ? std::vector<int>{KEY_ESC} : std::vector<int>{};
+    };
+    player.attach();
+    headless::setdeadline(20000);
+    mystages();
+    headless::onrest({});
+    ASSERT_TRUE(edited);
+    EXPECT_FALSE(showstext(edited, 284, 40, "MY STAGES"));
+    EXPECT_EQ(player.editorrests, 3);
+    EXPECT_EQ(readall(stages / "beams.stage"), before);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // stage (the scripts ROUTESFOLDER/stageN.rec) and the high-score table, and
 // writes them as PNG files into OUTFOLDER: menu.png, story.png, stage1.png to
 // stage4.png, highscores.png, timer.png (a campaign in stage 2 with the
-// timer shown) and ghost.png (practice of stage 3 racing the proven route's
-// ghost). The README
+// timer shown), ghost.png (practice of stage 3 racing the proven route's
+// ghost), mystages.png (the list of the player's own stages) and editor.png
+// (the stage editor on a copy of stage 1). The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
 #include "platform/headless.h"
@@ -16,8 +17,10 @@
 #include "services/picturefiles.h"
 #include "services/scores.h"
 #include "services/soundfiles.h"
+#include "shell/editor.h"
 #include "shell/highscores.h"
 #include "shell/menu.h"
+#include "shell/mystages.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "testkit/scripted.h"
@@ -134,8 +137,7 @@ public:
     timedplayer(const timedplayer&) = delete;
     timedplayer& operator=(const timedplayer&) = delete;
 
-private:
-    std::filesystem::path folder;
+    const std::filesystem::path folder;
 };
 
 // A campaign with the timer shown, half way through stage 2 on its route,
@@ -186,6 +188,44 @@ bool shootghost(const std::string& routes, const std::string& path)
     return ok;
 }
 
+// My stages over three stages of the player's own: two example stages with
+// their pars and a copy of stage 1 not proven; the second chosen.
+bool shootmystages(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    timedplayer player("evneb-bests 1\n");
+    const fs::path data = services::datafolder() + "/stages", stages = player.folder / "stages";
+    fs::create_directories(stages);
+    for (const char* file : {"beams.stage", "beams.par", "sparks.stage", "sparks.par"})
+        fs::copy_file(data / "extra" / file, stages / file);
+    fs::copy_file(data / "stage1.stage", stages / "warehouse.stage");
+    headless::press(KEY_DOWN, 100, 150);
+    bool ok = false;
+    headless::at(300, [&] { ok = writescreen(path); });
+    headless::press(KEY_ESC, 400, 450);
+    evneb::mystages();
+    return ok;
+}
+
+// The editor on a copy of stage 1, its third patroller clicked and so selected.
+bool shooteditor(const std::string& path)
+{
+    timedplayer player("evneb-bests 1\n");
+    const std::filesystem::path stage = player.folder / "warehouse.stage";
+    std::filesystem::copy_file(services::datafolder() + "/stages/stage1.stage", stage);
+    bool ok = false;
+    int passes = 0;
+    headless::onrest([&](int ms) {
+        if (ms != evneb::editorpass) return;
+        ++passes;
+        headless::pointer(40, 40, passes == 2);
+        if (passes == 5) ok = writescreen(path);
+        headless::hold(KEY_ESC, passes == 6);
+    });
+    evneb::editstage(stage.string());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +250,8 @@ int main(int argc, char** argv)
         ok = shoottable(out + "/highscores.png") && ok;
         ok = shoottimer(routes, out + "/timer.png") && ok;
         ok = shootghost(routes, out + "/ghost.png") && ok;
+        ok = shootmystages(out + "/mystages.png") && ok;
+        ok = shooteditor(out + "/editor.png") && ok;
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());
         ok = false;
