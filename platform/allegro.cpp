@@ -115,7 +115,9 @@ struct windowstate {
     clock::time_point lastshown;
     std::vector<gamepad> pads;  // found at start-up: the library looks for pads only then
     std::string title = gametitle;
-    bool mouseread = false;  // the library's mouse is installed (the editor is open)
+    bool mouseread = false;  // the editor is open: the pointer is read and hidden over the window
+    Cursor hidden = None;    // the blank pointer shown over the window meanwhile
+    Window hiddenon = None;  // the window it was given to (F11 may make another)
 };
 
 windowstate window;
@@ -548,30 +550,53 @@ std::vector<bool> keysdown(const std::vector<int>& scancodes)
 
 BITMAP* screenbitmap() { return window.canvas; }
 
+// The pointer is read from the X server itself, not through the library's
+// mouse driver: that one follows the pointer by the motions it is told of,
+// which drift from it in a scaled window, and it warps the pointer to the
+// window's centre now and then. Over the window the desktop's pointer is
+// hidden (a blank one), as the editor draws its own.
+void hidepointer()
+{
+    if (window.hidden == None) {
+        static const char blank[1] = {0};
+        const Pixmap none = XCreateBitmapFromData(_xwin.display, _xwin.window, blank, 1, 1);
+        XColor black{};
+        window.hidden = XCreatePixmapCursor(_xwin.display, none, none, &black, &black, 0, 0);
+        XFreePixmap(_xwin.display, none);
+    }
+    XDefineCursor(_xwin.display, _xwin.window, window.hidden);
+    window.hiddenon = _xwin.window;
+}
+
 void startmouse()
 {
-    if (window.nowindow || window.mouseread) return;
-    // The library's mouse hides the desktop's pointer over the window (the
-    // editor draws its own). No mouse is no fault: every action has a key too.
-    window.mouseread = install_mouse() >= 0;
+    if (window.nowindow || window.mouseread || !_xwin.display) return;
+    window.mouseread = true;
+    XLOCK();
+    hidepointer();
+    XUNLOCK();
 }
 
 void stopmouse()
 {
-    if (window.mouseread) remove_mouse();
+    if (!window.mouseread) return;
     window.mouseread = false;
+    XLOCK();
+    if (window.hiddenon == _xwin.window) XUndefineCursor(_xwin.display, _xwin.window);
+    if (window.hidden != None) XFreeCursor(_xwin.display, window.hidden);
+    window.hidden = None;
+    window.hiddenon = None;
+    XUNLOCK();
 }
 
 mousestate mouse()
 {
     if (!window.mouseread || !_xwin.display) return {};
-    // The library's mouse_x follows the pointer by the motions it is told of,
-    // which drift from the pointer in a scaled window: the pointer's place in
-    // the window and its buttons are asked of the X server itself.
     Window root, child;
     int rootx = 0, rooty = 0, x = 0, y = 0;
     unsigned buttons = 0;
     XLOCK();
+    if (window.hiddenon != _xwin.window) hidepointer();
     const bool known = XQueryPointer(_xwin.display, _xwin.window, &root, &child, &rootx, &rooty, &x, &y, &buttons);
     XUNLOCK();
     if (!known) return {};

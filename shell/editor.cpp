@@ -453,7 +453,7 @@ void editor::key(int k, bool ctrl)
     case KEY_C:
         prover.start(edit.file(), edit.version());
         parkept = false;
-        message = "proving the stage...";
+        message.clear();  // the state line follows the proof
         break;
     case KEY_W: showroute(); break;
     case KEY_R:
