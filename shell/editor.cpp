@@ -7,6 +7,7 @@
 #include "services/picturefiles.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
+#include "shell/practice.h"
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
 #include "stages/stages.h"
@@ -513,31 +514,11 @@ void editor::keeppar()
     keptpar = par;
 }
 
-// The lives, the level and the score as the editor found them, put back on
-// every way out of a stage played from it; and the reads kept out of any
-// recording meanwhile, as practice keeps them.
-class playguard {
-public:
-    playguard() : life(hero::life), level(hero::level), bonus(hero::timebonus) { services::beginpractice(); }
-    ~playguard()
-    {
-        services::endpractice();
-        hero::life = life;
-        hero::level = level;
-        hero::timebonus = bonus;
-    }
-    playguard(const playguard&) = delete;
-    playguard& operator=(const playguard&) = delete;
-
-private:
-    int life, level, bonus;
-};
-
 // T: the stage from its start at once, as practice plays it after its first attempt.
 void editor::playhere()
 {
     {
-        playguard guard;
+        practiceguard guard;
         startcampaign(edit.file().number);
         stage s = buildstage(edit.file(), folder);
         stagehooks hooks;
@@ -578,7 +559,7 @@ void editor::showroute()
     }
     const std::vector<std::string> script = answer->script;
     {
-        playguard guard;
+        practiceguard guard;
         startcampaign(edit.file().number);
         stage s = buildstage(edit.file(), folder);
         // The view holds every picture the stage wears.

@@ -28,29 +28,6 @@ namespace fs = std::filesystem;
 // R, read at the top of a frame: the attempt starts again.
 struct restart {};
 
-// The game state as practice found it, put back on every way out, so
-// practice loses no life and changes no score; and the journal back to the
-// player's own reads.
-class practiceguard {
-public:
-    practiceguard(const practicestage& p) : life(hero::life), level(hero::level), bonus(hero::timebonus)
-    {
-        services::beginpractice(p.number ? "" : p.path, p.number ? "" : p.key);
-    }
-    ~practiceguard()
-    {
-        services::endpractice();
-        hero::life = life;
-        hero::level = level;
-        hero::timebonus = bonus;
-    }
-    practiceguard(const practiceguard&) = delete;
-    practiceguard& operator=(const practiceguard&) = delete;
-
-private:
-    int life, level, bonus;
-};
-
 std::string upper(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -113,6 +90,20 @@ ghostrun nextghost(ghostrun now, const routetrace& best, const routetrace& route
 
 }  // namespace
 
+practiceguard::practiceguard(const std::string& stage, const std::string& hash)
+    : life(hero::life), level(hero::level), bonus(hero::timebonus)
+{
+    services::beginpractice(stage, hash);
+}
+
+practiceguard::~practiceguard()
+{
+    services::endpractice();
+    hero::life = life;
+    hero::level = level;
+    hero::timebonus = bonus;
+}
+
 int stagepar(const std::string& path)
 {
     const std::optional<services::stagepar> par = knownpar(path);
@@ -154,7 +145,7 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
 
 void practise(const practicestage& which)
 {
-    practiceguard guard(which);
+    practiceguard guard(which.number ? "" : which.path, which.number ? "" : which.key);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
     const std::optional<services::stagepar> known = knownpar(which.path);

@@ -13,6 +13,22 @@
 
 namespace evneb {
 
+// The game state as it was found (the lives, the level, the score), put back
+// on every way out, and the reads kept out of any recording meanwhile
+// (services::beginpractice, with the stage file and its hash, "" for a
+// campaign stage): practice, and a stage played from the editor, leave
+// nothing behind.
+class practiceguard {
+public:
+    explicit practiceguard(const std::string& stage = "", const std::string& hash = "");
+    ~practiceguard();
+    practiceguard(const practiceguard&) = delete;
+    practiceguard& operator=(const practiceguard&) = delete;
+
+private:
+    int life, level, bonus;
+};
+
 // A stage that may be practised.
 struct practicestage {
     int number = 0;     // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
