@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -149,6 +150,18 @@ void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y)
             }
         }
     masked_blit(picture, onto, 0, 0, x, y, picture->w, picture->h);
+}
+
+void copywhole(BITMAP* picture, BITMAP* onto)
+{
+    const int depth = bitmap_color_depth(picture);
+    if (picture == onto || !is_memory_bitmap(picture) || !is_memory_bitmap(onto) || picture->w != onto->w ||
+        picture->h != onto->h || depth != bitmap_color_depth(onto)) {
+        blit(picture, onto, 0, 0, 0, 0, onto->w, onto->h);
+        return;
+    }
+    const std::size_t row = static_cast<std::size_t>(picture->w) * static_cast<std::size_t>((depth + 7) / 8);
+    for (int y = 0; y < picture->h; ++y) std::memcpy(onto->line[y], picture->line[y], row);
 }
 
 int livepictures() { return static_cast<int>(loaded.size()); }

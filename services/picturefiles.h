@@ -55,5 +55,10 @@ private:
 // form, made at its first masked draw, which skips the mask in runs rather
 // than pixel by pixel: the same pixels, in a fraction of the time.
 void drawmasked(BITMAP* onto, BITMAP* picture, int x, int y);
+// Copies `picture` over the whole of `onto` at (0, 0), as blit() does. Two
+// memory bitmaps of one size and depth are copied row by row with memcpy:
+// the same pixels, without the byte-by-byte memmove that the sanitizers put
+// under blit() (a frame's background and the menu are copied every pass).
+void copywhole(BITMAP* picture, BITMAP* onto);
 
 }  // namespace services

@@ -533,19 +533,8 @@ void editor::playhere()
     keys.reset();
 }
 
-// The keys of a route's frame line ("frame RU"), as the stage reads them.
-heroinput routekeys(const std::string& line, const hero& h)
-{
-    const std::string keys = line.size() > 6 ? line.substr(6) : "";
-    heroinput in;
-    in.left = keys.find('L') != std::string::npos;
-    in.right = keys.find('R') != std::string::npos;
-    in.up = keys.find('U') != std::string::npos && h.canstartjump();
-    return in;
-}
-
-// W: the proven route played out on the stage, frame by frame at the game's
-// speed, as the runner plays its frames; Esc ends it.
+// W: the proven route played out by the stage runner, frame by frame at the
+// game's speed; Esc and Y end it.
 void editor::showroute()
 {
     const std::optional<routeanswer>& answer = prover.answer();
@@ -562,28 +551,24 @@ void editor::showroute()
         practiceguard guard;
         startcampaign(edit.file().number);
         stage s = buildstage(edit.file(), folder);
-        // The view holds every picture the stage wears.
-        for (auto& [field, path] : s.pictures) *field = view.loaded.at(path);
-        const framepictures frame{view.loaded.at(s.background)};
-        introframe(s, &frame);
-        enterplay(s);
-        platform::rest(500);
-        int distance = s.countdown;
-        presses esc({KEY_ESC});
-        for (std::size_t i = 0; i < script.size(); ++i) {
-            platform::rest(delay);
-            const heroflags was = flagsof(*s.player);
-            const ending end = playframe(s, routekeys(script[i], *s.player), distance, &frame);
-            for (platform::effect e : frameeffects(s, was, flagsof(*s.player), i == 0, end, distance))
-                platform::play(e);
+        stagehooks hooks;
+        hooks.quickstart = true;
+        hooks.arrows = [&](int frame) {
+            return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
+                                                            : heroinput{};
+        };
+        hooks.watch = [&](const stage&, const stagewatch& w) {
             const std::string line =
-                "THE ROUTE: FRAME " + std::to_string(i + 1) + " OF " + std::to_string(script.size());
+                "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
             textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
-            if (end != ending::none || !esc.look().empty()) break;
-            if (s.survival) distance -= 1;
+        };
+        try {
+            runstage(s, hooks);
+        } catch (const services::badpicture& bad) {
+            message = "cannot show the route: " + bad.file + " is " + bad.reason;
         }
-        platform::rest(1000);
     }
+    platform::playmusic(platform::music::none);
     keys.reset();
 }
 

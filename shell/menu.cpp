@@ -18,10 +18,7 @@ namespace {
 
 const std::string titleline = std::string(" EV & NEB version ") + services::gameversion + " by Dovan Kestrov";
 
-void showmenu(BITMAP* menu)
-{
-    blit(menu, platform::screenbitmap(), 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
-}
+void showmenu(BITMAP* menu) { services::copywhole(menu, platform::screenbitmap()); }
 
 }  // namespace
 

@@ -37,7 +37,7 @@ composition::composition(const stage& s, const framepictures* pictures, framerep
     }
     if (!pictures) return;
     canvas = platform::screenbitmap();
-    blit(pictures->background, canvas, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+    services::copywhole(pictures->background, canvas);
 }
 
 void composition::tiles(floor& f)

@@ -1006,13 +1006,22 @@ routetrace traceroute(const services::stagefile& file, const std::vector<std::st
     for (const std::string& line : lines) {
         if (line.rfind("frame ", 0) != 0) continue;
         const int frame = static_cast<int>(trace.places.size());
-        int keys = 0;
-        for (char c : line.substr(6)) keys |= c == 'L' ? 1 : c == 'R' ? 2 : c == 'U' ? 4 : 0;
-        trace.end = playframe(s, inputof(keys), distancefor(s, frame), nullptr);
+        trace.end = playframe(s, arrowsof(line), distancefor(s, frame), nullptr);
         trace.places.push_back({s.player->x, s.player->y});
         if (trace.end != ending::none) break;
     }
     return trace;
+}
+
+heroinput arrowsof(const std::string& line)
+{
+    heroinput in;
+    if (line.rfind("frame ", 0) != 0) return in;
+    const std::string keys = line.substr(6);
+    in.left = keys.find('L') != std::string::npos;
+    in.right = keys.find('R') != std::string::npos;
+    in.up = keys.find('U') != std::string::npos;
+    return in;
 }
 
 std::string verdictline(const routeanswer& answer)

@@ -97,6 +97,8 @@ struct routetrace {
     ending end = ending::none;
 };
 routetrace traceroute(const services::stagefile& file, const std::vector<std::string>& lines);
+// The arrows a frame line holds ("frame RU": Right and Up); none for another line.
+heroinput arrowsof(const std::string& line);
 
 // The answer in a line: "can be won in 47 frames", "cannot be won",
 // "undecided after 30 s".

@@ -204,7 +204,8 @@ void runstage(stage& s, const stagehooks& hooks)
         watch.distance = distance;
         heroflags before = flagsof(*s.player);
         services::beginframe();
-        watch.end = playframe(s, readarrows(*s.player), distance, &pictures, &watch.drawn);
+        const heroinput arrows = hooks.arrows ? hooks.arrows(watch.frame) : readarrows(*s.player);
+        watch.end = playframe(s, arrows, distance, &pictures, &watch.drawn);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
         if (watch.end == ending::death) {

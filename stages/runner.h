@@ -106,6 +106,9 @@ struct stagehooks {
     std::function<void(const stage&, const stagewatch&)> watch;  // after the intro and each iteration
     std::function<void(int frame)> beforeframe;                  // at the top of iteration `frame`
     std::function<void()> pausepoll;                             // before each further poll of the prompt
+    // The arrows of frame `frame` from elsewhere than the player (a route
+    // played out), in place of step 2's reads; Esc is still the player's.
+    std::function<heroinput(int frame)> arrows;
     // The intro is composed but neither its cards nor its wait for Enter
     // are: play starts at once (practice's restarts).
     bool quickstart = false;
