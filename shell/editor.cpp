@@ -271,7 +271,7 @@ private:
     void note(bool done);
     bool save();
     void keeppar();
-    void playhere();
+    void playhere(stagehooks hooks = {});
     void showroute();
 
     void draw();
@@ -514,14 +514,14 @@ void editor::keeppar()
     keptpar = par;
 }
 
-// T: the stage from its start at once, as practice plays it after its first attempt.
-void editor::playhere()
+// The stage from its start at once, as practice plays it after its first
+// attempt, with `hooks` (quickstart is set); the editor as it was after.
+void editor::playhere(stagehooks hooks)
 {
     {
         practiceguard guard;
         startcampaign(edit.file().number);
         stage s = buildstage(edit.file(), folder);
-        stagehooks hooks;
         hooks.quickstart = true;
         try {
             runstage(s, hooks);
@@ -547,29 +547,16 @@ void editor::showroute()
         return;
     }
     const std::vector<std::string> script = answer->script;
-    {
-        practiceguard guard;
-        startcampaign(edit.file().number);
-        stage s = buildstage(edit.file(), folder);
-        stagehooks hooks;
-        hooks.quickstart = true;
-        hooks.arrows = [&](int frame) {
-            return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
-                                                            : heroinput{};
-        };
-        hooks.watch = [&](const stage&, const stagewatch& w) {
-            const std::string line =
-                "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
-            textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
-        };
-        try {
-            runstage(s, hooks);
-        } catch (const services::badpicture& bad) {
-            message = "cannot show the route: " + bad.file + " is " + bad.reason;
-        }
-    }
-    platform::playmusic(platform::music::none);
-    keys.reset();
+    stagehooks hooks;
+    hooks.arrows = [&](int frame) {
+        return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
+                                                        : heroinput{};
+    };
+    hooks.watch = [&](const stage&, const stagewatch& w) {
+        const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
+        textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
+    };
+    playhere(hooks);
 }
 
 // ---------------------------------------------------------------- drawing
