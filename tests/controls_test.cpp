@@ -35,12 +35,6 @@ std::vector<int> keysdown()
     return down;
 }
 
-std::string readtext(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Controls : public headlessgame {
 protected:
     // Writes the settings file and reads it as the program does at start-up.

@@ -28,14 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using services::piece;
 
-std::string readtext(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writetext(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
 // ---------------------------------------------------------------- the model
 
 TEST(StageEdit, TheStartingStageIsOneTheReaderTakesAndCanBeWon)

@@ -29,12 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readtext(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 script repeat(const std::string& line, int times) { return script(static_cast<std::size_t>(times), line); }
 
 script joined(std::initializer_list<script> parts)

@@ -28,20 +28,6 @@ using StagePar = headlessgame;
 
 std::string extrastage(const std::string& name) { return services::datafolder() + "/stages/extra/" + name + ".stage"; }
 
-std::string readtext(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writetext(const std::filesystem::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 // A small stage won at the exit: the hero at the left end of a long floor,
 // with the `rest` of the objects and the lists after them.
 std::string smallstage(const std::string& rest)

@@ -48,12 +48,6 @@ namespace fs = std::filesystem;
 using services::badstagefile;
 using services::readstagefile;
 
-std::string readtext(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path stagefolder() { return fs::path(services::datafolder()) / "stages"; }
 
 std::string stagetext(int number) { return readtext(stagefolder() / ("stage" + std::to_string(number) + ".stage")); }

@@ -168,6 +168,17 @@ void headlessgame::TearDown()
     evneb::resetheadless();
 }
 
+std::string readtext(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writetext(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 std::vector<char> readall(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -53,6 +53,9 @@ bool showspicture(const shot& s, const char* path, int x, int y);
 // A file's bytes; writing replaces the file; a little-endian number of
 // `count` bytes put at `at`, for damaging data files in place.
 std::vector<char> readall(const std::filesystem::path& file);
+// A file's bytes as text ("" when there is none); writing replaces the file.
+std::string readtext(const std::filesystem::path& file);
+void writetext(const std::filesystem::path& file, const std::string& text);
 void writeall(const std::filesystem::path& file, const std::vector<char>& bytes);
 void putlittle(std::vector<char>& bytes, std::size_t at, std::uint32_t value, int count);
 
