@@ -1,6 +1,7 @@
 // The command line: what each option asks for, and every way to get one wrong.
 #include "options.h"
 #include "program.h"
+#include "services/version.h"
 #include "tests/support.h"
 
 #include <string>
@@ -94,7 +95,7 @@ TEST(Options, UsageNamesEveryOption)
     for (const char* name : {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N",
                              "--quick-retry", "--edit FILE"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
-    EXPECT_EQ(versionline(), "EV & NEB 1.1");
+    EXPECT_EQ(versionline(), std::string("EV & NEB ") + services::gameversion);
 }
 
 using Program = headlessgame;
@@ -105,14 +106,14 @@ TEST_F(Program, HelpVersionAndBadOptionsEndWithoutAWindow)
     struct run {
         std::vector<std::string> args;
         int status;
-        const char* out;  // the start of what it prints on stdout
-        const char* err;  // ... and on stderr
+        std::string out;  // the start of what it prints on stdout
+        std::string err;  // ... and on stderr
     };
     const run runs[] = {
         {{"--help"}, 0, "Usage: evneb", ""},
-        {{"--version"}, 0, "EV & NEB 1.1\n", ""},
+        {{"--version"}, 0, std::string("EV & NEB ") + services::gameversion + "\n", ""},
         {{"-h"}, 0, "Usage: evneb", ""},
-        {{"-V"}, 0, "EV & NEB 1.1\n", ""},
+        {{"-V"}, 0, std::string("EV & NEB ") + services::gameversion + "\n", ""},
         {{"--scale", "12"}, 2, "", "evneb: --scale needs a whole number from 1 to 8, not '12'\nUsage: evneb"},
         {{"--what"}, 2, "", "evneb: unknown option '--what'\nUsage: evneb"},
     };

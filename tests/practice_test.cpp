@@ -7,6 +7,7 @@
 #include "services/bests.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "stages/ghost.h"
@@ -113,7 +114,7 @@ TEST_F(Practice, WinningRouteTakesParAndBecomesTheBest)
     ASSERT_EQ(bestruns().size(), 1u);
     EXPECT_EQ(bestruns()[0], kept.find("1")->run);
     const std::string text = readtext(folder / "runs" / kept.find("1")->run);
-    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(services::headerline({}) + "\nenter intro1 ", 0), 0u) << text;
     EXPECT_NE(text.find("\nend 1 completion 47\n"), std::string::npos) << text;
     std::istringstream in(text);
     const std::vector<snapshot> shots = playscript(1, readscript(in));
@@ -162,7 +163,7 @@ TEST_F(Practice, RStartsAgainFromTheStagesStart)
     // One intro with its prompt (and the pause's own rest): the restart did not wait.
     EXPECT_EQ(intros.size(), 2u);
     const std::string text = readtext(folder / "runs" / kept.find("1")->run);
-    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 +0\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(services::headerline({}) + "\nenter intro1 +0\n", 0), 0u) << text;
 }
 
 TEST_F(Practice, CampaignKeepsSplitsPersonalBestAndBestSegments)
