@@ -75,6 +75,12 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
         {{"--quick-retry", "--verify", "a.rec"}, "do not go with a recording"},
         {{"--speed", "3", "--replay", "a.rec"}, "do not go with a recording"},
         {{"--demo", "--speed", "3"}, "do not go with a recording"},
+        // What --verify alone tells, and what a stage file with a recording means.
+        {{"--json"}, "--json and --trace go with --verify"},
+        {{"--trace", "t.jsonl", "--replay", "a.rec"}, "--json and --trace go with --verify"},
+        {{"--trace", "--verify", "a.rec"}, "a file name is needed"},
+        {{"--verify", "a.rec", "--stage", "s.stage", "--par"}, "--par goes with --stage, and with no recording"},
+        {{"--demo", "--stage", "s.stage"}, "the demo plays the campaign"},
         // The editor opens alone.
         {{"--edit"}, "--edit needs a value"},
         {{"--edit", "a.stage", "--record", "b.rec"}, "--edit opens the stage editor alone"},
@@ -93,7 +99,7 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
 TEST(Options, UsageNamesEveryOption)
 {
     for (const char* name : {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N",
-                             "--quick-retry", "--edit FILE"})
+                             "--quick-retry", "--edit FILE", "--json", "--trace FILE"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
     EXPECT_EQ(versionline(), std::string("EV & NEB ") + services::gameversion);
 }

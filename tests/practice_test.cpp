@@ -5,6 +5,7 @@
 #include "shell/practice.h"
 #include "platform/headless.h"
 #include "services/bests.h"
+#include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
 #include "services/recordingformat.h"
@@ -342,10 +343,38 @@ TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
     EXPECT_EQ(all[0].title, "STAGE 1");
     EXPECT_EQ(all[4].title, "BEAMS");
     EXPECT_EQ(all[4].key, services::filehash((folder / "stages" / "beams.stage").string()));
+    EXPECT_EQ(all[4].hash, all[4].key) << "its attempts' recordings name it by its bytes";
     practicestage p;
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
     EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
+}
+
+// A stage's par and best kept by an earlier build, which named the stage by
+// a shorter hash (tests/earlier/), still count; a new best keeps the stage
+// under its hash of now, and the older line goes.
+TEST_F(Practice, ParAndBestOfAnEarlierBuildStillCount)
+{
+    const fs::path earlier = fs::path(__FILE__).parent_path() / "earlier";
+    fs::create_directories(folder / "stages");
+    for (const char* name : {"custom.stage", "custom.par"}) fs::copy_file(earlier / name, folder / "stages" / name);
+    fs::copy_file(earlier / "bests.txt", folder / "bests.txt");
+    const std::vector<practicestage> all = practicestages();
+    ASSERT_EQ(all.size(), 5u);
+    const practicestage& custom = all[4];
+    EXPECT_EQ(custom.key, services::contenthash(readtext(earlier / "custom.stage")));
+    EXPECT_EQ(custom.formerkey, "f599ed8719b52734");
+    EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
+    const services::bests kept = services::loadbests();
+    ASSERT_NE(kept.find(custom.key, custom.formerkey), nullptr);
+    EXPECT_EQ(kept.find(custom.key, custom.formerkey)->frames, 24);
+    EXPECT_EQ(kept.find(custom.key), nullptr);
+
+    EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkey)) << "24 is still the best";
+    EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkey));
+    const std::string text = readtext(folder / "bests.txt");
+    EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("f599ed8719b52734"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- the file

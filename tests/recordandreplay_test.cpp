@@ -512,5 +512,33 @@ TEST_F(Recording, JsonSaysWhatTheLinesSay)
     EXPECT_TRUE(v["outcome"].is_null() || v["outcome"] == "completion");
 }
 
+// --trace writes the state of every frame the recording plays, as the
+// golden runs keep it frame by frame; it never writes over a file unless forced.
+TEST_F(Recording, TraceIsTheStateOfEveryFramePlayed)
+{
+    const fs::path tests = fs::path(__FILE__).parent_path();
+    const std::pair<fs::path, fs::path> runs[] = {
+        {tests / "routes" / "stage2.rec", tests / "golden" / "route2.jsonl"},
+        {tests / "golden" / "stage4.rec", tests / "golden" / "stage4.jsonl"},
+    };
+    for (const auto& [recording, golden] : runs) {
+        evneb::resetheadless();
+        fs::remove(file("trace.jsonl"));
+        std::string out, err;
+        EXPECT_EQ(run({"--verify", recording.string(), "--trace", file("trace.jsonl")}, out, err), 0) << err;
+        EXPECT_EQ(read(file("trace.jsonl")), read(golden.string())) << recording;
+        EXPECT_FALSE(fs::exists(file("trace.jsonl.part")));
+    }
+    evneb::resetheadless();
+    std::string out, err;
+    const std::string route = (tests / "routes" / "stage1.rec").string();
+    EXPECT_EQ(run({"--verify", route, "--trace", file("trace.jsonl")}, out, err), 2);
+    EXPECT_NE(err.find("exists already; give --force"), std::string::npos) << err;
+    EXPECT_EQ(read(file("trace.jsonl")), read((tests / "golden" / "stage4.jsonl").string()));
+    evneb::resetheadless();
+    EXPECT_EQ(run({"--verify", route, "--trace", file("trace.jsonl"), "--force"}, out, err), 0) << err;
+    EXPECT_EQ(read(file("trace.jsonl")), read((tests / "golden" / "route1.jsonl").string()));
+}
+
 }  // namespace
 }  // namespace evneb
