@@ -4,6 +4,7 @@
 // timer overlay drawn over the frame only when it is shown.
 #include "shell/practice.h"
 #include "platform/headless.h"
+#include "program.h"
 #include "services/bests.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
@@ -348,6 +349,36 @@ TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
     EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
+}
+
+// A best of a stage file of the player's is a recording of that one stage,
+// naming the file by its own name and hash: --verify finds the file among
+// the player's stages and plays it to the best's frames.
+TEST_F(Practice, BestOfAStageFileVerifiesFromThePlayersFolder)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path stage = folder / "stages" / "beams.stage";
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", stage);
+    practicestage beams;
+    std::string problem;
+    ASSERT_TRUE(practicechoice(stage.string(), beams, problem)) << problem;
+    const std::optional<services::stagepar> par = knownpar(services::datafolder() + "/stages/extra/beams.stage");
+    ASSERT_TRUE(par && par->frames == 49);
+    playpart(joined({{"enter intro1 +600"}, par->route, leave}), [&] { practise(beams); });
+    const services::bests kept = services::loadbests();
+    const services::stagebest* best = kept.find(beams.key);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->frames, 49);
+    const std::string text = readtext(folder / "runs" / best->run);
+    EXPECT_NE(text.find("\nstage beams.stage " + beams.hash + "\n"), std::string::npos) << text;
+
+    services::resetjournal();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runprogram({"--verify", (folder / "runs" / best->run).string()});
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(out, "stage 1: completion after 49 frames\n");
 }
 
 // A stage's par and best kept by an earlier build, which named the stage by
