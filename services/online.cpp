@@ -320,7 +320,7 @@ std::string keepdownloadedstage(const std::string& sha256, const std::string& by
                                 std::string& problem)
 {
     if (contenthash(bytes) != sha256) {
-        problem = "the board sent another file than the one it names (its SHA-256 differs)";
+        problem = "the board sent other bytes than it names (their SHA-256 differs)";
         return "";
     }
     try {

@@ -595,6 +595,12 @@ void offerrun(const std::string& recording)
     note("SENDING THE RUN TO THE BOARD...");
 }
 
+void resetonline()
+{
+    sent = outbox{};
+    saidoffline = false;
+}
+
 std::string boardnews()
 {
     for (auto it = sent.tickets.begin(); it != sent.tickets.end();) {

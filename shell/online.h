@@ -53,5 +53,7 @@ void offerrun(const std::string& recording);
 // The last thing the board said of a run sent, for a few seconds after it
 // came ("" otherwise); looks for answers as it is called.
 std::string boardnews();
+// Nothing sent, nothing said yet (tests).
+void resetonline();
 
 }  // namespace evneb

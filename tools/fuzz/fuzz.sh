@@ -21,7 +21,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 # The headless platform, as the tests link it (warnings recorded, no window):
 # every file of the seam but the real window's, and the services over it.
-headless=$(cd "$root" && ls platform/*.cpp services/*.cpp | grep -v '^platform/allegro' | tr '\n' ' ')
+headless=$(cd "$root" && ls platform/*.cpp services/*.cpp | grep -v '^platform/allegro\|^platform/network.cpp' | tr '\n' ' ')
 # The whole game without its entry point.
 game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 
@@ -40,6 +40,7 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
+    "boardanswers | services/boardanswers.cpp services/datafiles.cpp | tools/fuzz/boardanswerseeds.sh"
 )
 
 runs=""
@@ -69,8 +70,8 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-allegro=$(pkg-config --cflags allegro libsodium)
-allegrolibs=$(pkg-config --libs allegro libsodium)
+allegro=$(pkg-config --cflags allegro libsodium libcurl)
+allegrolibs=$(pkg-config --libs allegro libsodium libcurl)
 failed=0
 report=()
 
