@@ -94,8 +94,7 @@ const std::vector<int>& rests();
 struct reply {
     reply(int status = 200, std::string body = "", long long after = 0, std::string problem = "", bool cut = false)
         : status(status), body(std::move(body)), after(after), problem(std::move(problem)), cut(cut)
-    {
-    }
+    {}
     int status = 200;
     std::string body;
     long long after = 0;  // ms of virtual time after it is sent; past the request's time limit, none comes in time
