@@ -164,7 +164,7 @@ TEST_F(Settings, EveryUnreadLineIsNamedOnce)
               (std::vector<std::string>{
                   path + "2: 'name' stands outside any [section]; the line is ignored",
                   path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
-                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, keys, "
+                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, online, keys, "
                          "gamepad); its lines are ignored",
                   path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
               }));
