@@ -14,6 +14,11 @@ installmissing() {
 }
 
 buildpackages=(g++ make cmake pkg-config liballegro4-dev)
+# The board (evneb-board): its libraries, and bubblewrap and prlimit (util-linux)
+# for the sandbox its workers run the verifier and the prover in.
+boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev bubblewrap util-linux)
+# The board's tests also start a real PostgreSQL.
+boardtestpackages=(postgresql)
 # libasound2 carries the ALSA file plugin the real-sound test plays into.
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
