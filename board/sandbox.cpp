@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,7 +153,6 @@ childresult sandbox::run(const childjob& job)
     fcntl(err[0], F_SETFL, O_NONBLOCK);
     bool outopen = true, erropen = true, ended = false;
     int status = 0;
-    rusage usage{};
     while (!ended) {
         double left = limits.wallseconds - since(start);
         if (left <= 0) {
@@ -168,7 +166,7 @@ childresult sandbox::run(const childjob& job)
         poll(fds, 2, wait);
         if (outopen) outopen = drain(out[0], result.out, mostoutput);
         if (erropen) erropen = drain(err[0], result.err, mosterrors);
-        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) ended = true;
         if (done < 0 && errno != EINTR) ended = true;
     }
@@ -178,8 +176,6 @@ childresult sandbox::run(const childjob& job)
     close(out[0]);
     close(err[0]);
     result.seconds = since(start);
-    result.cpuseconds =
-        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     if (result.how != childresult::end::outoftime) {
         if (WIFEXITED(status)) {
             result.how = childresult::end::exited;

@@ -28,8 +28,9 @@ struct childjob {
 
 struct childresult {
     enum class end {
-        exited,       // it ended by itself: `status` is its exit status
-        signalled,    // a signal ended it (`status`), a limit's (SIGXCPU, SIGKILL for memory) or its own
+        exited,       // it ended: `status` is its exit status (128 + N when signal N ended the program,
+                      // as bubblewrap passes it on: a limit's SIGKILL or SIGXCPU, SIGXFSZ, or its own fault's)
+        signalled,    // a signal ended the sandbox itself (`status`)
         outoftime,    // its time on the clock ran out and the board ended it
         cannotstart,  // the sandbox could not be started (`err` says why)
     };

@@ -17,7 +17,11 @@ std::string describe(const childresult& child)
 {
     std::string what;
     switch (child.how) {
-    case childresult::end::exited: what = "exit status " + std::to_string(child.status); break;
+    case childresult::end::exited:
+        what = "exit status " + std::to_string(child.status);
+        if (child.status > 128 && child.status < 128 + 65)
+            what += " (signal " + std::to_string(child.status - 128) + ")";
+        break;
     case childresult::end::signalled: what = "ended by signal " + std::to_string(child.status); break;
     case childresult::end::outoftime: what = "out of time"; break;
     case childresult::end::cannotstart: what = "could not start"; break;

@@ -1,0 +1,2 @@
+// placeholder until the suite is written
+#include <gtest/gtest.h>
