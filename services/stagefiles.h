@@ -8,6 +8,7 @@
 // with a comment row naming their columns.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ struct badstagefile {
                        // that is not text as "0x01")
     std::string what;
 };
+
+// The most bytes a stage file may have.
+constexpr std::size_t largeststagefile = 64 * 1024;
+
+// The names a stage file goes by among the player's files and in
+// recordings: the content hash of its bytes (services/datafiles.h) and the
+// hash earlier builds named it by; both "" when it is not a readable file of
+// at most largeststagefile bytes.
+struct stagehashes {
+    std::string hash, former;
+};
+stagehashes hashstagefile(const std::string& path);
 
 // The kinds of object a stage is made of.
 enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };

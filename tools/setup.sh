@@ -13,7 +13,7 @@ installmissing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-buildpackages=(g++ make cmake pkg-config liballegro4-dev)
+buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
 # The board (evneb-board): its libraries, and bubblewrap and prlimit (util-linux)
 # for the sandbox its workers run the verifier and the prover in.
 boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev bubblewrap util-linux)
