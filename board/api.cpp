@@ -292,7 +292,8 @@ response info(const call& c)
     const settings& s = c.board.config;
     return answer(200, {{"board", "EV & NEB"},
                         {"api", 1},
-                        {"version", services::gameversion},
+                        {"version", std::string(services::gameversion)},
+                        {"rules", services::rulesversion},
                         {"verified", verifiedmeaning},
                         {"limits",
                          {{"stagebytes", largeststage},

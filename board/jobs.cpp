@@ -272,8 +272,9 @@ void worker::prove(connection& c, const job& j)
     jobfolder folder;
     if (!folder.good() || !folder.write("stage.stage", rows[0].text(0)))
         return failed(c, j, "cannot write the job's files in the temporary folder");
-    childjob child{
-        proverpath, {"/job/stage.stage", "--json", "--seconds", std::to_string(config.proveseconds)}, folder.path()};
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", config.proveseconds);
+    childjob child{proverpath, {"/job/stage.stage", "--json", "--seconds", seconds}, folder.path()};
     const childresult result = children.run(child);
     stageproof p;
     std::string fault;

@@ -29,6 +29,16 @@ bool number(const std::string& text, int low, int high, int& into)
     return true;
 }
 
+bool decimal(const std::string& text, double low, double high, double& into)
+{
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || value < low || value > high) return false;
+    into = value;
+    return true;
+}
+
 bool yesno(const std::string& text, bool& into)
 {
     if (text == "yes" || text == "true" || text == "1") return into = true, true;
@@ -98,7 +108,7 @@ const std::vector<settingrow>& settingtable()
              }
              return true;
          }},
-        {"sandbox", "prove", integer(&settings::proveseconds, 1, 3600)},
+        {"sandbox", "prove", [](settings& s, const std::string& v) { return decimal(v, 0.01, 3600, s.proveseconds); }},
         {"sandbox", "lease", integer(&settings::leaseseconds, 1, 86400)},
         {"sandbox", "tries", integer(&settings::tries, 1, 100)},
         {"sandbox", "poll", integer(&settings::pollmilliseconds, 10, 60000)},

@@ -33,7 +33,7 @@ struct settings {
     std::string verifier, prover;  // "" : evneb and routefinder beside evneb-board
     // [sandbox]
     sandboxlimits sandbox;
-    int proveseconds = 20;       // the prover's search
+    double proveseconds = 20;    // the prover's search
     int leaseseconds = 120;      // a job is its worker's this long, then goes back to the queue
     int tries = 3;               // a job tried this often without a verdict is the verifier's fault
     int pollmilliseconds = 250;  // an idle worker looks for work this often

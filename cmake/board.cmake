@@ -4,10 +4,10 @@
 # libsodium); without them the game builds as ever and the board is left out.
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPQ IMPORTED_TARGET libpq)
-pkg_check_modules(SODIUM IMPORTED_TARGET libsodium)
 find_package(nlohmann_json 3 CONFIG QUIET)
 find_package(SQLite3 QUIET)
-if(NOT (HTTPLIB_FOUND AND LIBPQ_FOUND AND SODIUM_FOUND AND nlohmann_json_FOUND AND SQLite3_FOUND))
+# (libsodium, which the game itself needs, is found by the top CMakeLists.txt.)
+if(NOT (HTTPLIB_FOUND AND LIBPQ_FOUND AND nlohmann_json_FOUND AND SQLite3_FOUND))
   message(STATUS "evneb-board is not built: tools/setup.sh's boardpackages are missing")
   return()
 endif()
@@ -16,10 +16,11 @@ endif()
 # the stage file reader is the game's own.
 file(GLOB BOARD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/board/*.cpp)
 list(REMOVE_ITEM BOARD_SOURCES ${CMAKE_SOURCE_DIR}/board/main.cpp)
-add_library(evnebboard STATIC ${BOARD_SOURCES} ${CMAKE_SOURCE_DIR}/services/stagefiles.cpp)
+add_library(evnebboard STATIC ${BOARD_SOURCES} ${CMAKE_SOURCE_DIR}/services/stagefiles.cpp
+  ${CMAKE_SOURCE_DIR}/services/datafiles.cpp ${CMAKE_SOURCE_DIR}/services/version.cpp)
 target_include_directories(evnebboard PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(evnebboard PUBLIC PkgConfig::HTTPLIB PkgConfig::LIBPQ PkgConfig::SODIUM
-  nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)
+target_link_libraries(evnebboard PUBLIC PkgConfig::HTTPLIB PkgConfig::LIBPQ
+  PkgConfig::SODIUM nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)
 
 add_executable(evneb-board board/main.cpp)
 target_link_libraries(evneb-board PRIVATE evnebboard)
