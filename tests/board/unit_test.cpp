@@ -13,6 +13,7 @@
 #include "tests/board/boardsupport.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
@@ -53,23 +54,31 @@ TEST(Signing, BindsTheMethodTheTargetAndTheBody)
     EXPECT_EQ(board::publicof(keys.secrethex), keys.publichex);
 }
 
-// The example of docs/board.md, made from a secret key whose 32-byte seed is
-// 32 zero bytes: a client that implements the message gets these bytes.
+// The example of docs/board.md, made from the key pair whose 32-byte seed is
+// 32 zero bytes: a client that makes the message as the document says gets
+// these bytes, and libsodium's signature of them.
 TEST(Signing, MatchesTheDocumentsExample)
 {
-    const std::string seed(64, '0');
-    const std::string publichex = "3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29";
-    const std::string secrethex = seed + publichex;
+    unsigned char seed[crypto_sign_SEEDBYTES] = {}, pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(pk, sk, seed);
+    const std::string publichex = board::tohex(std::string(reinterpret_cast<char*>(pk), sizeof pk));
+    const std::string secrethex = board::tohex(std::string(reinterpret_cast<char*>(sk), sizeof sk));
+    EXPECT_EQ(publichex, "3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29");
     EXPECT_EQ(board::publicof(secrethex), publichex);
-    const std::string message = board::signedmessage("POST", "/api/v1/runs", "{}");
+    const std::string body = R"({"name":"ANN","recording":"evneb-recording 2 rules 1 game 1.1 speed 4\n"})";
+    const std::string message = board::signedmessage("POST", "/api/v1/runs", body);
     EXPECT_EQ(message,
               "evneb-board-signature 1\nPOST\n/api/v1/runs\n"
-              "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a\n");
+              "77d6794c94381a30782954900402014a9a1720192396567f8c6e48f9cd3b0e58\n");
     const std::string signature = board::sign(secrethex, message);
+    EXPECT_TRUE(board::goodsignature(publichex, signature, message));
+    EXPECT_EQ(board::fingerprint(publichex), "139e3940");
+    // The document shows them all.
     const std::string docs = readtext(source("docs/board.md"));
-    EXPECT_NE(docs.find(publichex), std::string::npos) << "docs/board.md lacks the example's key";
-    EXPECT_NE(docs.find(signature), std::string::npos) << "docs/board.md lacks the example's signature " << signature;
-    EXPECT_NE(docs.find(board::fingerprint(publichex)), std::string::npos) << "docs/board.md lacks its fingerprint";
+    for (const std::string& shown :
+         {publichex, body, signature, std::string("77d6794c94381a30782954900402014a9a1720192396567f8c6e48f9cd3b0e58"),
+          std::string("139e3940")})
+        EXPECT_NE(docs.find(shown), std::string::npos) << "docs/board.md lacks " << shown;
     EXPECT_EQ(board::fingerprint(std::string(64, '0')), "66687aad");
 }
 
@@ -617,8 +626,7 @@ TEST_F(Board, AProvenStageIsListedWithItsParAndItsRunsRanked)
     work();
     ASSERT_EQ(child.jobs.size(), 1u);
     EXPECT_EQ(child.jobs[0].job.program, "/prover/routefinder");
-    EXPECT_EQ(child.jobs[0].job.args, (std::vector<std::string>{"/job/stage.stage", "--json", "--seconds",
-                                                                std::to_string(config.proveseconds)}));
+    EXPECT_EQ(child.jobs[0].job.args, (std::vector<std::string>{"/job/stage.stage", "--json", "--seconds", "20"}));
     EXPECT_EQ(child.jobs[0].stage, custom);
     json stage = get("/api/v1/stages/" + sha);
     EXPECT_EQ(stage["state"], "listed");
