@@ -67,14 +67,17 @@ bool drain(int fd, std::string& into, std::size_t most)
 std::vector<std::string> sandbox::command(const childjob& job) const
 {
     std::vector<std::string> args;
-    if (geteuid() == 0 && !limits.user.empty() && limits.user != "root") {
-        // A process limit does not bind root: the child runs as the sandbox's user.
-        args.insert(args.end(), {"setpriv", "--reuid=" + limits.user, "--regid=" + limits.user, "--clear-groups",
-                                 "--inh-caps=-all", "--"});
+    if (geteuid() == 0 && !limits.user.empty() && limits.user != "root" && limits.user != "0") {
+        // A process limit does not bind root: the child runs as the sandbox's
+        // user, named or a number (a user id that no one else has need not be
+        // in the password file).
+        std::string uid = limits.user, gid = limits.user;
         if (passwd* p = getpwnam(limits.user.c_str())) {
-            args[1] = "--reuid=" + std::to_string(p->pw_uid);
-            args[2] = "--regid=" + std::to_string(p->pw_gid);
+            uid = std::to_string(p->pw_uid);
+            gid = std::to_string(p->pw_gid);
         }
+        args.insert(args.end(),
+                    {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--inh-caps=-all", "--"});
     }
     args.insert(args.end(),
                 {"prlimit", "--cpu=" + std::to_string(limits.cpuseconds), "--fsize=" + megabytes(limits.filemegabytes),

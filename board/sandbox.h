@@ -8,7 +8,8 @@
 // home, and limits on processor time, memory, the size of a file it writes
 // and its processes; the board ends it when its time on the clock is up.
 // When the board runs as root the child runs as another user (`user`, nobody
-// by default), so that the process limit holds. Nothing of the command is
+// by default), so that the process limit holds; that limit counts every
+// process of that user, so it is best a user of the sandbox's own. Nothing of the command is
 // made from an upload: the job's files are written by the board under names
 // of its own into a folder that the child sees, read-only, as /job.
 #pragma once

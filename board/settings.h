@@ -16,7 +16,7 @@ struct sandboxlimits {
     int memorymegabytes = 1024;         // address space; 0 for no limit (a sanitized build needs none)
     int filemegabytes = 16;             // the largest file it may write
     int processes = 32;                 // processes and threads of the user it runs as
-    std::string user = "nobody";        // the user it runs as when the worker is root
+    std::string user = "nobody";        // the user (a name or a number) it runs as when the worker is root
     std::vector<std::string> readonly;  // more folders it may read
 };
 

@@ -99,7 +99,9 @@ public:
                                  programs +
                                  "/evneb\nprover = " EVNEB_ROUTEFINDER
                                  "\n"
-                                 "[sandbox]\nmemory = 0\nprove = 0.5\nlease = 8\ntries = 2\npoll = 50\n"
+                                 "[sandbox]\nmemory = 0\nprove = 0.5\nlease = 8\ntries = 2\npoll = 50\nuser = " +
+                                 std::to_string(64900 + under->port % 100) +
+                                 "\n"
                                  "readonly = " +
                                  folderof(EVNEB_PROGRAM) + " " + folderof(EVNEB_ROUTEFINDER) +
                                  "\n"
@@ -109,7 +111,8 @@ public:
         under->startserver();
         under->startworker();
         under->startworker();
-        ASSERT_TRUE(under->ready()) << readtext(under->folder / "board.log");
+        ASSERT_TRUE(under->ready()) << "the board ended with status " << under->server->end(SIGKILL) << ":\n"
+                                    << readtext(under->folder / "board.log");
     }
     void TearDown() override
     {

@@ -2,8 +2,8 @@
 # Starts a PostgreSQL of the tests' own in a temporary folder, listening on a
 # socket in that folder only, runs the command with EVNEB_BOARD_DB naming it,
 # and stops it and removes the folder, however the command ends.
-# PostgreSQL will not run as root: as root it runs as the user nobody, else
-# as the user running the tests.
+# PostgreSQL will not run as root: as root it runs as Debian's postgres user
+# (made by the postgresql package), else as the user running the tests.
 # Usage: postgres.sh PROGRAM [ARGS...]
 set -euo pipefail
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -11,8 +11,8 @@ bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 folder=$(mktemp -d "${TMPDIR:-/tmp}/evneb-postgres-XXXXXX")
 as=()
 if [ "$(id -u)" -eq 0 ]; then
-    chown nobody: "$folder"
-    as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    chown postgres: "$folder"
+    as=(setpriv --reuid=postgres --regid=postgres --clear-groups --)
 fi
 stop() {
     "${as[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate stop > /dev/null 2>&1 || true

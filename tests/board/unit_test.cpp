@@ -906,8 +906,13 @@ class Sandbox : public ::testing::Test {
 protected:
     boardtest::tempfolder job;
     board::sandboxlimits limits;
-    // The child may run as another user: it reads the job's folder, as the worker's own is made.
-    void SetUp() override { chmod(job.path().c_str(), 0755); }
+    void SetUp() override
+    {
+        // The child may run as another user: it reads the job's folder, as the worker's own is made.
+        chmod(job.path().c_str(), 0755);
+        // A user id of these tests' own, so that no other process counts against the process limit.
+        limits.user = "64991";
+    }
     board::childresult shell(const std::string& script, const std::string& program = "/usr/bin/bash")
     {
         board::sandbox box(limits);
@@ -941,7 +946,7 @@ TEST_F(Sandbox, TheChildSeesItsJobAndTheSystemReadOnlyAndNoNetwork)
     ASSERT_EQ(r.how, board::childresult::end::exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     std::string expected = "the run\n/job\nhome=/tmp/home\nwrote-home\n";
-    expected += geteuid() == 0 ? "65534\n" : std::to_string(geteuid()) + "\n";
+    expected += geteuid() == 0 ? "64991\n" : std::to_string(geteuid()) + "\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -952,7 +957,7 @@ TEST_F(Sandbox, ItsLimitsEndAChildThatGoesBeyondThem)
     limits.memorymegabytes = 64;
     limits.filemegabytes = 1;
     // The process limit counts every process of the user the child runs as:
-    // as root the board runs it as nobody, who has no others.
+    // as root it runs as a user id of its own, which has no others.
     limits.processes = geteuid() == 0 ? 8 : 4096;
 
     board::childresult busy = shell("while :; do :; done");
