@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +135,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "evneb-board: warning: no program at %s ([programs] in the settings names it)\n",
                          program.c_str());
 
+    // The prover stops its search by itself; the sandbox must not end it first.
+    if (config.proveseconds + 5 > std::min(config.sandbox.cpuseconds, config.sandbox.wallseconds))
+        std::fprintf(stderr, "evneb-board: warning: [sandbox] prove should be 5 s under cpu and wall\n");
     board::pool db(url);
     try {
         board::pool::lease c = db.take();

@@ -13,7 +13,7 @@ namespace board {
 struct sandboxlimits {
     int cpuseconds = 20;                // processor time
     int wallseconds = 30;               // time on the clock, whatever it does
-    int memorymegabytes = 1024;         // address space; 0 for no limit (a sanitized build needs none)
+    int memorymegabytes = 2048;         // address space; 0 for no limit (a sanitized build needs none)
     int filemegabytes = 16;             // the largest file it may write
     int processes = 32;                 // processes and threads of the user it runs as
     std::string user = "nobody";        // the user (a name or a number) it runs as when the worker is root
@@ -33,7 +33,7 @@ struct settings {
     std::string verifier, prover;  // "" : evneb and routefinder beside evneb-board
     // [sandbox]
     sandboxlimits sandbox;
-    double proveseconds = 20;    // the prover's search
+    double proveseconds = 10;    // the prover's search
     int leaseseconds = 120;      // a job is its worker's this long, then goes back to the queue
     int tries = 3;               // a job tried this often without a verdict is the verifier's fault
     int pollmilliseconds = 250;  // an idle worker looks for work this often

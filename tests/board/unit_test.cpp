@@ -626,7 +626,7 @@ TEST_F(Board, AProvenStageIsListedWithItsParAndItsRunsRanked)
     work();
     ASSERT_EQ(child.jobs.size(), 1u);
     EXPECT_EQ(child.jobs[0].job.program, "/prover/routefinder");
-    EXPECT_EQ(child.jobs[0].job.args, (std::vector<std::string>{"/job/stage.stage", "--json", "--seconds", "20"}));
+    EXPECT_EQ(child.jobs[0].job.args, (std::vector<std::string>{"/job/stage.stage", "--json", "--seconds", "10"}));
     EXPECT_EQ(child.jobs[0].stage, custom);
     json stage = get("/api/v1/stages/" + sha);
     EXPECT_EQ(stage["state"], "listed");
