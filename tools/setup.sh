@@ -21,5 +21,5 @@ buildpackages=(g++ make cmake pkg-config liballegro4-dev)
 # shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
-              clang-14 libclang-rt-14-dev clang-format-14 valgrind
+              clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 cppcheck shellcheck valgrind
               openbox libasound2)
