@@ -12,7 +12,7 @@
 set -euo pipefail
 tool=${1-}
 root=$(cd "${2:?usage: lint.sh clang-tidy|cppcheck|shellcheck SOURCE [BUILD] [JOBS]}" && pwd)
-build=${3-}
+build=${3:+$(cd "$3" && pwd)}
 jobs=${4:-2}
 needs() {
     command -v "$1" > /dev/null || {
@@ -37,6 +37,7 @@ clang-tidy)
     needs clang-tidy-14
     commands
     mapfile -t files < <(sourcefiles)
+    fuzzfiles=("$root"/tools/fuzz/*.cpp)
     # The project's own headers too, not the library's or the build's.
     headers="^$root/(options|program|(platform|services|shell|stages|testkit|tests|tools|world)/.*)\\.h\$"
     report=$(mktemp)
@@ -44,12 +45,16 @@ clang-tidy)
     status=0
     printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$jobs" \
         clang-tidy-14 -p "$build" --quiet --header-filter="$headers" > "$report" 2> /dev/null || status=$?
+    # The fuzz targets build apart (tools/fuzz/fuzz.sh), so they say how here.
+    printf '%s\0' "${fuzzfiles[@]}" | xargs -0 -I '{}' -P "$jobs" \
+        clang-tidy-14 --quiet --header-filter="$headers" '{}' -- -std=c++17 -I"$root" \
+        >> "$report" 2> /dev/null || status=$?
     if [ $status -ne 0 ] || grep -q 'warning:\|error:' "$report"; then
         cat "$report" >&2
         echo "FAILED: clang-tidy found the faults above (the checks are in .clang-tidy)" >&2
         exit 1
     fi
-    echo "clang-tidy: ${#files[@]} files clean"
+    echo "clang-tidy: $((${#files[@]} + ${#fuzzfiles[@]})) files clean"
     ;;
 cppcheck)
     needs cppcheck
@@ -67,27 +72,32 @@ cppcheck)
     #       misreads the constexpr table of file names
     #   knownEmptyContainer, knownConditionTrueFalse in tools/framebench.cpp
     #       in memory the library's lists stay empty; the window build fills them
+    #   unusedStructMember in tools/fuzz/settings.cpp
+    #       misreads members read through auto
     report=$(mktemp -d)
     trap 'rm -rf "$report"' EXIT
+    options=(--library=googletest --std=c++17 -j "$jobs" --quiet --enable="warning,style,performance,portability"
+        --inline-suppr --error-exitcode=1
+        --suppress=useStlAlgorithm --suppress=shadowFunction --suppress=shadowVariable
+        --suppress=shadowArgument --suppress=constParameter --suppress=constVariable
+        --suppress=variableScope --suppress=legacyUninitvar
+        --suppress="uninitMemberVar:*world/objects.h"
+        --suppress="noExplicitConstructor:*stages/runner.h"
+        --suppress="CastIntegerToAddressAtReturn:*services/soundfiles.cpp"
+        --suppress="knownEmptyContainer:*tools/framebench.cpp"
+        --suppress="knownConditionTrueFalse:*tools/framebench.cpp"
+        --suppress="unusedStructMember:*tools/fuzz/settings.cpp"
+        --template='{file}:{line}:{column}: {severity}: {message} [{id}]')
     status=0
-    cppcheck --project="$build/compile_commands.json" -i "$build" \
-        --library=googletest --std=c++17 -j "$jobs" --quiet \
-        --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 \
-        --suppress=useStlAlgorithm --suppress=shadowFunction --suppress=shadowVariable \
-        --suppress=shadowArgument --suppress=constParameter --suppress=constVariable \
-        --suppress=variableScope --suppress=legacyUninitvar \
-        --suppress="uninitMemberVar:*/world/objects.h" \
-        --suppress="noExplicitConstructor:*/stages/runner.h" \
-        --suppress="CastIntegerToAddressAtReturn:*/services/soundfiles.cpp" \
-        --suppress="knownEmptyContainer:*/tools/framebench.cpp" \
-        --suppress="knownConditionTrueFalse:*/tools/framebench.cpp" \
-        --template='{file}:{line}:{column}: {severity}: {message} [{id}]' 2> "$report/found" || status=$?
+    cppcheck --project="$build/compile_commands.json" -i "$build" "${options[@]}" 2> "$report/found" || status=$?
+    # The fuzz targets build apart (tools/fuzz/fuzz.sh), so they say how here.
+    cppcheck -I "$root" "${options[@]}" "$root"/tools/fuzz/*.cpp 2>> "$report/found" || status=$?
     if [ $status -ne 0 ] || [ -s "$report/found" ]; then
         sed "s|^$root/||" "$report/found" >&2
         echo "FAILED: cppcheck found the faults above" >&2
         exit 1
     fi
-    echo "cppcheck: the build's sources clean"
+    echo "cppcheck: the build's sources and the fuzz targets clean"
     ;;
 shellcheck)
     needs shellcheck
