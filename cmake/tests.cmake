@@ -71,7 +71,7 @@ evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundge
 evneb_script_test(format format 60 format.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
 
 # The lint tier, from this build's compile_commands.json: clang-tidy, two
-# files at a time, takes about two minutes of two cores; cppcheck and
+# files at a time, takes two and a half minutes on two cores; cppcheck and
 # shellcheck some seconds each.
 evneb_script_test(lint_clangtidy lint 600 lint.sh clang-tidy ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
 evneb_script_test(lint_cppcheck lint 120 lint.sh cppcheck ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
