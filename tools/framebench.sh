@@ -12,9 +12,9 @@ build/bench/framebench "$iterations"
 source tests/xvfb.sh
 trap stopxvfb EXIT
 for desktop in "1920x1080 1 2" "3840x2160 1 4"; do
-    read -r -a desktop <<< "$desktop"
-    echo "on a ${desktop[0]} desktop"
-    xvfbscreen="${desktop[0]}x24" startxvfb
-    for scale in "${desktop[@]:1}"; do build/bench/framebenchwindow "$iterations" "$scale"; done
+    read -r -a screen <<< "$desktop"  # its size, then its scales
+    echo "on a ${screen[0]} desktop"
+    xvfbscreen="${screen[0]}x24" startxvfb
+    for scale in "${screen[@]:1}"; do build/bench/framebenchwindow "$iterations" "$scale"; done
     stopxvfb
 done
