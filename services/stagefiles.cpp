@@ -562,6 +562,15 @@ stagefile loadstagefile(const std::string& path)
     return readstagefile(text.str(), path);
 }
 
+badstagefile::badstagefile(const std::string& file, int line, const std::string& word, const std::string& what)
+    : std::runtime_error("stage file " + file + (line ? ", line " + std::to_string(line) : "") +
+                         (word.empty() ? "" : ", at '" + word + "'") + ": " + what),
+      file(file),
+      line(line),
+      word(word),
+      what(what)
+{}
+
 stagehashes hashstagefile(const std::string& path)
 {
     std::string bytes, problem;
