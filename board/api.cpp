@@ -216,8 +216,8 @@ bool sha256like(const std::string& text)
 
 struct call {
     const request& req;
-    const std::vector<std::string>& path;  // the decoded segments
-    const query& q;
+    std::vector<std::string> path;  // the decoded segments
+    query q;
     boardcontext& board;
     connection& db;
 };
@@ -489,12 +489,12 @@ response poststage(const call& c)
         if (named != sha) return error(422, "otherstage", "the recording does not play this stage");
     }
     const long long now = c.board.now();
-    int status = 202;
+    bool newstage = false, newrun = false;  // something new was kept: 202, else 200
     std::string state;
     std::optional<long long> runid;
     response refusal;
     transaction(c.db, [&] {
-        status = 202;
+        newstage = newrun = false;
         refusal.status = 0;
         std::vector<row> existing = c.db.query("SELECT state, verdict, author FROM stages WHERE sha256 = $1", {sha});
         if (existing.empty()) {
@@ -505,8 +505,8 @@ response poststage(const call& c)
                 {sha, param::bytes(stagetext), check.title, key, now});
             queuejob(c.db, "prove", sha, now);
             state = "proving";
+            newstage = true;
         } else {
-            status = 200;
             state = existing[0].text(0);
             // The same bytes are one stage: a second upload only brings its author's run to one that waits for it.
             bool waitsforrun = state == "proving" || (state == "refused" && existing[0].text(1) == "undecided");
@@ -539,13 +539,13 @@ response poststage(const call& c)
             queuejob(c.db, "verify", std::to_string(*runid), now);
             state = "verifying";
         }
-        status = 202;
+        newrun = true;
     });
     if (refusal.status) return refusal;
-    return answer(status, {{"stage", sha},
-                           {"state", state},
-                           {"url", "/api/v1/stages/" + sha},
-                           {"run", runid ? json(*runid) : json(nullptr)}});
+    return answer(newstage || newrun ? 202 : 200, {{"stage", sha},
+                                                   {"state", state},
+                                                   {"url", "/api/v1/stages/" + sha},
+                                                   {"run", runid ? json(*runid) : json(nullptr)}});
 }
 
 // ---- runs
@@ -577,7 +577,7 @@ response postrun(const call& c)
     }
     const std::string sha = sha256hex(recording);
     const long long now = c.board.now();
-    int status = 202;
+    int status = 0;
     long long id = 0;
     std::string state = "queued";
     transaction(c.db, [&] {
@@ -1028,7 +1028,7 @@ response handle(const request& r, boardcontext& b)
         for (const route& candidate : routes()) {
             if (!matches(candidate, path)) continue;
             if (r.method != candidate.method) {
-                allowed.push_back(candidate.method);
+                allowed.emplace_back(candidate.method);
                 continue;
             }
             if (candidate.upload) {
@@ -1038,7 +1038,7 @@ response handle(const request& r, boardcontext& b)
                     return error(413, "toolarge", "a body is at most " + std::to_string(largestbody) + " bytes");
             }
             pool::lease db = b.db.take();
-            return candidate.run(call{r, path, q, b, *db});
+            return candidate.run(call{r, std::move(path), std::move(q), b, *db});
         }
         if (!allowed.empty()) {
             std::string list;

@@ -41,8 +41,23 @@ bool decimal(const std::string& text, double low, double high, double& into)
 
 bool yesno(const std::string& text, bool& into)
 {
-    if (text == "yes" || text == "true" || text == "1") return into = true, true;
-    if (text == "no" || text == "false" || text == "0") return into = false, true;
+    const bool yes = text == "yes" || text == "true" || text == "1";
+    const bool no = text == "no" || text == "false" || text == "0";
+    if (yes || no) into = yes;
+    return yes || no;
+}
+
+// Sets `field` to a value that is not empty.
+bool nonempty(std::string& field, const std::string& value)
+{
+    if (!value.empty()) field = value;
+    return !value.empty();
+}
+
+// Says why, for the callers that return false at once.
+bool refuse(std::string& problem, const std::string& why)
+{
+    problem = why;
     return false;
 }
 
@@ -79,7 +94,7 @@ auto limit(int sandboxlimits::*field, int low, int high)
 }
 auto text(std::string settings::*field)
 {
-    return [=](settings& s, const std::string& v) { return !v.empty() && (s.*field = v, true); };
+    return [=](settings& s, const std::string& v) { return nonempty(s.*field, v); };
 }
 
 const std::vector<settingrow>& settingtable()
@@ -99,7 +114,7 @@ const std::vector<settingrow>& settingtable()
         {"sandbox", "memory", limit(&sandboxlimits::memorymegabytes, 0, 1 << 20)},
         {"sandbox", "files", limit(&sandboxlimits::filemegabytes, 1, 1 << 16)},
         {"sandbox", "processes", limit(&sandboxlimits::processes, 1, 4096)},
-        {"sandbox", "user", [](settings& s, const std::string& v) { return !v.empty() && (s.sandbox.user = v, true); }},
+        {"sandbox", "user", [](settings& s, const std::string& v) { return nonempty(s.sandbox.user, v); }},
         {"sandbox", "readonly",
          [](settings& s, const std::string& v) {
              for (const std::string& w : words(v)) {
@@ -139,18 +154,18 @@ bool readsettings(const std::string& text, settings& into, std::string& problem)
         const std::string where = "line " + std::to_string(number) + ": ";
         if (line.empty()) continue;
         if (line.front() == '[') {
-            if (line.back() != ']') return problem = where + "a section needs its closing ]", false;
+            if (line.back() != ']') return refuse(problem, where + "a section needs its closing ]");
             section = trimmed(line.substr(1, line.size() - 2));
             continue;
         }
         std::size_t equals = line.find('=');
-        if (equals == std::string::npos) return problem = where + "not a setting (KEY = VALUE)", false;
+        if (equals == std::string::npos) return refuse(problem, where + "not a setting (KEY = VALUE)");
         std::string key = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
         const settingrow* row = nullptr;
         for (const settingrow& r : settingtable())
             if (section == r.section && key == r.key) row = &r;
-        if (!row) return problem = where + "[" + section + "] has no setting '" + key + "'", false;
-        if (!row->apply(into, value)) return problem = where + "'" + value + "' is no value for " + key, false;
+        if (!row) return refuse(problem, where + "[" + section + "] has no setting '" + key + "'");
+        if (!row->apply(into, value)) return refuse(problem, where + "'" + value + "' is no value for " + key);
     }
     return true;
 }
@@ -191,8 +206,8 @@ bool parsecommandline(const std::vector<std::string>& args, settings& into, std:
         static const char* const valued[] = {"--db", "--listen", "--port", "--folder", "--settings", "--workers"};
         bool known = false;
         for (const char* v : valued) known = known || a == v;
-        if (!known) return problem = "unknown option '" + a + "'", false;
-        if (i + 1 >= args.size()) return problem = a + " needs a value", false;
+        if (!known) return refuse(problem, "unknown option '" + a + "'");
+        if (i + 1 >= args.size()) return refuse(problem, a + " needs a value");
         given.emplace_back(a, args[++i]);
     }
     settings s;
@@ -209,8 +224,8 @@ bool parsecommandline(const std::vector<std::string>& args, settings& into, std:
     }
     if (!file.empty()) {
         std::string text;
-        if (!readfile(file, text)) return problem = "cannot read the settings file " + file, false;
-        if (!readsettings(text, s, problem)) return problem = "settings file " + file + ", " + problem, false;
+        if (!readfile(file, text)) return refuse(problem, "cannot read the settings file " + file);
+        if (!readsettings(text, s, problem)) return refuse(problem, "settings file " + file + ", " + problem);
         s.settingsfile = file;
     }
     for (const auto& [name, value] : given) {
@@ -220,7 +235,7 @@ bool parsecommandline(const std::vector<std::string>& args, settings& into, std:
         if (name == "--folder") s.folder = value;
         if (name == "--port") good = number(value, 1, 65535, s.port);
         if (name == "--workers") good = number(value, 0, 64, s.workers);
-        if (!good || value.empty()) return problem = name + " cannot be '" + value + "'", false;
+        if (!good || value.empty()) return refuse(problem, name + " cannot be '" + value + "'");
     }
     if (s.folder.empty()) s.folder = defaultfolder();
     into = s;

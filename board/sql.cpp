@@ -45,17 +45,24 @@ public:
         }
         // One writer at a time: the others wait for it rather than fail.
         sqlite3_busy_timeout(db, 10000);
-        if (path != ":memory:") query("PRAGMA journal_mode=WAL", {});
-        query("PRAGMA foreign_keys=ON", {});
-        query("PRAGMA synchronous=FULL", {});
+        if (path != ":memory:") run("PRAGMA journal_mode=WAL", {});
+        run("PRAGMA foreign_keys=ON", {});
+        run("PRAGMA synchronous=FULL", {});
     }
     ~sqliteconnection() override { sqlite3_close(db); }
 
     dialect kind() const override { return dialect::sqlite; }
     bool healthy() override { return db != nullptr; }
-    void beginwrite() override { query("BEGIN IMMEDIATE", {}); }
-
+    void beginwrite() override { run("BEGIN IMMEDIATE", {}); }
     std::vector<row> query(const std::string& sql, const std::vector<param>& params) override
+    {
+        return run(sql, params);
+    }
+
+private:
+    sqlite3* db = nullptr;
+
+    std::vector<row> run(const std::string& sql, const std::vector<param>& params)
     {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
@@ -98,9 +105,6 @@ public:
         }
         return rows;
     }
-
-private:
-    sqlite3* db = nullptr;
 
     [[noreturn]] void fail(const char* doing)
     {

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -125,7 +125,8 @@ public:
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new BoardProgram);
 
-struct answer {
+// The implicit move of nlohmann::json is noexcept, which clang-tidy cannot see through.
+struct answer {  // NOLINT(bugprone-exception-escape)
     int status = 0;
     json body;
     std::string raw;
@@ -139,8 +140,8 @@ answer request(const std::string& method, const std::string& target, const std::
     client.set_read_timeout(30, 0);
     if (keys)
         for (const auto& [k, v] : boardtest::signedheaders(*keys, method, target, body)) headers.emplace(k, v);
-    httplib::Result r = method == "GET" ? client.Get(target.c_str(), headers)
-                                        : client.Post(target.c_str(), headers, body, "application/json");
+    httplib::Result r =
+        method == "GET" ? client.Get(target, headers) : client.Post(target, headers, body, "application/json");
     answer a;
     if (!r) return a;
     a.status = r->status;

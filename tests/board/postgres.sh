@@ -6,7 +6,7 @@
 # (made by the postgresql package), else as the user running the tests.
 # Usage: postgres.sh PROGRAM [ARGS...]
 set -euo pipefail
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/initdb" ] || { echo "postgres.sh needs PostgreSQL (tools/setup.sh's boardtestpackages)" >&2; exit 2; }
 folder=$(mktemp -d "${TMPDIR:-/tmp}/evneb-postgres-XXXXXX")
 as=()
