@@ -329,7 +329,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     try {
         for (int n = 1; n <= 4; ++n) {
             stages.push_back(services::loadstagefile(campaignstagefile(n)));
-            folders.push_back("");
+            folders.emplace_back();
         }
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));

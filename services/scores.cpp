@@ -19,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace services {
 
 namespace {
@@ -387,7 +385,7 @@ std::string verification(const std::string& run)
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)
         if (known == hash) return result;
-    const std::string result = runverifier(path);
+    std::string result = runverifier(path);
     // A program that cannot verify at all says nothing about the run.
     if (state.verifier.empty()) return result;
     cache.emplace_back(hash, result);
