@@ -127,3 +127,18 @@ evneb_program_test(window_practice window 180 $<TARGET_FILE:evneb> ${CMAKE_BINAR
 evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
 # The Debian package, made from its own release build in package/.
 evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)
+
+# The game online against the real evneb-board on loopback (tests/board/online_test.cpp),
+# in the board's tier where the board is built; ports 18100-18119.
+if(TARGET evneb-board)
+  add_executable(onlineboardtests tests/board/online_test.cpp tests/support.cpp)
+  target_link_libraries(onlineboardtests PRIVATE evnebscripted evnebgame platformheadless evnebpng
+    PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+  target_compile_definitions(onlineboardtests PRIVATE EVNEB_SOURCE="${CMAKE_SOURCE_DIR}"
+    EVNEB_BOARD="$<TARGET_FILE:evneb-board>" EVNEB_PROGRAM="$<TARGET_FILE:evneb>"
+    EVNEB_ROUTEFINDER="$<TARGET_FILE:routefinder>")
+  add_dependencies(onlineboardtests evneb-board evneb routefinder gamedata)
+  add_test(NAME board_online COMMAND onlineboardtests --gtest_brief=1)
+  set_tests_properties(board_online PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18100"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
