@@ -141,4 +141,7 @@ if(TARGET evneb-board)
   add_test(NAME board_online COMMAND onlineboardtests --gtest_brief=1)
   set_tests_properties(board_online PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18100"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # F7, a download and Esc in a real window, against a real board on port 18101.
+  evneb_program_test(window_online window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:evneb-board>
+    $<TARGET_FILE:routefinder> ${CMAKE_BINARY_DIR}/shots/online)
 endif()
