@@ -92,7 +92,8 @@ const std::vector<int>& rests();
 
 // What the board answers to a request.
 struct reply {
-    reply(int status = 200, std::string body = "", long long after = 0, std::string problem = "", bool cut = false)
+    reply() = default;
+    reply(int status, std::string body, long long after = 0, std::string problem = "", bool cut = false)
         : status(status), body(std::move(body)), after(after), problem(std::move(problem)), cut(cut)
     {}
     int status = 200;

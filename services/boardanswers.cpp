@@ -14,7 +14,6 @@ using json = nlohmann::json;
 
 // Far deeper than any answer of the board nests.
 constexpr int deepest = 16;
-constexpr long long mostnumber = 1000LL * 1000 * 1000;
 
 // The deepest nesting of arrays and objects, strings passed over; read
 // before the parser sees the text.

@@ -91,7 +91,7 @@ platform::request post(const playerkey& key, const std::string& target, const nl
     r.method = "POST";
     r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     r.headers = signatureheaders(key, "POST", targetof(r.url), r.body);
-    r.headers.push_back("Content-Type: application/json");
+    r.headers.emplace_back("Content-Type: application/json");
     return r;
 }
 
@@ -329,7 +329,7 @@ std::string keepdownloadedstage(const std::string& sha256, const std::string& by
         problem = "the board's file is not a stage the game reads (" + bad.what + ")";
         return "";
     }
-    const std::string own = ownstagewithhash(sha256);
+    std::string own = ownstagewithhash(sha256);
     if (!own.empty()) return own;
     if (stagesfolder().empty()) {
         problem = "there is no folder for the player's files";

@@ -150,7 +150,7 @@ std::string runverifier(const std::string& path)
 {
     std::string output;
     if (services::runverifier({"--verify", path}, output) != 0) return "does not verify";
-    const std::string result = lastline(output);
+    std::string result = lastline(output);
     int number = 0;
     if (result.compare(0, 6, "score ") == 0 && readnumber(result.substr(6), number)) return result;
     for (const char* ending : {"quit in stage ", "lost in stage "})

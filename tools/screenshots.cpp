@@ -251,7 +251,6 @@ std::string boardstage(const std::string& sha, const std::string& title, int cam
 // double answers it, the second stage chosen.
 bool shootonline(const std::string& path)
 {
-    namespace fs = std::filesystem;
     timedplayer player("evneb-bests 1\n");
     platform::settimershown(false);
     std::ofstream(player.folder / "settings.cfg") << "[online]\nboard = https://board.example.org\n";

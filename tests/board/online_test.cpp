@@ -116,7 +116,7 @@ public:
     json settled(const std::string& target) const
     {
         for (int i = 0; i < 1200; ++i) {
-            const json a = get(target);
+            json a = get(target);
             const std::string state = a.is_object() ? a.value("state", "") : "";
             if (state != "queued" && state != "waiting" && state != "proving" && state != "verifying") return a;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
