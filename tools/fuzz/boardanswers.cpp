@@ -52,6 +52,9 @@ void run(const services::boardrun& r)
 
 }  // namespace
 
+// Nothing to set up: the reader touches no file and no library's state.
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string body(reinterpret_cast<const char*>(data), size);
