@@ -86,12 +86,15 @@ evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR
 set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
 
 # The tests that use threads (the route finder on a thread of its own, the
-# editor's proof) under ThreadSanitizer, in a build of their own in threads/
+# editor's proof, Online's transfers and the ghosts' checks) under ThreadSanitizer, in a build of their own in threads/
 # that makes only them (tests/threads.sh); it compiles two files at a time.
 if(EVNEB_SANITIZE_THREADS)
-  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/support.cpp)
+  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/online_test.cpp
+    tests/support.cpp)
   target_link_libraries(evnebthreadtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
-  add_dependencies(evnebthreadtests gamedata)
+  # Online's ghosts are verified by the program, as the game verifies them.
+  target_compile_definitions(evnebthreadtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
+  add_dependencies(evnebthreadtests gamedata evneb)
 else()
   evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
   set_tests_properties(threads PROPERTIES PROCESSORS 2)

@@ -191,6 +191,30 @@ TEST_F(Online, AddressesAreHttpsOrLoopback)
     EXPECT_NE(a.problem.find("not allowed"), std::string::npos) << a.problem;
 }
 
+// The real transfers, on threads of their own: a loopback port where no
+// board listens is "the board cannot be reached", within the time limit; an
+// address not allowed never leaves; a request abandoned is let go.
+TEST_F(Online, RealTransfersSayWhyNoAnswerCame)
+{
+    headless::realnetwork(true);
+    platform::request r;
+    r.url = "http://127.0.0.1:18119/api/v1/stages";
+    r.timelimit = 3000;
+    const platform::answer none = platform::await(platform::send(r));
+    EXPECT_FALSE(none.reached);
+    EXPECT_EQ(none.problem, "the board cannot be reached");
+    r.url = "http://board.example.org/api/v1/stages";
+    const platform::answer refused = platform::await(platform::send(r));
+    EXPECT_NE(refused.problem.find("not allowed"), std::string::npos) << refused.problem;
+    r.url = "http://127.0.0.1:18119/x";
+    const int ticket = platform::send(r);
+    platform::abandon(ticket);
+    platform::answer after;
+    EXPECT_FALSE(platform::arrived(ticket, after));
+    EXPECT_EQ(headless::waiting(), 0);
+    headless::realnetwork(false);
+}
+
 // Every way an answer of a board can be bad is refused whole, with why.
 TEST_F(Online, BadAnswersAreRefused)
 {
