@@ -19,6 +19,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 
 namespace evneb {
 
@@ -211,9 +212,14 @@ void nextstep(errand& e, std::string& status, bool& ready)
         return;
     }
     e.now = errand::step::verifying;
-    const std::string recording = e.recording, stage = e.stage.campaign ? "" : e.stagepath;
-    e.verdict =
-        std::async(std::launch::async, [recording, stage] { return services::verifyrecording(recording, stage); });
+    // On a thread let go at once: an errand dropped while its check runs
+    // never makes the screen wait for the verifier to end.
+    std::promise<services::verdict> promised;
+    e.verdict = promised.get_future();
+    std::thread([promised = std::move(promised), recording = e.recording,
+                 stage = e.stage.campaign ? std::string() : e.stagepath]() mutable {
+        promised.set_value(services::verifyrecording(recording, stage));
+    }).detach();
     status = "CHECKING THE GHOST'S RUN...";
 }
 
