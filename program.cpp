@@ -308,7 +308,10 @@ int sendtoboard(const options& chosen)
         request = services::submitrequest(key, playername(), text);
     }
     const platform::answer answer = platform::await(platform::send(request));
-    if (answer.reached) std::printf("%s\n", answer.body.c_str());
+    if (answer.reached) {
+        std::fputs(answer.body.c_str(), stdout);
+        if (!answer.body.empty() && answer.body.back() != '\n') std::fputc('\n', stdout);
+    }
     std::fprintf(stderr, "EV & NEB: %s (%s)\n", boardsaid(answer).c_str(), services::boardaddress().c_str());
     return answer.reached && (answer.status == 200 || answer.status == 202) ? 0 : 1;
 }
