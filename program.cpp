@@ -2,6 +2,7 @@
 
 #include "options.h"
 #include "platform/platform.h"
+#include "services/bests.h"
 #include "services/controls.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
@@ -19,6 +20,7 @@
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -29,11 +31,24 @@ namespace evneb {
 
 namespace {
 
-// One message for every bad picture or sound, so a player can mend them all at once.
-void reportfiles(const std::vector<std::string>& bad)
+// A picture or sound that cannot be used: its folder, its name and why.
+struct badfile {
+    std::string folder, name, reason;
+};
+
+// One message for every bad picture or sound, so a player can mend them all
+// at once: the game's own by name in the data folder; when a stage file's own
+// are among them, every file by its whole path.
+void reportfiles(const std::vector<badfile>& bad)
 {
-    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", services::datafolder().c_str());
-    for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
+    const std::string data = services::datafolder();
+    const bool ours = std::all_of(bad.begin(), bad.end(), [&](const badfile& b) { return b.folder == data; });
+    if (ours)
+        std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", data.c_str());
+    else
+        std::fprintf(stderr, "EV & NEB: these files are missing or unreadable:\n");
+    for (const badfile& b : bad)
+        std::fprintf(stderr, "  %s: %s\n", (ours ? b.name : b.folder + "/" + b.name).c_str(), b.reason.c_str());
 }
 
 void reportrecording(const services::badrecording& bad)
@@ -161,15 +176,18 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         platform::stop();
         return 1;
     }
-    std::vector<std::string> bad;
+    std::vector<badfile> bad;
     for (const std::string& picture : picturesinuse(stages, folders)) {
         std::string why = services::pictureproblem(picture);
-        std::string shown = picture.compare(0, 5, "data/") == 0 ? picture.substr(5) : picture;
-        if (!why.empty()) bad.push_back(shown + ": " + why);
+        const bool ours = picture.compare(0, 5, "data/") == 0;
+        const std::filesystem::path whole(picture);
+        if (!why.empty())
+            bad.push_back({ours ? services::datafolder() : whole.parent_path().string(),
+                           ours ? picture.substr(5) : whole.filename().string(), why});
     }
     for (const char* sound : services::gamesounds) {
         std::string why = services::soundproblem(sound);
-        if (!why.empty()) bad.push_back(std::string(sound).substr(5) + ": " + why);
+        if (!why.empty()) bad.push_back({services::datafolder(), std::string(sound).substr(5), why});
     }
     if (!bad.empty()) {
         reportfiles(bad);
@@ -217,10 +235,10 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     } catch (const platform::closed& end) {
         status = end.status;
     } catch (const services::badpicture& picture) {
-        reportfiles({picture.file + ": " + picture.reason});
+        reportfiles({{picture.folder, picture.file, picture.reason}});
         status = 1;
     } catch (const services::badsound& sound) {
-        reportfiles({sound.file + ": " + sound.reason});
+        reportfiles({{services::datafolder(), sound.file, sound.reason}});
         status = 1;
     } catch (const services::recordingranout&) {
         status = 0;  // a verified recording cut short: that is what it shows
@@ -256,8 +274,11 @@ int runprogram(const std::vector<std::string>& args)
         return 0;
     }
     if (chosen.scores) {
-        // Without the library: it needs no display.
-        std::fputs(services::describescores().c_str(), stdout);
+        // Without the library: it needs no display. It only prints: a table
+        // it cannot read is named, and left as it is.
+        std::string table;
+        if (!services::describescores(table)) return 1;
+        std::fputs(table.c_str(), stdout);
         return 0;
     }
     platform::windowchoice window;
@@ -273,6 +294,11 @@ int runprogram(const std::vector<std::string>& args)
             std::fputs(services::describecontrols().c_str(), stdout);
             return 0;
         }
+        // What a crash or a kill left behind goes before anything is written.
+        services::tidyplayerfolder();
+        services::removeunnamedbests();
+        if (!services::settingspath().empty())
+            services::removeleftovers(std::filesystem::path(services::settingspath()).parent_path().string());
         window.scale = chosen.scale ? chosen.scale : services::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);

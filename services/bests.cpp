@@ -56,19 +56,35 @@ bool goodrun(const std::string& run)
 
 // The bests, read with the lock held. `usable` is false when they must not
 // be written: no folder, or a damaged file that could not be put aside.
-bests readlocked(bool& usable)
+bests readlocked(bool& usable, bool leave = false)
 {
     bests kept;
-    usable = readplayerfile(
-        bestspath(), largestfile,
-        [&](const std::string& bytes, std::string& problem) {
-            bests read;  // a damaged file leaves nothing half-read behind
-            if (!readbests(bytes, read, problem)) return false;
-            kept = read;
-            return true;
-        },
-        "the bests", "they are kept as", "and new bests start", "no best is kept");
+    playerfile f;
+    f.path = bestspath();
+    f.largest = largestfile;
+    f.header = "evneb-bests";
+    f.version = 1;
+    f.parse = [&](const std::string& bytes, std::string& problem) {
+        bests read;  // a damaged file leaves nothing half-read behind
+        if (!readbests(bytes, read, problem)) return false;
+        kept = read;
+        return true;
+    };
+    f.what = "the bests";
+    f.kept = "they are kept as";
+    f.fresh = "and new bests start";
+    f.lost = "no best is kept";
+    usable = readplayerfile(f, leave);
     return kept;
+}
+
+// Writes the bests; false (said in one warning) when they could not be.
+bool writelocked(const bests& kept)
+{
+    std::string problem;
+    if (writewhole(bestspath(), writebests(kept), problem)) return true;
+    warnunwritable("the bests " + bestspath() + " could not be written (" + problem + "); no best is kept");
+    return false;
 }
 
 // Reads, changes and writes the bests under the lock; `change` says whether
@@ -79,10 +95,17 @@ bool update(const std::function<bool(bests&)>& change)
     bool usable = false;
     bests kept = readlocked(usable);
     if (!usable || !change(kept)) return false;
-    std::string problem;
-    if (writewhole(bestspath(), writebests(kept), problem)) return true;
-    warnunwritable("the bests " + bestspath() + " could not be written (" + problem + "); no best is kept");
-    return false;
+    return writelocked(kept);
+}
+
+// A name in runs/ for a new best of stage `key` that nothing has yet.
+std::string newbestrun(const std::string& key)
+{
+    const std::string stem = "best-" + key.substr(0, 16) + "-" + compactdate();
+    for (int count = 1;; ++count) {
+        const std::string name = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
+        if (!namedthere(runsfolder(), name)) return name;
+    }
 }
 
 }  // namespace
@@ -197,25 +220,56 @@ bests loadbests()
 
 bool notepractice(const std::string& key, int frames, const std::string& recording)
 {
-    std::string saved;
-    const bool kept = update([&](bests& b) {
-        stagebest* old = b.find(key);
-        if (old && old->frames <= frames) return false;
-        const std::string run = "best-" + key + "-" + compactdate() + ".rec";
-        std::string problem;
-        if (!recording.empty() && writewhole(runsfolder() + "/" + run, recording, problem)) saved = run;
-        if (old) {
-            // The attempt it beats is no longer anyone's best.
-            std::error_code error;
-            if (!old->run.empty() && old->run != saved) fs::remove(runsfolder() + "/" + old->run, error);
-            old->frames = frames;
-            old->run = saved;
-        } else {
-            b.stages.push_back({key, frames, saved});
+    playerlock lock("bests.lock");
+    bool usable = false;
+    bests kept = readlocked(usable);
+    if (!usable) return false;
+    stagebest* old = kept.find(key);
+    if (old && old->frames <= frames) return false;
+    const std::string beaten = old ? old->run : "";
+    // The new run first, then the bests naming it, and only then the beaten
+    // run goes: stopped at any step, the bests name a run that is there.
+    std::string run, problem;
+    if (!recording.empty()) {
+        run = newbestrun(key);
+        if (!writewhole(runsfolder() + "/" + run, recording, problem)) {
+            warnunwritable("the best attempt " + runsfolder() + "/" + run + " could not be written (" + problem +
+                           "); the best kept is the one before");
+            return false;
         }
-        return true;
-    });
-    return kept;
+    }
+    if (old) {
+        old->frames = frames;
+        old->run = run;
+    } else {
+        kept.stages.push_back({key, frames, run});
+    }
+    if (!writelocked(kept)) {
+        if (!run.empty()) removefile(runsfolder() + "/" + run, problem);
+        return false;
+    }
+    // The attempt it beats is no longer anyone's best; one that stays is only litter.
+    if (!beaten.empty() && nameproblem(beaten).empty()) removefile(runsfolder() + "/" + beaten, problem);
+    return true;
+}
+
+void removeunnamedbests()
+{
+    if (playerfolder().empty()) return;
+    playerlock lock("bests.lock");
+    bool usable = false;
+    const bests kept = readlocked(usable, true);
+    if (!usable) return;  // what the bests name is not known: nothing goes
+    std::error_code error;
+    std::vector<std::string> unnamed;
+    for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool named =
+            std::any_of(kept.stages.begin(), kept.stages.end(), [&](const stagebest& b) { return b.run == name; });
+        if (name.rfind("best-", 0) == 0 && it->path().extension() == ".rec" && !named) unnamed.push_back(name);
+    }
+    std::string problem;
+    for (const std::string& name : unnamed) removefile(runsfolder() + "/" + name, problem);
 }
 
 void notesegment(int number, int frames)

@@ -13,16 +13,21 @@ namespace services {
 // Thrown by loadpicture() when a picture file is missing or unreadable.
 struct badpicture {
     std::string file;    // e.g. "menu.bmp"
-    std::string folder;  // the data folder it was looked for in
-    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...
+    std::string folder;  // the folder it was looked for in: the data folder, or a stage file's own
+    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", "too large (...)", ...
 };
+
+// The largest picture the game reads: its own screen.
+constexpr int largestwidth = 640, largestheight = 480;
 
 // Why a picture file cannot be used ("" when it can); checks the file itself
 // and that the library can read it.
 std::string pictureproblem(const std::string& path);
 
 // Loads "data/NAME.bmp" (the path as the game names it) with the default
-// palette, or throws badpicture. Never returns null.
+// palette, or throws badpicture. Never returns null. A whole path is a
+// picture a stage file brings (services::readnamed: never through a link).
+// The file is read once, checked, and handed to the library from memory.
 BITMAP* loadpicture(const std::string& path);
 // Frees a picture from loadpicture().
 void freepicture(BITMAP* picture);

@@ -1,5 +1,6 @@
 #include "services/recordingformat.h"
 
+#include "services/datafiles.h"
 #include "services/keynames.h"
 #include "services/version.h"
 
@@ -136,17 +137,17 @@ gamestart readheader(const words& w, int number, const std::string& name)
     if (w.size() < 6 || w[2] != "game" || w[4] != "speed" || !digits(w[1], 3))
         bad("the first line is not 'evneb-recording VERSION game VERSION speed N [OPTION]...'");
     if (w[1] != std::to_string(formatversion))
-        bad("it is in recording format " + w[1] + ", which this game cannot read (it reads format " +
+        bad("it is in recording format " + shown(w[1]) + ", which this game cannot read (it reads format " +
             std::to_string(formatversion) + ")");
-    if (w[3] != gameversion) bad("it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
+    if (w[3] != gameversion) bad("it was made by EV & NEB " + shown(w[3]) + ", and this is " + gameversion);
     if (!onedigit(w[5], '1', '9')) bad("the game speed is not 1 to 9");
     gamestart start;
     start.speed = w[5][0] - '0';
     for (std::size_t i = 6; i < w.size(); ++i) {
         auto known = std::find_if(std::begin(startoptions), std::end(startoptions),
                                   [&](const auto& option) { return w[i] == option.first; });
-        if (known == std::end(startoptions)) bad("'" + w[i] + "' is not an option of the game (quickretry)");
-        if (std::count(w.begin() + 6, w.end(), w[i]) > 1) bad("'" + w[i] + "' is named twice");
+        if (known == std::end(startoptions)) bad("'" + shown(w[i]) + "' is not an option of the game (quickretry)");
+        if (std::count(w.begin() + 6, w.end(), w[i]) > 1) bad("'" + shown(w[i]) + "' is named twice");
         start.*(known->second) = true;
     }
     return start;
@@ -197,7 +198,7 @@ recording readrecording(const std::string& text, const std::string& name)
             l.words.pop_back();
         }
         l.text = joined(l.words);
-        if (!rule) throw badrecording{name, number, "'" + l.text + "' is not a line of a recording"};
+        if (!rule) throw badrecording{name, number, "'" + shown(l.text) + "' is not a line of a recording"};
         if (!rule->fits(l.words)) throw badrecording{name, number, rule->shape};
         bool first = std::none_of(r.lines.begin(), r.lines.end(), [](const recordline& l) { return !l.note(); });
         if (l.words[0] == "stage" && !first)

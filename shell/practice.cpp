@@ -61,7 +61,8 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
         for (const services::recordline& line : services::readrecording(text, name).lines)
             if (line.words[0] == "frame") frames.push_back(line.text);
     } catch (const services::badrecording& bad) {
-        platform::warn("the ghost of your best is not shown: " + bad.file + " cannot be read");
+        platform::warn("the ghost of your best is not shown: " + bad.file +
+                       (bad.line ? ", line " + std::to_string(bad.line) : "") + ": " + bad.what);
         return {};
     }
     return traceroute(file, frames);
@@ -73,7 +74,7 @@ routetrace besttrace(const services::stagefile& file, const services::bests& kep
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
-    if (!services::readbytes(path, 1 << 20, text, problem)) {
+    if (!services::readnamed(services::runsfolder(), b->run, 1 << 20, text, problem)) {
         platform::warn("the ghost of your best is not shown: " + path + " cannot be read (" + problem + ")");
         return {};
     }
@@ -114,24 +115,40 @@ std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n)});
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), ""});
     const std::string folder = services::playerfolder();
     if (folder.empty()) return all;
-    std::vector<std::string> own;
-    std::error_code error;
-    for (fs::directory_iterator it(folder + "/stages", error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".stage" && it->is_regular_file(error)) own.push_back(it->path().string());
-    std::sort(own.begin(), own.end());
-    for (const std::string& path : own)
-        all.push_back({0, path, upper(fs::path(path).stem().string()), services::filehash(path)});
+    for (const std::string& name : stagefilenames(folder + "/stages"))
+        all.push_back(ownpractice(folder + "/stages", name));
     return all;
+}
+
+std::vector<std::string> stagefilenames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    // Everything called *.stage but a folder, links and FIFOs too: each is
+    // listed, and one that cannot be read says why when it is chosen.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".stage" && !fs::is_directory(it->symlink_status(error)))
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+practicestage ownpractice(const std::string& folder, const std::string& name)
+{
+    practicestage p{0, folder + "/" + name, upper(fs::path(name).stem().string()), "", ""};
+    const std::string bytes = services::namedstagebytes(folder, name, p.problem);
+    if (p.problem.empty()) p.key = services::contenthash(bytes);
+    return p;
 }
 
 bool practicechoice(const std::string& word, practicestage& into, std::string& problem)
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, ""};
         return true;
     }
     std::error_code error;
@@ -139,12 +156,15 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
         problem = "--practice takes a stage, 1 to 4, or a stage file; " + word + " is neither";
         return false;
     }
-    into = {0, word, upper(fs::path(word).stem().string()), services::filehash(word)};
+    into = {0, word, upper(fs::path(word).stem().string()), "", ""};
+    const std::string bytes = services::stagefilebytes(word, into.problem);
+    if (into.problem.empty()) into.key = services::contenthash(bytes);
     return true;
 }
 
 void practise(const practicestage& which)
 {
+    if (!which.problem.empty()) throw services::badstagefile{which.path, 0, "", which.problem};
     practiceguard guard(which.number ? "" : which.path, which.number ? "" : which.key);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
@@ -253,7 +273,7 @@ void practicemenu()
             try {
                 practise(stages[static_cast<std::size_t>(chosen)]);
             } catch (const services::badstagefile& bad) {
-                platform::warn("the stage file " + bad.file + " cannot be practised: " + bad.what);
+                platform::warn("the stage file " + services::describe(bad) + "; it cannot be practised");
             }
             bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen].key);
             watch = presses({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});

@@ -31,15 +31,22 @@ private:
 
 // A stage that may be practised.
 struct practicestage {
-    int number = 0;     // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
-    std::string path;   // its stage file
-    std::string title;  // "STAGE 1", or the file's name
-    std::string key;    // its key among the bests: the number, or the file's content hash
+    int number = 0;       // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
+    std::string path;     // its stage file
+    std::string title;    // "STAGE 1", or the file's name
+    std::string key;      // its key among the bests: the number, or the file's content hash
+    std::string problem;  // why its file cannot be read, "" when it can (then practise() says so)
 };
 
 // The four stages of the campaign, then the player's own: the *.stage files
-// in the stages/ folder of the player's data folder, by name.
+// in the stages/ folder of the player's data folder, by name, each read once
+// (services::namedstagebytes: never through a link) for its key.
 std::vector<practicestage> practicestages();
+// The names of the *.stage files of a folder (anything so named but a
+// folder), sorted: the player's stages folder as F5 and F6 list it.
+std::vector<std::string> stagefilenames(const std::string& folder);
+// The stage file `name` of the player's stages folder `folder` as practice takes it.
+practicestage ownpractice(const std::string& folder, const std::string& name);
 // A stage named on the command line: 1 to 4, or a stage file. False with why
 // in `problem`.
 bool practicechoice(const std::string& word, practicestage& into, std::string& problem);

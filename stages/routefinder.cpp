@@ -964,7 +964,7 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         return std::nullopt;
     }
     // A par is for the bytes it was proven on; a changed stage has none yet.
-    if (par.hash != services::filehash(stagepath)) return std::nullopt;
+    if (par.hash != services::filehash(stagepath, services::largeststagefile)) return std::nullopt;
     return par;
 }
 
