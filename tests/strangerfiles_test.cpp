@@ -186,6 +186,7 @@ TEST_F(StrangerFiles, WhatStandsUnderAStagesNameIsAnsweredAtOnce)
         EXPECT_EQ(out, "");
         // The file named on the command line: refused with its name before any window.
         evneb::resetheadless();
+        headless::setdeadline(0);  // refused before anything is shown, or it fails at once
         EXPECT_EQ(runcaptured({"--stage", file.string()}, out, err), 1);
         EXPECT_EQ(err.rfind("EV & NEB: stage file " + file.string(), 0), 0u) << err;
         EXPECT_FALSE(headless::windowopened());
@@ -250,6 +251,7 @@ TEST_F(StrangerFiles, WhatStandsUnderAPicturesNameIsRefusedWithItsPath)
         EXPECT_EQ(services::pictureproblem(stagepicture(background, stages.string())), r.reason);
         std::string out, err;
         evneb::resetheadless();
+        headless::setdeadline(0);  // refused before anything is shown, or it fails at once
         EXPECT_EQ(runcaptured({"--stage", file.string()}, out, err), 1);
         EXPECT_EQ(err,
                   "EV & NEB: these files are missing or unreadable:\n  " + picture.string() + ": " + r.reason + "\n");
