@@ -21,7 +21,7 @@
 // is read and written under a lock (bests.lock) through a temporary file
 // renamed over it. A file that cannot be read is renamed aside
 // (bests.txt.damaged-DATE) with one warning and a new one starts; it is never
-// written over.
+// written over, nor is one of a later format (a newer game's).
 #pragma once
 
 #include <functional>

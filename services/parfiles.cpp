@@ -123,7 +123,9 @@ bool loadparfile(const std::string& path, stagepar& par, std::string& problem)
 {
     std::string text;
     problem.clear();
-    if (!readbytes(path, largestfile, text, problem)) {
+    // Found by the stage file's name, in its folder: never through a link.
+    const std::filesystem::path whole(path);
+    if (!readnamed(whole.parent_path().string(), whole.filename().string(), largestfile, text, problem)) {
         if (problem == "missing") problem.clear();
         return false;
     }

@@ -1,5 +1,6 @@
 // The picture files: every picture the game draws is a BMP file in the data
-// folder, checked before the library reads it, loaded with the default
+// folder (or beside a stage file that brings its own), checked before the
+// library reads it, loaded with the default
 // palette, and counted until it is freed, so that no way out of a screen or a
 // stage leaves one loaded.
 #pragma once

@@ -17,10 +17,13 @@
 //   verified.txt   what each run verified to, by the run's content hash
 //                  ("0123456789abcdef score 1631"), so the table shows at once
 //
-// The table is written through a temporary file renamed over it. A table
-// that cannot be read is renamed aside (scores.txt.damaged-DATE) with one
-// warning, and a new table starts; a folder that cannot be written gives one
-// warning, and the game goes on without keeping the score.
+// The table is written through a temporary file renamed over it
+// (services::writewhole). A table that cannot be read is renamed aside
+// (scores.txt.damaged-DATE) with one warning, and a new table starts; one of
+// a later format is a newer game's, left as it is; a folder that cannot be
+// written gives one warning, and the game goes on without keeping the
+// score. The runs the table names are read from runs/ alone
+// (services::readnamed).
 #pragma once
 
 #include <cstdint>
