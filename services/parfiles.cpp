@@ -59,8 +59,15 @@ stagepar readparfile(const std::string& text, const std::string& name)
         if (words.empty() || words[0][0] == '#') continue;
         if (!header) {
             if (words[0] != "evneb-par") bad(name, line, "it is not a par file (its first line is not 'evneb-par 1')");
-            if (words.size() != 2 || words[1] != std::to_string(formatversion))
-                bad(name, line, "it is in a par format this game cannot read (it reads format 1)");
+            if (words.size() != 2 || words[1] != std::to_string(formatversion)) {
+                const std::string& v = words.size() == 2 ? words[1] : "";
+                const bool later = !v.empty() && v.size() <= 9 &&
+                                   std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                                   std::stol(v) > formatversion;
+                bad(name, line,
+                    later ? "it is in par format " + v + ", which a newer EV & NEB wrote (this game reads format 1)"
+                          : "it is in a par format this game cannot read (it reads format 1)");
+            }
             header = true;
             continue;
         }

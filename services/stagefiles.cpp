@@ -531,9 +531,13 @@ stagefile readstagefile(const std::string& text, const std::string& name)
             if (w[0] != "evneb-stage")
                 r.bad(w[0], "it is not an EV & NEB stage file (its first line is not '" + magic + "')");
             if (w.size() < 2) r.bad(w[0], "the first line names no format (it is '" + magic + "')");
-            if (w[1] != std::to_string(formatversion))
-                r.bad(w[1], "it is in stage format " + w[1] + ", and this game reads format " +
-                                std::to_string(formatversion));
+            if (w[1] != std::to_string(formatversion)) {
+                const bool later = !w[1].empty() && w[1].size() <= 9 &&
+                                   std::all_of(w[1].begin(), w[1].end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                                   std::stol(w[1]) > formatversion;
+                r.bad(w[1], "it is in stage format " + shown(w[1]) + (later ? ", which a newer EV & NEB wrote," : "") +
+                                " and this game reads format " + std::to_string(formatversion));
+            }
             if (w.size() > 2) r.bad(w[2], "the line holds more than '" + magic + "'");
             header = true;
             continue;

@@ -32,8 +32,8 @@
 #include "stages/routefinder.h"
 #include "stages/stages.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,8 +88,7 @@ std::vector<std::string> outsidenow()
     return names;
 }
 
-void makeentry(const std::string& kind, const std::string& name, const std::string& target,
-               const std::string& content)
+void makeentry(const std::string& kind, const std::string& name, const std::string& target, const std::string& content)
 {
     const fs::path at = stages / name;
     std::error_code error;
@@ -97,13 +96,13 @@ void makeentry(const std::string& kind, const std::string& name, const std::stri
     if (kind == "file") {
         std::ofstream(at, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
     } else if (kind == "link") {
-        const fs::path to = target == "secret"  ? secret
-                            : target == "fifo"  ? fifo
-                            : target == "zero"  ? fs::path("/dev/zero")
-                            : target == "up"    ? fs::path("../../outside/secret.txt")
-                            : target == "folder" ? fs::path(".")
+        const fs::path to = target == "secret"                               ? secret
+                            : target == "fifo"                               ? fifo
+                            : target == "zero"                               ? fs::path("/dev/zero")
+                            : target == "up"                                 ? fs::path("../../outside/secret.txt")
+                            : target == "folder"                             ? fs::path(".")
                             : target == "nothing" || ownname(target).empty() ? fs::path("nothing-here")
-                                                                            : fs::path(ownname(target));
+                                                                             : fs::path(ownname(target));
         fs::create_symlink(to, at, error);
     } else if (kind == "fifo") {
         mkfifo(at.c_str(), 0600);
