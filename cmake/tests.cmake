@@ -64,6 +64,13 @@ evneb_script_test(generated golden 120 generated.sh
   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:artgen> $<TARGET_FILE:screenshots>)
 evneb_script_test(replay_golden golden 120 golden.sh $<TARGET_FILE:replay>)
 evneb_script_test(demo_reproduces golden 60 demo.sh $<TARGET_FILE:demo> ${CMAKE_SOURCE_DIR}/data)
+# The game as a later release builds it, another display version linked in
+# place of services/version.cpp: every recording kept here verifies the same.
+add_executable(evnebbumped main.cpp tests/bumped/version.cpp)
+target_link_libraries(evnebbumped PRIVATE evnebgame platformwindow)
+add_dependencies(evnebbumped gamedata)
+evneb_script_test(version_bump golden 120 versionbump.sh $<TARGET_FILE:evneb> $<TARGET_FILE:evnebbumped>
+  ${CMAKE_SOURCE_DIR})
 # Synthesising every sound twice under the sanitizers takes a quarter of a
 # minute of one core, more than any golden run: it waits for the full run.
 evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundgen> ${CMAKE_SOURCE_DIR}/data)

@@ -41,8 +41,8 @@ bool readframes(const std::string& word, int& into, bool zero)
 bool goodkey(const std::string& key)
 {
     if (key.size() == 1) return key[0] >= '1' && key[0] <= '4';
-    return key.size() == 16 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    // Earlier builds keyed a stage file by a 16-digit hash; those bests still read.
+    return contenthashword(key) || formerhashword(key);
 }
 
 bool goodrun(const std::string& run)
@@ -110,18 +110,17 @@ std::string newbestrun(const std::string& key)
 
 }  // namespace
 
-const stagebest* bests::find(const std::string& key) const
+const stagebest* bests::find(const std::string& key, const std::string& formerkey) const
 {
-    for (const stagebest& b : stages)
-        if (b.key == key) return &b;
+    for (const std::string& k : {key, formerkey})
+        for (const stagebest& b : stages)
+            if (!k.empty() && b.key == k) return &b;
     return nullptr;
 }
 
-stagebest* bests::find(const std::string& key)
+stagebest* bests::find(const std::string& key, const std::string& formerkey)
 {
-    for (stagebest& b : stages)
-        if (b.key == key) return &b;
-    return nullptr;
+    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkey));
 }
 
 bool readbests(const std::string& bytes, bests& into, std::string& problem)
@@ -218,14 +217,16 @@ bests loadbests()
     return readlocked(usable);
 }
 
-bool notepractice(const std::string& key, int frames, const std::string& recording)
+bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey)
 {
     playerlock lock("bests.lock");
     bool usable = false;
     bests kept = readlocked(usable);
     if (!usable) return false;
-    stagebest* old = kept.find(key);
+    stagebest* old = kept.find(key, formerkey);
     if (old && old->frames <= frames) return false;
+    // A best under an earlier build's key is the stage's, kept under its key from now on.
+    if (old) old->key = key;
     const std::string beaten = old ? old->run : "";
     // The new run first, then the bests naming it, and only then the beaten
     // run goes: stopped at any step, the bests name a run that is there.

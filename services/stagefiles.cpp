@@ -484,7 +484,7 @@ stagefile readstagefile(const std::string& text, const std::string& name)
 {
     reader r;
     r.name = name;
-    if (text.size() > largestfile) throw badstagefile{name, 0, "", "it is too large to be a stage file"};
+    if (text.size() > largeststagefile) throw badstagefile{name, 0, "", "it is too large to be a stage file"};
     // Plain text: printable ASCII, tabs, and line ends of "\n" or "\r\n".
     int at = 1;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -596,6 +596,13 @@ std::string describe(const badstagefile& bad)
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
     std::string word = bad.word.empty() ? "" : ", at '" + shown(bad.word) + "'";
     return bad.file + where + word + ": " + bad.what;
+}
+
+stagehashes hashstagefile(const std::string& path)
+{
+    std::string bytes, problem;
+    if (!readbytes(path, largeststagefile, bytes, problem)) return {};
+    return {contenthash(bytes), formerhash(bytes)};
 }
 
 std::string writestagefile(const stagefile& s)

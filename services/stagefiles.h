@@ -24,6 +24,19 @@ struct badstagefile {
     std::string what;
 };
 
+// The most bytes a stage file may have: far more than a stage of the most
+// objects needs; a bigger file is not a stage file, and is never read.
+constexpr std::size_t largeststagefile = 64 * 1024;
+
+// The names a stage file goes by among the player's files and in
+// recordings: the content hash of its bytes (services/datafiles.h) and the
+// hash earlier builds named it by; both "" when it is not a readable file of
+// at most largeststagefile bytes.
+struct stagehashes {
+    std::string hash, former;
+};
+stagehashes hashstagefile(const std::string& path);
+
 // The kinds of object a stage is made of.
 enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };
 // "hero", "patroller", ...: the word that starts an object's line.
@@ -82,9 +95,6 @@ struct stagefile {
 constexpr int mostobjects = 64;
 constexpr int longestlist = 256;
 constexpr int longestline = 200;
-// Far more than a stage of the most objects needs; a bigger file is not a
-// stage file, and is never read.
-constexpr std::size_t largeststagefile = 64 * 1024;
 
 // Reads a stage file's text; `name` names it in messages. Throws badstagefile.
 stagefile readstagefile(const std::string& text, const std::string& name);

@@ -85,11 +85,13 @@ int runcaptured(const std::vector<std::string>& args, std::string& out, std::str
     return status;
 }
 
-// A recording of one stage file that names `stage` on its stage line.
+// A recording of one stage file that names `stage` on its stage line (by
+// its own name: it is looked for beside the recording and among the
+// player's stages).
 std::string recordingof(const fs::path& stage)
 {
-    return "evneb-recording 1 game 1.1 speed 4\nstage " + stage.string() +
-           " 0123456789abcdef\nenter intro2 +600\nframe -\nend 2 quit 1\n";
+    return "evneb-recording 2 rules 1 game 1.1 speed 4\nstage " + stage.filename().string() + " " +
+           std::string(64, 'a') + "\nenter intro2 +600\nframe -\nend 2 quit 1\n";
 }
 
 // The id of a process that has ended.
@@ -114,14 +116,15 @@ struct hostile {
     const char* what;
     std::function<bool(const fs::path& at, const fs::path& outside)> make;  // false: cannot be made here
     const char* problem;                                                    // what the stage's problem says
+    const char* refused;                                                    // why a recording's search passes it by
 };
 
 const hostile hostiles[] = {
     {"a FIFO", [](const fs::path& at, const fs::path&) { return mkfifo(at.c_str(), 0600) == 0; },
-     "it is not a file (a FIFO, a device or a folder)"},
+     "it is not a file (a FIFO, a device or a folder)", "not a file"},
     {"a device (the zero device)",
      [](const fs::path& at, const fs::path&) { return mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; },
-     "it is not a file (a FIFO, a device or a folder)"},
+     "it is not a file (a FIFO, a device or a folder)", "not a file"},
     {"a 3 GB sparse file",
      [](const fs::path& at, const fs::path&) {
          const int fd = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -129,19 +132,19 @@ const hostile hostiles[] = {
          if (fd >= 0) close(fd);
          return made;
      },
-     "it is too large to be a stage file"},
+     "it is too large to be a stage file", "too large"},
     {"a link to a file of the player's",
      [](const fs::path& at, const fs::path& outside) {
          fs::create_symlink(outside, at);
          return true;
      },
-     "a link, which the game does not follow"},
+     "a link, which the game does not follow", "a link, which the game does not follow"},
     {"a link to the zero device",
      [](const fs::path& at, const fs::path&) {
          fs::create_symlink("/dev/zero", at);
          return true;
      },
-     "a link, which the game does not follow"},
+     "a link, which the game does not follow", "a link, which the game does not follow"},
 };
 
 TEST_F(StrangerFiles, WhatStandsUnderAStagesNameIsAnsweredAtOnce)
@@ -181,8 +184,10 @@ TEST_F(StrangerFiles, WhatStandsUnderAStagesNameIsAnsweredAtOnce)
         writetext(recording, recordingof(file));
         std::string out, err;
         evneb::resetheadless();
+        services::setplayerfolder(folder.string());
         EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 1);
-        EXPECT_TRUE(contains(err, recording.string() + ", line 2: it plays the stage file " + file.string())) << err;
+        EXPECT_TRUE(contains(err, recording.string() + ", line 2: it plays the stage file hostile.stage")) << err;
+        EXPECT_TRUE(contains(err, file.string() + " is " + h.refused)) << err;
         EXPECT_EQ(out, "");
         // The file named on the command line: refused with its name before any window.
         evneb::resetheadless();
@@ -300,7 +305,8 @@ TEST_F(StrangerFiles, RunsTheTablesNameAreReadOnlyWhereTheyBelong)
 TEST_F(StrangerFiles, AMegabyteLineIsQuotedCutShort)
 {
     const fs::path recording = scratch / "long.rec";
-    writetext(recording, "evneb-recording 1 game 1.1 speed 4\nmenu ENTER +0\n" + std::string(1 << 20, 'x') + "\n");
+    writetext(recording,
+              "evneb-recording 2 rules 1 game 1.1 speed 4\nmenu ENTER +0\n" + std::string(1 << 20, 'x') + "\n");
     std::string out, err;
     EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 1);
     EXPECT_TRUE(contains(err, recording.string() + ", line 3: 'xxxxxxxx")) << err.substr(0, 300);

@@ -20,6 +20,7 @@
 //   bottom kills, it goes down into a drop (a shaft near black from row 456
 //   on, or lava), and nothing in it but the floor tiles reads as a ledge: no
 //   lit horizontal edge a tile wide where the hero's feet can go.
+#include "services/version.h"
 #include "tools/png.h"
 
 #include <allegro.h>
@@ -1688,7 +1689,7 @@ BITMAP* drawmenu()
     credit.sy = 1;
     credit.thickness = 1;
     credit.shine = false;
-    writecentred(b, "VERSION 1.1", 320, 458, credit);
+    writecentred(b, std::string("VERSION ") + services::gameversion, 320, 458, credit);
     return b;
 }
 

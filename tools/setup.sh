@@ -13,7 +13,7 @@ installmissing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-buildpackages=(g++ make cmake pkg-config liballegro4-dev)
+buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
 # libasound2 carries the ALSA file plugin the real-sound test plays into.
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db

@@ -40,13 +40,7 @@ const char stagetext[] =
     std::abort();
 }
 
-bool hexhash(const std::string& hash)
-{
-    if (hash.size() != 16) return false;
-    for (char c : hash)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool hexhash(const std::string& hash) { return services::contenthashword(hash) || services::formerhashword(hash); }
 
 bool same(const services::stagepar& a, const services::stagepar& b)
 {
