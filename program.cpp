@@ -68,7 +68,7 @@ void reportrecording(const services::badrecording& bad)
 void reportstagefile(const services::badstagefile& bad)
 {
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
-    std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+    std::string word = bad.word.empty() ? "" : ", at '" + services::shown(bad.word) + "'";
     if (!refusal)
         refusal = services::badrecording{bad.file, 0, "its stage file " + bad.file + where + word + ": " + bad.what};
     std::fprintf(stderr, "EV & NEB: stage file %s%s%s: %s\n", bad.file.c_str(), where.c_str(), word.c_str(),

@@ -145,10 +145,10 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
         for (int& frames : out) {
             std::string word;
             if (!(words >> word)) return bad("it names fewer than four stages");
-            if (!readframes(word, frames, zero)) return bad("'" + word + "' is not a number of frames");
+            if (!readframes(word, frames, zero)) return bad("'" + shown(word) + "' is not a number of frames");
         }
         std::string more;
-        if (words >> more) return bad("'" + more + "' is more than four stages");
+        if (words >> more) return bad("'" + shown(more) + "' is more than four stages");
         return true;
     };
     while (std::getline(in, line)) {
@@ -164,12 +164,12 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
         if (kind == "stage") {
             std::string key, frames, run, more;
             if (!(words >> key >> frames >> run)) return bad("a stage's best is cut short");
-            if (words >> more) return bad("'" + more + "' is more than a stage's best");
+            if (words >> more) return bad("'" + shown(more) + "' is more than a stage's best");
             stagebest b;
-            if (!goodkey(key)) return bad("'" + key + "' names no stage");
+            if (!goodkey(key)) return bad("'" + shown(key) + "' names no stage");
             if (into.find(key)) return bad("stage " + key + " has two bests");
-            if (!readframes(frames, b.frames, false)) return bad("'" + frames + "' is not a number of frames");
-            if (run != "-" && !goodrun(run)) return bad("'" + run + "' is not a run's file");
+            if (!readframes(frames, b.frames, false)) return bad("'" + shown(frames) + "' is not a number of frames");
+            if (run != "-" && !goodrun(run)) return bad("'" + shown(run) + "' is not a run's file");
             if (static_cast<int>(into.stages.size()) == mostbests) return bad("more than 1000 stages");
             b.key = key;
             b.run = run == "-" ? "" : run;
@@ -183,7 +183,7 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
             segments = true;
             if (!four(words, into.segments, true)) return false;
         } else {
-            return bad("'" + kind + "' is not stage, campaign or segments");
+            return bad("'" + shown(kind) + "' is not stage, campaign or segments");
         }
     }
     if (number == 0) {

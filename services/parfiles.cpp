@@ -69,7 +69,8 @@ stagepar readparfile(const std::string& text, const std::string& name)
             if (words.size() < 2) bad(name, line, "a route line gives the keys of one frame or more");
             for (std::size_t w = 1; w < words.size(); ++w) {
                 if (!routeword(words[w]))
-                    bad(name, line, "'" + words[w] + "' is not the keys of a frame (L, R and U in that order, or -)");
+                    bad(name, line,
+                        "'" + shown(words[w]) + "' is not the keys of a frame (L, R and U in that order, or -)");
                 if (par.route.size() >= static_cast<std::size_t>(longestroute))
                     bad(name, line, "the route is longer than " + std::to_string(longestroute) + " frames");
                 par.route.push_back("frame " + words[w]);
@@ -98,7 +99,7 @@ stagepar readparfile(const std::string& text, const std::string& name)
             }
             parread = true;
         } else {
-            bad(name, line, "'" + words[0] + "' is not a line of a par file");
+            bad(name, line, "'" + shown(words[0]) + "' is not a line of a par file");
         }
     }
     if (!header) bad(name, 0, "it is empty");

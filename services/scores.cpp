@@ -255,16 +255,16 @@ bool readscores(const std::string& bytes, std::vector<scoreentry>& into, std::st
         if (name.empty() || name[0] != ' ') return bad("an entry is cut short");
         name.erase(0, 1);
         scoreentry e;
-        if (!readnumber(score, e.score)) return bad("'" + score + "' is not a score");
-        if (speed.size() != 1 || speed[0] < '1' || speed[0] > '9') return bad("'" + speed + "' is not a speed");
+        if (!readnumber(score, e.score)) return bad("'" + shown(score) + "' is not a score");
+        if (speed.size() != 1 || speed[0] < '1' || speed[0] > '9') return bad("'" + shown(speed) + "' is not a speed");
         e.speed = speed[0] - '0';
-        if (!gooddate(date)) return bad("'" + date + "' is not a date");
-        if (run != "-" && !goodrun(run)) return bad("'" + run + "' is not a run's file");
+        if (!gooddate(date)) return bad("'" + shown(date) + "' is not a date");
+        if (run != "-" && !goodrun(run)) return bad("'" + shown(run) + "' is not a run's file");
         e.date = date;
         e.run = run == "-" ? "" : run;
         if (static_cast<int>(name.size()) > longestname)
             return bad("the name is longer than " + std::to_string(longestname));
-        if (!goodname(name)) return bad("'" + name + "' is not a name");
+        if (!goodname(name)) return bad("'" + shown(name) + "' is not a name");
         e.name = name;
         if (static_cast<int>(into.size()) == tablesize) return bad("more than ten entries");
         into.push_back(e);
