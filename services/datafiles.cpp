@@ -271,8 +271,8 @@ bool writewhole(const std::string& path, const std::string& text, std::string& p
     }
     // A name of its own, made new: whatever stands at a name (a link, a
     // stranger's file) is never opened for writing.
-    static std::random_device seed;
-    static std::mt19937_64 names(seed());
+    // Each thread its own (the editor proves a stage on a thread of its own).
+    thread_local std::mt19937_64 names(std::random_device{}());
     openfile out;
     std::string temporary;
     for (int attempt = 0; out.fd < 0; ++attempt) {
