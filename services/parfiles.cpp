@@ -30,6 +30,13 @@ bool routeword(const std::string& word)
 
 }  // namespace
 
+badparfile::badparfile(const std::string& file, int line, const std::string& what)
+    : std::runtime_error("par file " + file + (line ? ", line " + std::to_string(line) : "") + ": " + what),
+      file(file),
+      line(line),
+      what(what)
+{}
+
 std::string parpath(const std::string& stagepath)
 {
     std::filesystem::path path(stagepath);

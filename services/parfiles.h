@@ -20,13 +20,16 @@
 // the file is whole either way.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
 
 // Thrown when a par file cannot be read.
-struct badparfile {
+struct badparfile : std::runtime_error {
+    // what() is the whole message ("par file a.par, line 2: ...").
+    badparfile(const std::string& file, int line, const std::string& what);
     std::string file;
     int line = 0;  // 0 when it is about the whole file
     std::string what;

@@ -172,6 +172,13 @@ void readheader(const words& w, int number, const std::string& name, recording& 
 
 }  // namespace
 
+badrecording::badrecording(const std::string& file, int line, const std::string& what)
+    : std::runtime_error("recording " + file + (line ? ", line " + std::to_string(line) : "") + ": " + what),
+      file(file),
+      line(line),
+      what(what)
+{}
+
 recording readrecording(const std::string& text, const std::string& name)
 {
     for (unsigned char c : text)

@@ -35,13 +35,16 @@
 // a recording that does not fit the game is found out.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
 
-// Thrown when a recording cannot be read or does not fit the game.
-struct badrecording {
+// Thrown when a recording cannot be read or does not fit the game; its
+// what() is the whole message ("recording game.rec, line 3: ...").
+struct badrecording : std::runtime_error {
+    badrecording(const std::string& file, int line, const std::string& what);
     std::string file;
     int line = 0;  // 0 when it is about the whole file
     std::string what;

@@ -598,6 +598,15 @@ std::string describe(const badstagefile& bad)
     return bad.file + where + word + ": " + bad.what;
 }
 
+badstagefile::badstagefile(const std::string& file, int line, const std::string& word, const std::string& what)
+    : std::runtime_error("stage file " + file + (line ? ", line " + std::to_string(line) : "") +
+                         (word.empty() ? "" : ", at '" + word + "'") + ": " + what),
+      file(file),
+      line(line),
+      word(word),
+      what(what)
+{}
+
 stagehashes hashstagefile(const std::string& path)
 {
     std::string bytes, problem;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace services {
 
 // Thrown when a stage file cannot be read or says something a stage cannot be:
 // the first fault in reading order, as one plain sentence.
-struct badstagefile {
+struct badstagefile : std::runtime_error {
+    // what() is the whole message ("stage file a.stage, line 3, at 'P1': ...").
+    badstagefile(const std::string& file, int line, const std::string& word, const std::string& what);
     std::string file;
     int line = 0;      // 0 when it is about the whole file
     std::string word;  // the word at fault, as written ("" when none; a byte

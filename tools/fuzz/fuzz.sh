@@ -70,8 +70,8 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-allegro=$(pkg-config --cflags allegro)
-allegrolibs=$(pkg-config --libs allegro)
+allegro=$(pkg-config --cflags allegro libsodium)
+allegrolibs=$(pkg-config --libs allegro libsodium)
 failed=0
 report=()
 
