@@ -600,7 +600,7 @@ std::string describe(const badstagefile& bad)
 
 badstagefile::badstagefile(const std::string& file, int line, const std::string& word, const std::string& what)
     : std::runtime_error("stage file " + file + (line ? ", line " + std::to_string(line) : "") +
-                         (word.empty() ? "" : ", at '" + word + "'") + ": " + what),
+                         (word.empty() ? "" : ", at '" + shown(word) + "'") + ": " + what),
       file(file),
       line(line),
       word(word),
