@@ -281,26 +281,30 @@ TEST_F(StrangerFiles, WhatStandsUnderAPicturesNameIsRefusedWithItsPath)
     services::freeallpictures();
 }
 
-// A run the table names, a best's run and the cache are looked for in runs/
-// alone, never through a link, and never waited on.
+// A run the table names and the cache are looked for in the player's folder
+// alone, never through a link, and never waited on; nor is a stage a run names.
 TEST_F(StrangerFiles, RunsTheTablesNameAreReadOnlyWhereTheyBelong)
 {
     services::setverifier(EVNEB_PROGRAM);
     fs::create_directories(runs);
     fs::create_symlink(fs::path(services::datafolder()) / "demo.rec", runs / "linked.rec");
     ASSERT_EQ(mkfifo((runs / "fifo.rec").c_str(), 0600), 0);
+    // A run whose stage, beside it, is a FIFO: the verifier answers, and the table with it.
+    writetext(runs / "fifostage.rec", recordingof(runs / "hostile.stage"));
+    ASSERT_EQ(mkfifo((runs / "hostile.stage").c_str(), 0600), 0);
     writetext(folder / "scores.txt",
               "evneb-scores 1\n"
               "1631 4 2025-03-01T14:05 linked.rec LINKED\n"
-              "1631 4 2025-03-01T14:05 fifo.rec FIFO\n");
+              "1631 4 2025-03-01T14:05 fifo.rec FIFO\n"
+              "1631 4 2025-03-01T14:05 fifostage.rec FIFO STAGE\n");
     for (const services::scoreentry& e : services::loadscores()) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(services::verification(e.run), "missing");
+        EXPECT_EQ(services::verification(e.run), e.name == "FIFO STAGE" ? "does not verify" : "missing");
         EXPECT_FALSE(services::proven(e));
     }
     std::string table;
     ASSERT_TRUE(services::describescores(table));
-    EXPECT_TRUE(contains(table, "LINKED")) << table;
+    EXPECT_TRUE(contains(table, "FIFO STAGE")) << table;
     EXPECT_TRUE(headless::warnings().empty());
 }
 
@@ -339,6 +343,22 @@ TEST_F(StrangerFiles, StageMenusNameTheLineAndWord)
     mystages();
     ASSERT_EQ(headless::warnings().size(), 1u);
     EXPECT_EQ(headless::warnings()[0], "the stage file " + said + "; it cannot be played");
+}
+
+// A best's run that cannot be used as a ghost is dropped with its line and why.
+TEST_F(StrangerFiles, AGhostThatCannotBeUsedSaysWhy)
+{
+    fs::create_directories(runs);
+    writetext(folder / "bests.txt", "evneb-bests 1\nstage 1 60 best-1-x.rec\nsegments 0 0 0 0\n");
+    writetext(runs / "best-1-x.rec", "evneb-recording 2 rules 1 game 1.1 speed 4\nframe Q\n");
+    practicestage one;
+    std::string problem;
+    ASSERT_TRUE(practicechoice("1", one, problem)) << problem;
+    playpart({"enter intro1 +600", "frame E", "pause Y +600"}, [&] { practise(one); });
+    ASSERT_EQ(headless::warnings().size(), 1u);
+    EXPECT_EQ(headless::warnings()[0], "the ghost of your best is not shown: " + (runs / "best-1-x.rec").string() +
+                                           ", line 2: a frame line holds the keys L, R, U and E, each at most once, "
+                                           "or -");
 }
 
 // ---------------------------------------------------------------- the writer
