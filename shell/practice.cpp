@@ -144,6 +144,12 @@ std::vector<std::string> stagefilenames(const std::string& folder)
         if (it->path().extension() == ".stage" && !fs::is_directory(it->symlink_status(error)))
             names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
+    // Each is read to be listed: a folder of countless files is listed in part.
+    if (names.size() > mostownstages) {
+        platform::warn(folder + " holds " + std::to_string(names.size()) + " stage files; the first " +
+                       std::to_string(mostownstages) + " by name are listed");
+        names.resize(mostownstages);
+    }
     return names;
 }
 

@@ -8,6 +8,7 @@
 
 #include "stages/overlay.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct practicestage {
 // (services::namedstagebytes: never through a link) for its key.
 std::vector<practicestage> practicestages();
 // The names of the *.stage files of a folder (anything so named but a
-// folder), sorted: the player's stages folder as F5 and F6 list it.
+// folder), sorted: the player's stages folder as F5 and F6 list it. More
+// stage files than any player keeps: the first of them, with one warning.
+constexpr std::size_t mostownstages = 1000;
 std::vector<std::string> stagefilenames(const std::string& folder);
 // The stage file `name` of the player's stages folder `folder` as practice takes it.
 practicestage ownpractice(const std::string& folder, const std::string& name);

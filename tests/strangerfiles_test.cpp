@@ -345,6 +345,18 @@ TEST_F(StrangerFiles, StageMenusNameTheLineAndWord)
     EXPECT_EQ(headless::warnings()[0], "the stage file " + said + "; it cannot be played");
 }
 
+// A folder of more stage files than any player keeps is listed in part, with one warning.
+TEST_F(StrangerFiles, CountlessStageFilesAreListedInPart)
+{
+    for (std::size_t n = 0; n <= mostownstages; ++n)
+        writetext(stages / ("s" + std::to_string(10000 + n) + ".stage"), "");
+    const std::vector<practicestage> all = practicestages();
+    ASSERT_EQ(all.size(), 4 + mostownstages);
+    EXPECT_EQ(all.back().title, "S" + std::to_string(10000 + mostownstages - 1));
+    ASSERT_EQ(headless::warnings().size(), 1u);
+    EXPECT_EQ(headless::warnings()[0], stages.string() + " holds 1001 stage files; the first 1000 by name are listed");
+}
+
 // A best's run that cannot be used as a ghost is dropped with its line and why.
 TEST_F(StrangerFiles, AGhostThatCannotBeUsedSaysWhy)
 {
