@@ -195,7 +195,7 @@ std::string findrecordedstage(const std::string& recording, const std::string& n
     std::string looked;
     for (const std::string& folder : stagefolders(recording)) {
         if (name.empty() || name == "." || name == "..") break;
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         if (stagewithhash(path, hash, there)) return path;
         changed = changed || there;
         looked += (looked.empty() ? "" : ", ") + folder;
