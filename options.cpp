@@ -151,7 +151,7 @@ bool parseoptions(const std::vector<std::string>& args, options& into, std::stri
         std::size_t equals = name.find('=');
         if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
-            name = name.substr(0, equals);
+            name.resize(equals);
             inlinevalue = true;
         }
         const optionrow* row = nullptr;

@@ -229,7 +229,7 @@ std::string findrecordedstage(const std::string& recording, const std::string& n
     std::string looked, refused;
     for (const std::string& folder : stagefolders(recording)) {
         if (name.empty() || name == "." || name == "..") break;
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         if (namedwithhash(folder, name, hash, there, refused)) return path;
         changed = changed || there;
         looked += (looked.empty() ? "" : ", ") + folder;
@@ -317,7 +317,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     try {
         for (int n = 1; n <= 4; ++n) {
             stages.push_back(services::loadstagefile(campaignstagefile(n)));
-            folders.push_back("");
+            folders.emplace_back();
         }
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));

@@ -7,8 +7,10 @@
 #   format  every C++ file as the project's .clang-format writes it
 #   window  the real program in a window under Xvfb with real key and pad
 #           events, and with no display to open one on
+#   lint    clang-tidy (.clang-tidy), cppcheck and shellcheck, all clean
 #   slow    the long runs: the sound generator twice, installed, as a
-#           package, the soak and the fuzzers
+#           package, the soak, the fuzzers, and the tests that use threads
+#           under ThreadSanitizer
 # `./test.sh --quick` runs unit, golden and format (`ctest -L
 # '^(unit|golden|format)$'`); `./test.sh` runs them all. Each test has a
 # timeout a few times its usual length under the sanitizers, so that one that
@@ -77,6 +79,26 @@ evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundge
 
 # The source as the formatter writes it (clang-format-14 --dry-run --Werror).
 evneb_script_test(format format 60 format.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+
+# The lint tier, from this build's compile_commands.json: clang-tidy, two
+# files at a time, takes two and a half minutes on two cores; cppcheck and
+# shellcheck some seconds each.
+evneb_script_test(lint_clangtidy lint 600 lint.sh clang-tidy ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
+evneb_script_test(lint_cppcheck lint 120 lint.sh cppcheck ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
+evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
+
+# The tests that use threads (the route finder on a thread of its own, the
+# editor's proof) under ThreadSanitizer, in a build of their own in threads/
+# that makes only them (tests/threads.sh); it compiles two files at a time.
+if(EVNEB_SANITIZE_THREADS)
+  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/support.cpp)
+  target_link_libraries(evnebthreadtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
+  add_dependencies(evnebthreadtests gamedata)
+else()
+  evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
+  set_tests_properties(threads PROPERTIES PROCESSORS 2)
+endif()
 
 # Tests of the real program: in a window under Xvfb with real key events,
 # with no display at all, installed, and as a package.

@@ -55,7 +55,7 @@ struct bests {
 
 // Reads the text of bests.txt. False, with the line and what is wrong in
 // `problem` ("line 3: 'x' is not a number of frames"), when it is not one.
-bool readbests(const std::string& text, bests& into, std::string& problem);
+bool readbests(const std::string& bytes, bests& into, std::string& problem);
 std::string writebests(const bests& b);
 
 // ---- The player's folder

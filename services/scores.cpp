@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace services {
 
 namespace {
@@ -150,7 +148,7 @@ std::string runverifier(const std::string& path)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "does not verify";
-    const std::string result = lastline(output);
+    std::string result = lastline(output);
     int number = 0;
     if (result.compare(0, 6, "score ") == 0 && readnumber(result.substr(6), number)) return result;
     for (const char* ending : {"quit in stage ", "lost in stage "})
@@ -417,7 +415,7 @@ std::string verification(const std::string& run)
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)
         if (known == hash) return result;
-    const std::string result = runverifier(path);
+    std::string result = runverifier(path);
     // A program that cannot verify at all says nothing about the run.
     if (state.verifier.empty()) return result;
     cache.emplace_back(hash, result);

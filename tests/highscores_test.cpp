@@ -296,7 +296,7 @@ TEST_F(HighScores, NameEntryTakesTypedAndPadLetters)
             case '^': editor.up(); break;
             case 'v': editor.down(); break;
             case '>': editor.right(); break;
-            case '<': editor.backspace(); break;
+            case '<':  // the pad's left takes a letter back, as Backspace does
             case '#': editor.backspace(); break;
             default: editor.type(*k);
             }

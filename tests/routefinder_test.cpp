@@ -167,7 +167,7 @@ TEST_F(ParFiles, ReadBackAsWritten)
     for (services::stagepar par :
          {services::stagepar{"0123456789abcdef", true, 53, {}}, services::stagepar{"fedcba9876543210", false, 0, {}},
           services::stagepar{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")}}) {
-        if (par.frames == 18) par.route.push_back("frame LU");
+        if (par.frames == 18) par.route.emplace_back("frame LU");
         const std::string text = services::writeparfile(par, "x.stage");
         const services::stagepar back = services::readparfile(text, "x.par");
         EXPECT_EQ(back.hash, par.hash);
@@ -177,7 +177,7 @@ TEST_F(ParFiles, ReadBackAsWritten)
     }
     // A route sixteen frames to a line, lined up under the par.
     services::stagepar par{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")};
-    par.route.push_back("frame LU");
+    par.route.emplace_back("frame LU");
     EXPECT_NE(services::writeparfile(par, "x.stage")
                   .find("par          18\nroute        R R R R R R R R R R R R R R R R\nroute        R LU\n"),
               std::string::npos)

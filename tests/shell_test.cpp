@@ -275,11 +275,11 @@ void stage(int n)
 
 const campaigntable fakecampaign = {
     {{nullptr, nullptr, nullptr}},
-    {{[] { calls.push_back("story1"); }, [] { calls.push_back("story2"); }, [] { stage(1); }}},
+    {{[] { calls.emplace_back("story1"); }, [] { calls.emplace_back("story2"); }, [] { stage(1); }}},
     {{[] { stage(2); }, nullptr, nullptr}},
-    {{[] { calls.push_back("story3"); }, [] { stage(3); }, nullptr}},
+    {{[] { calls.emplace_back("story3"); }, [] { stage(3); }, nullptr}},
     {{[] { stage(4); }, nullptr, nullptr}},
-    {{[] { calls.push_back("story4"); }, [] { calls.push_back("score"); }, nullptr}},
+    {{[] { calls.emplace_back("story4"); }, [] { calls.emplace_back("score"); }, nullptr}},
 };
 
 TEST_F(Shell, CampaignRowsRepeatStoriesAfterDeaths)

@@ -16,6 +16,7 @@ fake=$(realpath "$2")
 shots=$(realpath -m "$3")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 work=$(mktemp -d)
@@ -31,7 +32,7 @@ trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; exec 3>&-; rm -rf "$work"
 # 2 bytes), type (1 button, 2 axis, 0x80 the state at opening), number.
 padevent() {
     local type=$1 number=$2 value=$(($3 & 0xffff))
-    printf "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
+    printf '%b' "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
         $((value & 255)) $((value >> 8)) "$type" "$number")" >&3
 }
 # Held a quarter of a second: longer than a frame at the slowest speed, even
