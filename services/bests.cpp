@@ -103,7 +103,7 @@ std::string newbestrun(const std::string& key)
 {
     const std::string stem = "best-" + key.substr(0, 16) + "-" + compactdate();
     for (int count = 1;; ++count) {
-        const std::string name = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
+        std::string name = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
         if (!namedthere(runsfolder(), name)) return name;
     }
 }

@@ -80,7 +80,7 @@ std::string headerproblem(const std::string& bytes)
     const std::uintmax_t size = bytes.size();
     unsigned char head[66] = {};  // the headers, and the bit masks that may follow
     const std::size_t got = std::min(bytes.size(), sizeof head);
-    std::memcpy(head, bytes.data(), got);
+    std::copy_n(reinterpret_cast<const unsigned char*>(bytes.data()), got, head);
     if (got < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP picture";
     if (got < 26) return "truncated";
     std::uint32_t declaredsize = little(head + 2, 4);

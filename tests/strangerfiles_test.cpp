@@ -35,8 +35,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace evneb {
 namespace {
 

@@ -25,7 +25,7 @@ file() { entry file "$1" < "$2"; }
 picture() {  # a W x H 24-bit picture of one grey
     convert -size "$1x$2" xc:gray50 -type truecolor BMP3:-
 }
-le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
+le32() { printf '%b' "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
 header() {  # the headers alone of a W x H 24-bit picture
     printf 'BM'; le32 54; le32 0; le32 54; le32 40; le32 "$1"; le32 "$2"; printf '\x01\x00\x18\x00'; le32 0; le32 0
     le32 2835; le32 2835; le32 0; le32 0
