@@ -43,6 +43,7 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
+    "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
 )
 
 runs=""
