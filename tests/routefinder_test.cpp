@@ -7,6 +7,7 @@
 #include "services/datafiles.h"
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 
@@ -114,7 +115,7 @@ TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
         {"spike on the key",
          smallstage("spike T1 300 400 spike\nkey K 300 400 key\nexit X 500 350 exit\n"
                     "holdlist F1\nholdchain F1\nlethal T1 fall\ndraw F1 K X T1 H lives\n"),
-         "every state the stage can reach from its start was searched"},
+         "the hero cannot reach the exit with the key from where it starts without touching a fixed spike"},
         // The only floor of a countdown stage is above the hero: it falls off the screen.
         {"countdown with its floor overhead",
          "evneb-stage 1\nnumber 4\ntitle drop\ncards stg4 lvl4\nbackground safe\nmusic none\nlives NEB\n"
@@ -327,8 +328,15 @@ TEST_F(StagePar, ParOptionProvesTheStageAndKeepsItsPar)
     EXPECT_EQ(par.hash, services::filehash(copy.stage));
     EXPECT_TRUE(par.winnable);
     EXPECT_EQ(par.frames, 49);
-    // The par is that of the example stage, kept beside it.
-    EXPECT_EQ(readtext(copy.par), readtext(services::parpath(extrastage("beams"))));
+    // The par is that of the example stage, kept beside it; its route is
+    // one of the fewest, though not always the same one.
+    const std::optional<services::stagepar> shipped = knownpar(extrastage("beams"));
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(par.hash, shipped->hash);
+    EXPECT_EQ(par.frames, shipped->frames);
+    const routetrace trace = traceroute(services::loadstagefile(copy.stage), par.route);
+    EXPECT_EQ(trace.end, ending::completion);
+    EXPECT_EQ(static_cast<int>(trace.places.size()) - 1, 49);
 }
 
 }  // namespace
