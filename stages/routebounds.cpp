@@ -1,5 +1,7 @@
 #include "stages/routebounds.h"
 
+#include <algorithm>
+
 namespace evneb::routing {
 
 anytimebound::anytimebound(const services::stagefile& file, patrolclock& clock, budget& b, dangers kept)
@@ -17,56 +19,31 @@ anytimebound::anytimebound(const services::stagefile& file, patrolclock& clock, 
         bool finishes = false;
         std::copy(known[i], known[i] + herofields, v.begin());
         for (int keys = 0; keys < keycombinations; ++keys) {
-            ending e = bare.play(v.data(), 1, keys, after.data());
+            const ending e = bare.play(v.data(), 1, keys, after.data());
             b.played();
             if (e == ending::completion) finishes = true;
             if (e != ending::none) continue;
             auto [j, fresh] = known.insert(after.data());
             if (fresh) {
                 before.emplace_back();
-                memory.add(32);
+                memory.add(static_cast<long long>(sizeof(before[0])));
             }
             before[j].push_back(i);
-            memory.add(4);
+            memory.add(static_cast<long long>(sizeof(std::uint32_t)));
         }
         if (finishes) finishing.push_back(i);
     }
-    // Breadth-first backwards from the states given, which are `first` frames away.
-    auto backwards = [&](std::vector<std::uint32_t> from, int first) {
-        std::vector<int> away(known.size(), unreachable);
-        held.add(static_cast<long long>(known.size() * sizeof(int)));
-        for (std::uint32_t i : from) away[i] = first;
-        for (std::size_t k = 0; k < from.size(); ++k)
-            for (std::uint32_t p : before[from[k]])
-                if (away[p] == unreachable) {
-                    away[p] = away[from[k]] + 1;
-                    from.push_back(p);
-                }
-        return away;
-    };
-    frames = backwards(finishing, 1);
-    // A state within a cycle's reach is 0 frames from it (its own frame's test asked the cycle).
-    reachtest reach(file);
-    soonest.resize(reach.count());
-    for (std::size_t d = 0; d < reach.count(); ++d) {
-        if (!reach.cycles(d)) continue;
-        std::vector<std::uint32_t> within;
-        for (std::uint32_t i = 0; i < known.size(); ++i)
-            if (reach.within(d, known[i][0], known[i][yfield])) within.push_back(i);
-        soonest[d] = backwards(within, 0);
-    }
+    // Breadth-first backwards from the finishing states.
+    held.add(static_cast<long long>(known.size() * sizeof(int)));
+    frames.assign(known.size(), unreachable);
+    for (std::uint32_t i : finishing) frames[i] = 1;
+    for (std::size_t k = 0; k < finishing.size(); ++k)
+        for (std::uint32_t p : before[finishing[k]])
+            if (frames[p] == unreachable) {
+                frames[p] = frames[finishing[k]] + 1;
+                finishing.push_back(p);
+            }
     b.kept(known.size());
-}
-
-void anytimebound::forget(const probe& p, field* v, int frame, int last) const
-{
-    if (frames.empty()) return;
-    const long long i = known.find(v);  // the hero's fields come first
-    if (i < 0) return;
-    for (const auto& [at, danger] : p.cycles()) {
-        const std::vector<int>& away = soonest[danger];
-        if (!away.empty() && frame + away[static_cast<std::size_t>(i)] > last) v[at] = -1;
-    }
 }
 
 int anytimebound::operator()(int /*frame*/, const field* v) const
@@ -76,6 +53,31 @@ int anytimebound::operator()(int /*frame*/, const field* v) const
     return i < 0 ? 0 : frames[static_cast<std::size_t>(i)];
 }
 
+void timedbound::backward(int within)
+{
+    // From the last frame to the first; each frame's ways on are let go once
+    // its fewest frames are known.
+    layer& last = frames[static_cast<std::size_t>(within)];
+    held.add(static_cast<long long>(last.states->size() * sizeof(std::uint16_t)));
+    last.left.assign(last.states->size(), none);
+    for (int frame = within - 1; frame >= 0; --frame) {
+        layer& l = frames[static_cast<std::size_t>(frame)];
+        const layer& after = frames[static_cast<std::size_t>(frame) + 1];
+        held.add(static_cast<long long>(l.states->size() * sizeof(std::uint16_t)));
+        l.left.assign(l.states->size(), none);
+        for (std::size_t i = 0; i < l.states->size(); ++i) {
+            int fewest = l.finishes[i] ? 1 : unreachable;
+            for (std::uint32_t k = l.first[i]; k < l.first[i + 1]; ++k)
+                if (after.left[l.next[k]] != none) fewest = std::min(fewest, after.left[l.next[k]] + 1);
+            if (fewest != unreachable) l.left[i] = static_cast<std::uint16_t>(fewest);
+        }
+        held.add(-l.waysheld);
+        l.next = {};
+        l.first = {};
+        l.finishes = {};
+    }
+}
+
 int timedbound::operator()(int frame, const field* v) const
 {
     if (frames.empty()) return 0;
@@ -83,9 +85,11 @@ int timedbound::operator()(int frame, const field* v) const
     std::vector<field>& p = scratch;
     p.resize(bare.width());
     bare.project(v, p.data());
-    forgetting.forget(bare, p.data(), frame, static_cast<int>(frames.size()) - 1);
-    const long long i = known[frame]->find(p.data());
-    return i < 0 ? 0 : frames[frame][static_cast<std::size_t>(i)];
+    const layer& l = frames[static_cast<std::size_t>(frame)];
+    const long long i = l.states->find(p.data());
+    if (i < 0) return 0;
+    const std::uint16_t left = l.left[static_cast<std::size_t>(i)];
+    return left == none ? unreachable : left;
 }
 
 }  // namespace evneb::routing

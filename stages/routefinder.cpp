@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace evneb {
 
@@ -61,116 +62,59 @@ int completes(const services::stagefile& file, const std::vector<std::string>& s
     return trace.end == ending::completion ? static_cast<int>(trace.places.size()) - 1 : 0;
 }
 
-// The frame a line of keys dies in on the stage cut down to `kept`, or 0
-// when it lives through the first `upto` frames (or falls unharmed for ever).
-int diesin(const services::stagefile& file, patrolclock& clock, budget& b, const std::vector<bool>& kept,
-           const std::vector<std::string>& script, int upto)
-{
-    probe p(file, kept, clock);
-    std::vector<field> v(p.width());
-    p.read(v.data());
-    for (int frame = 1; frame <= upto; ++frame) {
-        b.played();
-        if (p.play(v.data(), frame, keysof(script[static_cast<std::size_t>(frame - 1)]), v.data()) == ending::death)
-            return frame;
-        if (p.safe(v.data())) return 0;
-    }
-    return 0;
-}
-
-// "C1, C7 and fall", at most a few of them named.
-std::string namesof(const std::vector<std::string>& names, const std::vector<bool>& kept)
-{
-    std::vector<std::string> some;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (kept[i]) some.push_back(names[i]);
-    constexpr std::size_t shown = 8;
-    std::string text;
-    for (std::size_t i = 0; i < some.size() && i < shown; ++i)
-        text += (i == 0 ? "" : i + 1 == some.size() ? " and " : ", ") + some[i];
-    if (some.size() > shown) text += " and " + std::to_string(some.size() - shown) + " more";
-    return text;
-}
-
 // A countdown stage: won by the countdown alone, in `end` frames, if any line
-// lives that long. The search starts on the stage cut down to the dangers
-// that keep no state (the fall and the fixed spikes): every line that lives
-// on the whole stage lives on a cut-down one too, so when none lives on a
-// cut-down stage the whole stage cannot be won. A line that lives on the
-// cut-down stage is played on the whole stage; where it dies there, the
-// dangers that kill it are put back, and the search runs again.
-void outlastcountdown(const services::stagefile& file, patrolclock& clock, budget& b, int end, routeanswer& a)
+// lives that long. `note` says how far the search got when the limits end it.
+void outlastcountdown(const services::stagefile& file, patrolclock& clock, budget& b, int end, routeanswer& a,
+                      std::string& note)
 {
-    char text[600];
+    char text[400];
     b.step("a line through the countdown");
-    const std::vector<std::string> names = dangernames(file);
-    std::vector<bool> kept(names.size()), whole(names.size(), true);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        kept[i] = names[i] == "fall" || kindof(file, names[i]) == services::piece::spike;
-    for (;;) {
-        outlasting o;
-        outlast(file, clock, b, end, kept, o);
-        const bool all = kept == whole;
-        if (!o.won) {
-            a.verdict = routeverdict::cannot;
-            if (all)
-                std::snprintf(text, sizeof text,
-                              "every line dies before the countdown ends: every state the stage can reach from its "
-                              "start was searched, and none lives through more than %d frames",
-                              o.longest);
-            else
-                std::snprintf(text, sizeof text,
-                              "every line dies before the countdown ends, even with only %s of its dangers (every "
-                              "state the stage so cut down can reach from its start was searched, and none lives "
-                              "through more than %d frames)",
-                              namesof(names, kept).c_str(), o.longest);
-            a.proof = text;
-            return;
-        }
-        const int dies = all ? 0 : diesin(file, clock, b, whole, o.script, end);
-        if (dies == 0) {
-            a.verdict = routeverdict::won;
-            a.frames = end;
-            a.script = o.script;
-            const char* how = !all ? "a line lives through the countdown"
-                              : std::strcmp(o.how, "cycle") == 0
-                                  ? "a line comes back to a state it was in %d frames before, in step with every "
-                                    "patroller and cycle, so it goes round until the countdown ends"
-                              : std::strcmp(o.how, "fall") == 0
-                                  ? "a line falls below every floor and everything else that kills, every chaser "
-                                    "above it, and falls unharmed until the countdown ends"
-                                  : "a line lives through the countdown";
-            std::snprintf(text, sizeof text, how, o.cycle);
-            a.proof = text;
-            std::snprintf(text, sizeof text, "; only the countdown ends the stage: every win takes exactly %d frames",
-                          end);
-            a.proof += text;
-            return;
-        }
-        // The dangers that kill the line in the frame the whole stage does.
-        bool more = false;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (kept[i]) continue;
-            std::vector<bool> one = kept;
-            one[i] = true;
-            if (diesin(file, clock, b, one, o.script, dies) == dies) {
-                kept[i] = true;
-                more = true;
-            }
-        }
-        if (!more) kept = whole;
+    outlasting o;
+    try {
+        outlast(file, clock, b, end, o);
+    } catch (const searchended&) {
+        std::snprintf(text, sizeof text, "; the longest line found lives through %d of the %d frames", o.longest, end);
+        note = text;
+        throw;
     }
+    if (!o.won) {
+        a.verdict = routeverdict::cannot;
+        std::snprintf(text, sizeof text,
+                      "every line dies before the countdown ends: every state the stage can reach from its start was "
+                      "searched, and none lives through more than %d frames",
+                      o.longest);
+        a.proof = text;
+        return;
+    }
+    a.verdict = routeverdict::won;
+    a.frames = end;
+    a.script = o.script;
+    if (std::strcmp(o.how, "cycle") == 0)
+        std::snprintf(text, sizeof text,
+                      "a line comes back to a state it was in %d frame%s before, in step with every patroller and "
+                      "cycle, so it goes round until the countdown ends",
+                      o.cycle, o.cycle == 1 ? "" : "s");
+    else if (std::strcmp(o.how, "fall") == 0)
+        std::snprintf(text, sizeof text,
+                      "a line falls below every floor and everything else that kills, every chaser above it, and "
+                      "falls unharmed until the countdown ends");
+    else
+        std::snprintf(text, sizeof text, "a line lives through the countdown");
+    a.proof = text;
+    std::snprintf(text, sizeof text, "; only the countdown ends the stage: every win takes exactly %d frames", end);
+    a.proof += text;
 }
 
-// Works out the answer; `a` holds what is known so far when the limits end it.
-void solve(const services::stagefile& file, budget& b, routeanswer& a)
+// Works out the answer; `a` holds what is known so far when the limits end
+// it, and `note` anything more to say then.
+void solve(const services::stagefile& file, budget& b, routeanswer& a, std::string& note)
 {
     char text[400];
     patrolclock clock(file, b);
     probe start(file, dangers::all, clock);
     std::vector<field> first(start.width());
     start.read(first.data());
-    if (start.survival()) return outlastcountdown(file, clock, b, start.countdown() + 1, a);
+    if (start.survival()) return outlastcountdown(file, clock, b, start.countdown() + 1, a, note);
 
     b.step("the hero alone");
     anytimebound alone(file, clock, b, dangers::still);
@@ -213,11 +157,11 @@ void solve(const services::stagefile& file, budget& b, routeanswer& a)
         // everything but the chasers (pruned by the first). Every state that
         // could still win sooner than the quick search did is searched; with
         // no such win, the quick line is one of the fewest.
-        b.step("bounds");
-        timedbound patrollers(file, clock, b, keptof(file, dangers::patrollers), quick.frames, alone, alone);
+        b.step("the bounds");
+        timedbound patrollers(file, clock, b, keptof(file, dangers::patrollers), quick.frames, alone);
+        a.nowinwithin = std::max(a.nowinwithin, patrollers(0, first.data()) - 1);
         auto both = [&](int frame, const field* s) { return std::max(alone(frame, s), patrollers(frame, s)); };
-        b.step("bounds: all but the chasers");
-        timedbound nochasers(file, clock, b, keptof(file, dangers::nochasers), quick.frames, both, alone);
+        timedbound nochasers(file, clock, b, keptof(file, dangers::nochasers), quick.frames, both);
         const int alonefrom = patrollers(0, first.data()), allbutfrom = nochasers(0, first.data());
         a.nowinwithin = std::max({a.nowinwithin, alonefrom - 1, allbutfrom - 1});
         const framebound least = [&](int frame, const field* s) {
@@ -227,7 +171,7 @@ void solve(const services::stagefile& file, budget& b, routeanswer& a)
         result sooner;
         if (quick.frames > 1)
             searchfor(sooner, [&] {
-                search(file, clock, b, least, {0, quick.frames - 1, quick.frames - 1, true, &alone}, sooner);
+                search(file, clock, b, least, {0, quick.frames - 1, quick.frames - 1, true}, sooner);
             });
         if (sooner.won) winwith(sooner);
         a.verdict = routeverdict::won;
@@ -280,9 +224,10 @@ routeanswer findroute(const services::stagefile& file, const routelimits& limits
 {
     budget b(limits, control);
     routeanswer a;
+    std::string note;
     const char* why = nullptr;
     try {
-        solve(file, b, a);
+        solve(file, b, a, note);
     } catch (const searchended& ended) {
         why = ended.why;
     } catch (const std::bad_alloc&) {
@@ -292,11 +237,22 @@ routeanswer findroute(const services::stagefile& file, const routelimits& limits
         a.verdict = routeverdict::undecided;
         a.stopped = std::strcmp(why, "stopped") == 0;
         char text[300];
-        const char* reason = a.stopped                         ? "stopped"
-                             : std::strcmp(why, "time") == 0   ? "out of time"
-                             : std::strcmp(why, "memory") == 0 ? "out of memory for its states"
-                                                               : "a place or cycle went past what a state holds";
-        a.proof = reason;
+        if (a.stopped)
+            std::snprintf(text, sizeof text, "stopped");
+        else if (std::strcmp(why, "time") == 0)
+            std::snprintf(text, sizeof text, "out of time (%.0f s)", limits.seconds);
+        else if (std::strcmp(why, "memory") == 0)
+            std::snprintf(text, sizeof text, "out of memory for its states (%zu MB)", limits.megabytes);
+        else
+            std::snprintf(text, sizeof text, "a place went past what a state holds");
+        a.proof = text;
+        // Where it was: the step and its frame.
+        const routeprogress& at = b.progress();
+        if (!a.stopped && !at.step.empty()) {
+            std::snprintf(text, sizeof text, " (during %s, at frame %d)", at.step.c_str(), at.frame);
+            a.proof += text;
+        }
+        a.proof += note;
         if (a.nowinwithin > 0) {
             std::snprintf(text, sizeof text, "; no line wins in %d frames or fewer", a.nowinwithin);
             a.proof += text;

@@ -59,7 +59,8 @@ struct routeanswer {
 
 // What a running search has done so far.
 struct routeprogress {
-    // "the hero alone", "a quick search", "bounds", "every state"; "" before the start, "done" after.
+    // "the hero alone", "a quick search", "the bounds", "every state" (a stage won at the exit), "a line
+    // through the countdown" (a countdown stage); "" before the start, "done" after.
     std::string step;
     int frame = 0;  // the frame the step has reached
     long long states = 0, plays = 0;

@@ -1,5 +1,7 @@
 #include "stages/routesearch.h"
 
+#include "stages/routebounds.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,15 +38,17 @@ void search(const services::stagefile& file, patrolclock& clock, budget& b, cons
     keychoices choices(file, clock, b);
     const std::size_t w = p.width();
     const std::size_t keyw = w + 2;
-    const bool onetable = how.sameagain && !how.beam;
+    // States met before are worth keeping only when two frames of the search can have the same name.
+    const bool sameagain = how.sameagain && (!how.lastframe || clock.repeatsby(how.lastframe + 1));
+    const bool onetable = sameagain && !how.beam;
     std::unique_ptr<statetable> seen;  // every state kept so far, when states met before are dropped
-    if (how.sameagain) seen = std::make_unique<statetable>(keyw, b);
+    if (sameagain) seen = std::make_unique<statetable>(keyw, b);
     auto layer = std::make_unique<statetable>(keyw, b);
     std::vector<field> from(keyw), after(keyw);
     p.read(from.data());
     stamp(from.data(), w, clock.nameof(1));
     (onetable ? *seen : *layer).insert(from.data());
-    if (how.sameagain && !onetable) seen->insert(from.data());
+    if (sameagain && !onetable) seen->insert(from.data());
     std::size_t first = 0, count = 1;        // the frame's states in their table
     std::vector<std::vector<step>> history;  // [frame - 1][index in that frame]
     holdings memory(b);
@@ -78,9 +82,8 @@ void search(const services::stagefile& file, patrolclock& clock, budget& b, cons
                     dropped = true;
                     continue;
                 }
-                if (how.within && how.forgetting) how.forgetting->forget(p, after.data(), frame, how.within);
                 stamp(after.data(), w, name);
-                if (!onetable && how.sameagain && seen->find(after.data()) >= 0) continue;
+                if (!onetable && sameagain && seen->find(after.data()) >= 0) continue;
                 if (into.insert(after.data()).second) {
                     steps.push_back({i, static_cast<std::uint8_t>(keys)});
                     memory.track(steps, stepsheld);
@@ -106,7 +109,7 @@ void search(const services::stagefile& file, patrolclock& clock, budget& b, cons
             found = how.beam;
             dropped = true;
         }
-        if (how.sameagain && !onetable && winner < 0)
+        if (sameagain && !onetable && winner < 0)
             for (std::size_t i = 0; i < found; ++i) seen->insert((*reached)[i]);
         b.kept(found);
         history.push_back(std::move(steps));
@@ -159,12 +162,9 @@ int margin(probe& p, const field* v, int frame)
 // searched (from the start to where the search stands), or done: then it is
 // known how many frames the longest line from it lives, and which way on
 // that line takes.
-void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int end, const std::vector<bool>& kept,
-             outlasting& r)
+void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int end, outlasting& r)
 {
-    probe p(file, kept, clock);
-    // Without patrollers the frame's name tells nothing.
-    const bool named = p.keepspatrollers();
+    probe p(file, dangers::all, clock);
     keychoices choices(file, clock, b);
     const std::size_t w = p.width();
     const std::size_t keyw = w + 2;
@@ -229,7 +229,7 @@ void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int
                 }
                 return true;
             }
-            stamp(after.data(), w, named ? clock.nameof(depth + 2) : 0);
+            stamp(after.data(), w, clock.nameof(depth + 2));
             const std::uint32_t child = nodes.insert(after.data()).first;
             known(child);
             l.child[l.count] = child;
@@ -247,11 +247,12 @@ void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int
         lives[node] = online;
         line.push_back(sorted);
         b.atframe(depth);
+        r.longest = std::max(r.longest, depth);
         return false;
     };
 
     p.read(from.data());
-    stamp(from.data(), w, named ? clock.nameof(1) : 0);
+    stamp(from.data(), w, clock.nameof(1));
     known(nodes.insert(from.data()).first);
     if (expand(0, 0)) return;
     while (!line.empty()) {

@@ -20,7 +20,6 @@
 #pragma once
 
 #include "services/stagefiles.h"
-#include "stages/routebounds.h"
 #include "stages/routestates.h"
 #include "stages/routetable.h"
 
@@ -40,8 +39,6 @@ struct plan {
     int within = 0;          // drop a state that cannot complete by this iteration (0: no such bound)
     int lastframe = 0;       // search no further than this iteration (0: no end)
     bool sameagain = false;  // a state met again at the start of a frame of the same name is dropped
-    // With `within`: leaves out of the states the cycles that cannot matter by then.
-    const anytimebound* forgetting = nullptr;
 };
 
 struct result {
@@ -68,8 +65,7 @@ struct outlasting {
 };
 
 // Whether a line lives through the first `end` frames of the countdown
-// stage cut down to the dangers `kept` (dangernames()).
-void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int end, const std::vector<bool>& kept,
-             outlasting& r);
+// stage. `r` holds how far it got even when the limits end it (searchended).
+void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int end, outlasting& r);
 
 }  // namespace evneb::routing

@@ -10,11 +10,16 @@ namespace evneb::routing {
 
 namespace {
 
+// The patrollers that move and that the lethal chain tests: where the others
+// stand is of no account.
 std::vector<enemy1*> patrollersof(const stage& s)
 {
     std::vector<enemy1*> out;
     for (const enemystep& e : s.enemies)
-        if (e.patroller && std::find(out.begin(), out.end(), e.patroller) == out.end()) out.push_back(e.patroller);
+        if (e.patroller && std::find(out.begin(), out.end(), e.patroller) == out.end() &&
+            std::any_of(s.lethal.begin(), s.lethal.end(),
+                        [&](const lethaltest& t) { return t.patroller == e.patroller; }))
+            out.push_back(e.patroller);
     return out;
 }
 
@@ -75,6 +80,12 @@ int patrolclock::nameof(int frame)
     int i = frame - 1;
     if (period && i >= loopstart) i = loopstart + (i - loopstart) % period;
     return i;
+}
+
+bool patrolclock::repeatsby(int frames)
+{
+    nameof(frames);
+    return period && loopstart + period <= frames - 1;
 }
 
 void patrolclock::record()
@@ -141,38 +152,16 @@ services::piece kindof(const services::stagefile& file, const std::string& name)
     return services::piece::hero;
 }
 
-reachtest::reachtest(const services::stagefile& file) : s(startedstage(file)), tests(distinct(s.lethal)) {}
-
-bool reachtest::within(std::size_t danger, int x, int y)
-{
-    hero& h = *s.player;
-    h.x = x;
-    h.y = y;
-    // From 0 a cycle's first ask answers off and leaves 1.
-    const lethaltest& t = tests[danger];
-    if (t.beam) {
-        t.beam->phase = 0;
-        killhero(h, *t.beam);
-        return t.beam->phase != 0;
-    }
-    if (t.fading) {
-        t.fading->phase = 0;
-        killhero(h, *t.fading);
-        return t.fading->phase != 0;
-    }
-    return false;
-}
-
 probe::probe(const services::stagefile& file, dangers kept, patrolclock& clock) : probe(file, keptof(file, kept), clock)
 {}
 
 probe::probe(const services::stagefile& file, const std::vector<bool>& kept, patrolclock& clock)
     : s(startedstage(file)), walkers(patrollersof(s)), clock(clock)
 {
-    keep(kept);
+    keep(file, kept);
 }
 
-void probe::keep(const std::vector<bool>& kept)
+void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
 {
     // The depths below which nothing can hold, reach or touch a falling hero
     // (a patroller never walks below the lower of its start and the screen's
@@ -224,7 +213,6 @@ void probe::keep(const std::vector<bool>& kept)
             lethal.push_back(t);
     // A chaser's move or a cycle that no test looks at changes nothing any
     // test sees: it is left out with its object.
-    keptpatrollers = std::any_of(enemies.begin(), enemies.end(), [](const enemystep& e) { return e.patroller; });
     s.enemies = enemies;
     s.hazards = hazards;
     s.lethal = lethal;
@@ -235,20 +223,41 @@ void probe::keep(const std::vector<bool>& kept)
             chasers.push_back({allchasers[c], herofields + 2 * c});
             fields += 2;
         }
-    auto dangerof = [&](auto lethaltest::*member, const void* object) {
-        std::size_t i = 0;
-        while (all[i].*member != object) ++i;
-        return i;
+    // With nothing drawn a frame's composition only asks the cycles of the
+    // beams and fading spikes it would draw, in its drawing order: the probe
+    // asks those of the cycles it keeps, and nothing else.
+    std::vector<hazardstep> asked;
+    for (const services::drawstep& d : file.draw) {
+        std::size_t lasersbefore = 0, spikesbefore = 0;
+        for (const services::stageobject& o : file.objects) {
+            if (o.name == d.name) {
+                if (o.kind == services::piece::laser && d.part == "beam" &&
+                    keeps(&lethaltest::beam, s.lasers[lasersbefore]))
+                    asked.emplace_back(s.lasers[lasersbefore]);
+                if (o.kind == services::piece::fadingspike && keeps(&lethaltest::fading, s.spikes[spikesbefore]))
+                    asked.emplace_back(s.spikes[spikesbefore]);
+                break;
+            }
+            if (o.kind == services::piece::laser) ++lasersbefore;
+            if (o.kind == services::piece::fadingspike) ++spikesbefore;
+        }
+    }
+    s.compose = [asked](composition&, int) {
+        for (const hazardstep& z : asked) {
+            if (z.beam) z.beam->laserprog();
+            if (z.fading) z.fading->prog();
+        }
     };
+
     for (std::size_t l = 0; l < s.lasers.size(); ++l)
         if (keeps(&lethaltest::beam, s.lasers[l])) {
             lasers.push_back({s.lasers[l], laserfield + l});
-            cyclefields.push_back({fields++, dangerof(&lethaltest::beam, s.lasers[l])});
+            fields += 1;
         }
     for (std::size_t f = 0; f < s.spikes.size(); ++f)
         if (keeps(&lethaltest::fading, s.spikes[f])) {
             spikes.push_back({s.spikes[f], spikefield + f});
-            cyclefields.push_back({fields++, dangerof(&lethaltest::fading, s.spikes[f])});
+            fields += 1;
         }
 }
 
@@ -326,23 +335,27 @@ keychoices::keychoices(const services::stagefile& file, patrolclock& clock, budg
     : bare(file, dangers::fall, clock), known(herofields, b), memory(b), v(bare.width()), after(bare.width())
 {}
 
-const std::vector<int>& keychoices::from(const field* state)
+keyset keychoices::from(const field* state)
 {
     auto [i, fresh] = known.insert(state);  // the hero's fields come first
     if (fresh) {
-        choices.emplace_back();
-        memory.add(64);
         std::copy(state, state + herofields, v.begin());
         std::vector<std::vector<field>> heroes;
+        std::uint8_t ways = 0;
         for (int keys = 0; keys < keycombinations; ++keys) {
             bare.play(v.data(), 1, keys, after.data());
             std::vector<field> hero(after.begin(), after.begin() + herofields);
             if (std::find(heroes.begin(), heroes.end(), hero) != heroes.end()) continue;
             heroes.push_back(std::move(hero));
-            choices.back().push_back(keys);
+            ways = static_cast<std::uint8_t>(ways | 1 << keys);
         }
+        choices.push_back(ways);
+        memory.track(choices, choicesheld);
     }
-    return choices[i];
+    keyset set;
+    for (int keys = 0; keys < keycombinations; ++keys)
+        if (choices[i] >> keys & 1) set.keys[set.count++] = keys;
+    return set;
 }
 
 }  // namespace evneb::routing

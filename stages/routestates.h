@@ -18,6 +18,7 @@
 #include "stages/runner.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -53,6 +54,8 @@ public:
     // The name of the start of iteration `frame`: the first frame (from 0)
     // whose start had the patrollers where they are then.
     int nameof(int frame);
+    // Whether two of the first `frames` iterations start with the same name.
+    bool repeatsby(int frames);
 
 private:
     void record();
@@ -85,21 +88,6 @@ std::vector<bool> keptof(const services::stagefile& file, dangers kept);
 // The kind of the danger named `name` ("fall" for the fall: a hero's kind).
 services::piece kindof(const services::stagefile& file, const std::string& name);
 
-// Whether a hero standing at (x, y) is within the reach of a laser or fading
-// spike of dangernames(), as the lethal test itself decides it (the test asks
-// the cycle only then); false for any other danger.
-class reachtest {
-public:
-    explicit reachtest(const services::stagefile& file);
-    std::size_t count() const { return tests.size(); }
-    bool cycles(std::size_t danger) const { return tests[danger].beam || tests[danger].fading; }
-    bool within(std::size_t danger, int x, int y);
-
-private:
-    stage s;
-    std::vector<lethaltest> tests;
-};
-
 // A stage whose objects are loaded with one state after another and played
 // one frame. A state holds the hero's fields, then the place of each chaser
 // and the cycle of each laser and fading spike the probe keeps (a cut-down
@@ -127,9 +115,6 @@ public:
     bool survival() const { return s.survival; }
     int countdown() const { return s.countdown; }
     std::size_t chasercount() const { return chasers.size(); }
-    // The cycle fields of this probe's states, each with its danger's place in dangernames().
-    const std::vector<std::pair<std::size_t, std::size_t>>& cycles() const { return cyclefields; }
-    bool keepspatrollers() const { return keptpatrollers; }
     std::size_t chaserat() const { return herofields; }
     // The patrollers' places at the start of iteration `frame`.
     const std::vector<std::pair<int, int>>& patrollers(int frame) { return clock.before(frame); }
@@ -138,7 +123,7 @@ public:
     void project(const field* whole, field* part) const;
 
 private:
-    void keep(const std::vector<bool>& kept);
+    void keep(const services::stagefile& file, const std::vector<bool>& kept);
     void load(const field* v, int frame);
     bool lost(const field* v) const;
 
@@ -151,8 +136,6 @@ private:
     std::vector<std::pair<spike*, std::size_t>> spikes;
     patrolclock& clock;
     std::size_t fields = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> cyclefields;
-    bool keptpatrollers = false;
     int lowestfloor = 0;   // a hero falling this far down is held by no floor again
     int lowestgoal = 0;    // nor reaches the key or the exit
     int lowestdanger = 0;  // nor is touched by anything but a chaser
@@ -162,16 +145,23 @@ private:
 // the hero can reach from it. Nothing after the floor step changes the hero,
 // and the rest of a frame sees the keys only through the hero, so two
 // combinations that leave the hero alike play the same frame.
+struct keyset {
+    int count = 0;
+    int keys[keycombinations] = {};
+    const int* begin() const { return keys; }
+    const int* end() const { return keys + count; }
+};
 class keychoices {
 public:
     keychoices(const services::stagefile& file, patrolclock& clock, budget& b);
-    const std::vector<int>& from(const field* state);
+    keyset from(const field* state);
 
 private:
     probe bare;
     statetable known;
     holdings memory;
-    std::vector<std::vector<int>> choices;
+    std::vector<std::uint8_t> choices;  // [hero state]: bit k for keys k
+    std::size_t choicesheld = 0;
     std::vector<field> v, after;
 };
 
