@@ -29,8 +29,10 @@ namespace evneb {
 
 // How long a search may run and how much it may keep.
 struct routelimits {
-    double seconds = 30;          // undecided after this much processor time
-    std::size_t megabytes = 256;  // undecided when the states kept would need more
+    double seconds = 30;  // undecided after this much processor time
+    // Undecided when the states kept would take more than this, less what
+    // the program itself takes besides them (16 MB).
+    std::size_t megabytes = 256;
 };
 
 enum class routeverdict {

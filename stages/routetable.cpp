@@ -8,6 +8,10 @@ namespace evneb::routing {
 
 namespace {
 
+// Of the memory the limits allow, what the program itself takes besides
+// what the searches keep (its code, the stages it plays, the allocator's own).
+constexpr long long programmegabytes = 16;
+
 double processorseconds()
 {
     timespec t{};
@@ -36,8 +40,9 @@ void budget::won(int frames)
 
 void budget::holding(long long bytes)
 {
-    if (bytes > 0 && memory + bytes > static_cast<long long>(limits.megabytes) * 1024 * 1024)
-        throw searchended{"memory"};
+    const long long megabytes = static_cast<long long>(limits.megabytes);
+    const long long allowed = std::max(megabytes / 2, megabytes - programmegabytes) * 1024 * 1024;
+    if (bytes > 0 && memory + bytes > allowed) throw searchended{"memory"};
     memory += bytes;
 }
 

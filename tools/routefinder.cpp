@@ -14,12 +14,12 @@
 // Status 0 when every stage is decided (won, with the runner agreeing, or
 // cannot be won), 1 otherwise, 2 for a bad command line.
 #include "stages/routefinder.h"
-#include "stages/routepars.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
