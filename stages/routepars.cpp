@@ -25,7 +25,9 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         return std::nullopt;
     }
     // A par is for the bytes it was proven on; a changed stage has none yet.
-    if (par.hash != services::filehash(stagepath)) return std::nullopt;
+    std::string bytes;
+    if (!services::readbytes(stagepath, largeststage, bytes, problem) || !services::hashof(par.hash, bytes))
+        return std::nullopt;
     return par;
 }
 

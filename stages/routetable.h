@@ -42,6 +42,8 @@ public:
     // Memory taken (or given back, when negative) by what the searches keep;
     // throws before more is taken than the limits allow.
     void holding(long long bytes);
+    // What a search or a table gives back as it ends; giving back never throws.
+    void giveback(long long bytes) noexcept { memory -= bytes; }
     long long held() const { return memory; }
     double seconds() const;  // processor seconds since the start
     void check();
@@ -59,7 +61,7 @@ private:
 class holdings {
 public:
     explicit holdings(budget& b) : b(b) {}
-    ~holdings() { b.holding(-bytes); }
+    ~holdings() { b.giveback(bytes); }
     holdings(const holdings&) = delete;
     holdings& operator=(const holdings&) = delete;
     void add(long long more)
@@ -94,7 +96,7 @@ std::size_t hashof(const field* s, std::size_t width);
 class statetable {
 public:
     statetable(std::size_t width, budget& b) : width(width), b(b) {}
-    ~statetable() { b.holding(-bytes); }
+    ~statetable() { b.giveback(bytes); }
     statetable(const statetable&) = delete;
     statetable& operator=(const statetable&) = delete;
 
