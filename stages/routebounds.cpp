@@ -26,7 +26,7 @@ anytimebound::anytimebound(const services::stagefile& file, patrolclock& clock, 
             auto [j, fresh] = known.insert(after.data());
             if (fresh) {
                 before.emplace_back();
-                memory.add(static_cast<long long>(sizeof(before[0])));
+                memory.add(static_cast<long long>(sizeof(std::vector<std::uint32_t>)));
             }
             before[j].push_back(i);
             memory.add(static_cast<long long>(sizeof(std::uint32_t)));

@@ -234,7 +234,7 @@ void outlast(const services::stagefile& file, patrolclock& clock, budget& b, int
             known(child);
             l.child[l.count] = child;
             l.keys[l.count] = static_cast<std::uint8_t>(keys);
-            order.push_back({-margin(p, after.data(), depth + 1), l.count});
+            order.emplace_back(-margin(p, after.data(), depth + 1), l.count);
             ++l.count;
         }
         // The safest first; among the equally safe, fewer keys first.

@@ -220,7 +220,7 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
     fields = herofields;
     for (std::size_t c = 0; c < allchasers.size(); ++c)
         if (keeps(&lethaltest::chaser, allchasers[c])) {
-            chasers.push_back({allchasers[c], herofields + 2 * c});
+            chasers.emplace_back(allchasers[c], herofields + 2 * c);
             fields += 2;
         }
     // With nothing drawn a frame's composition only asks the cycles of the
@@ -251,12 +251,12 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
 
     for (std::size_t l = 0; l < s.lasers.size(); ++l)
         if (keeps(&lethaltest::beam, s.lasers[l])) {
-            lasers.push_back({s.lasers[l], laserfield + l});
+            lasers.emplace_back(s.lasers[l], laserfield + l);
             fields += 1;
         }
     for (std::size_t f = 0; f < s.spikes.size(); ++f)
         if (keeps(&lethaltest::fading, s.spikes[f])) {
-            spikes.push_back({s.spikes[f], spikefield + f});
+            spikes.emplace_back(s.spikes[f], spikefield + f);
             fields += 1;
         }
 }

@@ -114,17 +114,18 @@ void statetable::grow()
     const std::size_t more = std::max<std::size_t>(1024, 2 * slots.size());
     // The old index and the new one are both held while the states move over.
     take(static_cast<long long>(more * sizeof(std::uint64_t)));
-    std::vector<std::uint64_t> old(more, 0);
-    old.swap(slots);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t h = hashof((*this)[i], width);
-        std::size_t at = h & mask;
-        while (slots[at]) at = (at + 1) & mask;
-        slots[at] = tagof(h) | (i + 1);
+    const long long freed = static_cast<long long>(slots.capacity() * sizeof(std::uint64_t));
+    {
+        std::vector<std::uint64_t> next(more, 0);
+        const std::size_t mask = more - 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t h = hashof((*this)[i], width);
+            std::size_t at = h & mask;
+            while (next[at]) at = (at + 1) & mask;
+            next[at] = tagof(h) | (i + 1);
+        }
+        slots.swap(next);
     }
-    const long long freed = static_cast<long long>(old.capacity() * sizeof(std::uint64_t));
-    old = {};
     take(-freed);
 }
 

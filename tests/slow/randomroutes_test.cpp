@@ -30,7 +30,7 @@ std::string randomstage(std::mt19937& random)
     const int count = pick(2, 4);
     for (int f = 0; f < count; ++f) {
         const int x = pick(0, 10) * 50, y = 400 - pick(0, 3) * pick(60, 100);
-        floors.push_back({x, y});
+        floors.emplace_back(x, y);
         text += "floor F" + std::to_string(f) + " " + std::to_string(pick(1, 4)) + " " + std::to_string(x) + " " +
                 std::to_string(y) + " warehousefloor\n";
     }
