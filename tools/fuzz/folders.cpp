@@ -29,7 +29,7 @@
 #include "services/stagefiles.h"
 #include "shell/mystages.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 
 #include <fcntl.h>
