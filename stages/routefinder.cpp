@@ -967,7 +967,8 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
     }
     // A par is for the bytes it was proven on; a changed stage has none yet.
     std::string bytes;
-    if (!services::readbytes(stagepath, largeststage, bytes, problem) || !services::hashof(par.hash, bytes))
+    if (!services::readbytes(stagepath, services::largeststagefile, bytes, problem) ||
+        !services::hashof(par.hash, bytes))
         return std::nullopt;
     return par;
 }
