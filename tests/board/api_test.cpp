@@ -407,6 +407,27 @@ TEST(BoardApi, ABoardKilledAfterItsAnswerLosesNothingItAccepted)
     EXPECT_EQ(settled("/api/v1/runs/" + std::to_string(id))["state"], "verified");
 }
 
+TEST(BoardApi, ADatabaseAwayIsAnswered503AndTheBoardRecoversAlone)
+{
+    const char* pgctl = std::getenv("EVNEB_BOARD_PGCTL");
+    if (!pgctl || !*pgctl) GTEST_SKIP() << "the board's SQLite is never away";
+    board::keypair ann = board::makekeypair();
+    const std::string run =
+        replaced(readtext(source("data/demo.rec")), "\nmenu ENTER", "\n# away " + ann.publichex + "\nmenu ENTER");
+    ASSERT_EQ(std::system((std::string(pgctl) + " stop -m fast > /dev/null").c_str()), 0);
+    answer list = get("/api/v1/stages");
+    EXPECT_EQ(list.status, 503);
+    EXPECT_EQ(list.body["error"], "unavailable");
+    EXPECT_EQ(list.headers.find("Retry-After")->second, "5");
+    answer upload = post("/api/v1/runs", {{"name", "ANN"}, {"recording", run}}, ann);
+    EXPECT_EQ(upload.status, 503);
+    ASSERT_EQ(std::system((std::string(pgctl) + " start > /dev/null").c_str()), 0);
+    // Back without a restart: the same bytes are taken now, and verified by the workers.
+    EXPECT_EQ(get("/api/v1/stages").status, 200);
+    const long long id = uploadrun(ann, run);
+    EXPECT_EQ(settled("/api/v1/runs/" + std::to_string(id))["state"], "verified");
+}
+
 TEST(BoardApi, ModeratorsHideAndRestoreAndTheAuditSaysWho)
 {
     board::keypair ann = board::makekeypair(), bob = board::makekeypair();
