@@ -17,7 +17,7 @@
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/snapshot.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"

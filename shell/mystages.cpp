@@ -7,7 +7,7 @@
 #include "shell/editor.h"
 #include "shell/highscores.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,6 +11,7 @@
 #include "shell/highscores.h"
 #include "stages/ghost.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 

@@ -26,6 +26,7 @@
 #include "services/journal.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
