@@ -92,14 +92,16 @@ public:
         chmod((programs + "/evneb").c_str(), 0755);
         chmod(under->folder.path().c_str(), 0755);
         std::filesystem::create_directory_symlink(folderof(EVNEB_PROGRAM) + "/data", programs + "/data");
-        // Sanitized programs reserve more address space than any memory limit allows.
+        // Sanitized programs reserve more address space than any memory limit
+        // allows. The prover's 0.2 s of processor time decide short.stage
+        // (0.02 s under the sanitizers) and not cave.stage (3 s).
         boardtest::writetext(under->folder / "board.cfg",
                              "[board]\nworkers = 0\n"
                              "[programs]\nverifier = " +
                                  programs +
                                  "/evneb\nprover = " EVNEB_ROUTEFINDER
                                  "\n"
-                                 "[sandbox]\nmemory = 0\nprove = 0.5\nlease = 8\ntries = 2\npoll = 50\nuser = " +
+                                 "[sandbox]\nmemory = 0\nprove = 0.2\nlease = 8\ntries = 2\npoll = 50\nuser = " +
                                  std::to_string(64900 + under->port % 100) +
                                  "\n"
                                  "readonly = " +
