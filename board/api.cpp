@@ -1037,8 +1037,18 @@ response handle(const request& r, boardcontext& b)
                 if (r.body.size() > largestbody)
                     return error(413, "toolarge", "a body is at most " + std::to_string(largestbody) + " bytes");
             }
-            pool::lease db = b.db.take();
-            return candidate.run(call{r, std::move(path), std::move(q), b, *db});
+            // Connections kept from before the database went away fail once: the
+            // call runs again on a new one (every call may, an upload's same bytes
+            // being the same upload).
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    pool::lease db = b.db.take();
+                    return candidate.run(call{r, path, q, b, *db});
+                } catch (const dberror& e) {
+                    if (!e.unavailable || attempt > 1) throw;
+                    b.db.forgetidle();
+                }
+            }
         }
         if (!allowed.empty()) {
             std::string list;

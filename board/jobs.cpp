@@ -359,6 +359,9 @@ void worker::run(const std::atomic<bool>& stop)
         } catch (const dberror& e) {
             // The database is away: wait and look again.
             std::fprintf(stderr, "evneb-board: %s: %s\n", workername.c_str(), e.what());
+        } catch (const std::exception& e) {
+            // Whatever it was, the job goes back to the queue when its lease ends.
+            std::fprintf(stderr, "evneb-board: %s: %s\n", workername.c_str(), e.what());
         }
         if (!worked)
             for (int waited = 0; waited < config.pollmilliseconds && !stop; waited += 10)

@@ -244,6 +244,13 @@ pool::lease pool::take()
     return lease(*this, connect(address));
 }
 
+void pool::forgetidle()
+{
+    std::vector<std::unique_ptr<connection>> gone;
+    std::lock_guard<std::mutex> lock(guard);
+    gone.swap(idle);
+}
+
 void transaction(connection& c, const std::function<void()>& work)
 {
     for (int attempt = 1;; ++attempt) {

@@ -99,6 +99,8 @@ public:
         std::unique_ptr<connection> held;
     };
     lease take();
+    // Closes the connections not lent out (after the database went away, they are broken).
+    void forgetidle();
     const std::string& url() const { return address; }
 
 private:

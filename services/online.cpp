@@ -197,9 +197,17 @@ bool loadplayerkey(playerkey& into, std::string& problem)
     // Two copies of the game making the player's first key make one.
     playerlock lock("online.lock");
     bool read = false;
-    const bool usable = readplayerfile(
-        path, 4096, [&](const std::string& bytes, std::string& why) { return read = readplayerkey(bytes, into, why); },
-        "the player's key", "it is kept as", "and a new key is made", "no key is made");
+    services::playerfile f;
+    f.path = path;
+    f.largest = 4096;
+    f.header = "evneb-key";
+    f.version = 1;
+    f.parse = [&](const std::string& bytes, std::string& why) { return read = readplayerkey(bytes, into, why); };
+    f.what = "the player's key";
+    f.kept = "it is kept as";
+    f.fresh = "and a new key is made";
+    f.lost = "no key is made";
+    const bool usable = readplayerfile(f);
     if (read) return true;
     if (!usable) {
         problem = "the player's key " + path + " cannot be read";

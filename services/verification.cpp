@@ -43,16 +43,17 @@ std::string verdictjson(const playedrecording& played, const std::vector<stagepl
         out["reason"] = refused->what;
     }
     out["recording"] = played.onestage ? "stage" : "campaign";
-    // The recording's last word: a campaign's result when one came after the
-    // last attempt, else that attempt's end.
+    // The last word of a recording that verified: a campaign's result when
+    // one came after the last attempt, else, in a recording of one stage,
+    // that attempt's end. A refused one ends nowhere.
     const bool campaignlast = !played.results.empty() && played.results.back().second == played.attempts.size();
     out["outcome"] = nullptr;
     out["score"] = nullptr;
-    if (campaignlast) {
+    if (!refused && campaignlast) {
         const std::string& result = played.results.back().first;
         out["outcome"] = outcomeof(result);
         if (outcomeof(result) == "won") out["score"] = std::stoi(result.substr(6));
-    } else if (!played.attempts.empty()) {
+    } else if (!refused && played.onestage && !played.attempts.empty()) {
         out["outcome"] = played.attempts.back().end;
     }
     long long frames = 0;

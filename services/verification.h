@@ -12,7 +12,7 @@
 // its intro). "outcome" is how the recording ends: a campaign's "won",
 // "lost" or "quit" (with its "score" when won, null otherwise), or, for a
 // recording of one stage that ends at an attempt's end, that end:
-// "completion", "death" or "quit". "frames" counts every frame of every
+// "completion", "death" or "quit"; null for a recording refused. "frames" counts every frame of every
 // attempt, "deaths" the attempts that ended in a death. A refused recording
 // gives "verified":false with the "line" at fault (0: the whole file) and
 // the "reason", and what was played up to there.

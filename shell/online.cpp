@@ -13,7 +13,6 @@
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -509,7 +509,7 @@ TEST_F(Recording, JsonSaysWhatTheLinesSay)
               std::string::npos)
         << err;
     EXPECT_EQ(v["attempts"].size(), 2u) << "stages 1 and 2 were played before it ran out";
-    EXPECT_TRUE(v["outcome"].is_null() || v["outcome"] == "completion");
+    EXPECT_TRUE(v["outcome"].is_null()) << "a recording refused ends nowhere";
 }
 
 // --trace writes the state of every frame the recording plays, as the

@@ -25,6 +25,8 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
+#include "services/picturefiles.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "world/gamestate.h"
@@ -139,24 +141,11 @@ bool writescript(const std::string& folder, const target& t, const services::sta
     return true;
 }
 
-// Proves one stage and prints its answer; true when it is decided.
-bool prove(const target& t, const routelimits& limits, const outputs& out, double& total)
+// Prints the answer for one stage, plays its script through the stage
+// runner and keeps what was asked for; true when it is decided.
+bool report(const target& t, const services::stagefile& file, const routeanswer& a, const outputs& out,
+            const std::string& problem, double& total)
 {
-    services::stagefile file;
-    routeanswer a;
-    std::string problem;
-    try {
-        file = services::loadstagefile(t.path);
-        a = out.par && !t.campaign ? findpar(t.path, limits, problem) : findroute(file, limits);
-    } catch (const services::badstagefile& bad) {
-        std::string where =
-            (bad.line ? ":" + std::to_string(bad.line) : "") + (bad.word.empty() ? "" : " '" + bad.word + "'");
-        std::fprintf(stderr, "routefinder: %s%s: %s\n", bad.file.c_str(), where.c_str(), bad.what.c_str());
-        if (out.json)
-            std::printf("{\"stage\":%s,\"error\":%s}\n", jsontext(t.path).c_str(), jsontext(bad.what).c_str());
-        std::fflush(stdout);
-        return false;
-    }
     total += a.seconds;
     // --json prints the answer as one line of JSON in place of the lines for people.
     const bool people = !out.json;
@@ -188,6 +177,41 @@ bool prove(const target& t, const routelimits& limits, const outputs& out, doubl
     }
     std::fflush(stdout);
     return good;
+}
+
+// Proves one stage and prints its answer; true when it is decided.
+bool prove(const target& t, const routelimits& limits, const outputs& out, double& total)
+{
+    services::stagefile file;
+    routeanswer a;
+    std::string problem;
+    try {
+        file = services::loadstagefile(t.path);
+        a = out.par && !t.campaign ? findpar(t.path, limits, problem) : findroute(file, limits);
+    } catch (const services::badstagefile& bad) {
+        std::fprintf(stderr, "routefinder: %s%s%s: %s\n", bad.file.c_str(),
+                     bad.line ? (":" + std::to_string(bad.line)).c_str() : "",
+                     bad.word.empty() ? "" : (" '" + services::shown(bad.word) + "'").c_str(), bad.what.c_str());
+        if (out.json) {
+            std::printf("{\"stage\":%s,\"error\":%s}\n", jsontext(t.path).c_str(), jsontext(bad.what).c_str());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+    try {
+        return report(t, file, a, out, problem, total);
+    } catch (const services::badpicture& bad) {
+        // The script is played on the stage as the game builds it, pictures and all.
+        services::resetjournal();
+        std::fflush(stdout);
+        std::fprintf(stderr, "routefinder: %s/%s: %s\n", bad.folder.c_str(), bad.file.c_str(), bad.reason.c_str());
+        if (out.json) {
+            std::printf("{\"stage\":%s,\"error\":%s}\n", jsontext(t.path).c_str(),
+                        jsontext(bad.file + ": " + bad.reason).c_str());
+            std::fflush(stdout);
+        }
+        return false;
+    }
 }
 
 }  // namespace
@@ -236,8 +260,14 @@ int main(int argc, char** argv)
     delay = 60;
     bool allgood = true;
     double total = 0;
-    for (const target& t : targets) allgood = prove(t, limits, out, total) && allgood;
+    try {
+        for (const target& t : targets) allgood = prove(t, limits, out, total) && allgood;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "routefinder: %s\n", e.what());
+        allgood = false;
+    }
     if (!out.json) std::printf("total %.2f s\n", total);
+    services::freeallpictures();
     platform::stop();
     return allgood ? 0 : 1;
 }

@@ -92,14 +92,16 @@ public:
         chmod((programs + "/evneb").c_str(), 0755);
         chmod(under->folder.path().c_str(), 0755);
         std::filesystem::create_directory_symlink(folderof(EVNEB_PROGRAM) + "/data", programs + "/data");
-        // Sanitized programs reserve more address space than any memory limit allows.
+        // Sanitized programs reserve more address space than any memory limit
+        // allows. The prover's 0.2 s of processor time decide short.stage
+        // (0.02 s under the sanitizers) and not cave.stage (3 s).
         boardtest::writetext(under->folder / "board.cfg",
                              "[board]\nworkers = 0\n"
                              "[programs]\nverifier = " +
                                  programs +
                                  "/evneb\nprover = " EVNEB_ROUTEFINDER
                                  "\n"
-                                 "[sandbox]\nmemory = 0\nprove = 0.5\nlease = 8\ntries = 2\npoll = 50\nuser = " +
+                                 "[sandbox]\nmemory = 0\nprove = 0.2\nlease = 8\ntries = 2\npoll = 50\nuser = " +
                                  std::to_string(64900 + under->port % 100) +
                                  "\n"
                                  "readonly = " +
@@ -404,6 +406,27 @@ TEST(BoardApi, ABoardKilledAfterItsAnswerLosesNothingItAccepted)
     answer again = post("/api/v1/runs", {{"name", "ANN"}, {"recording", run}}, ann);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body["run"], id);
+    EXPECT_EQ(settled("/api/v1/runs/" + std::to_string(id))["state"], "verified");
+}
+
+TEST(BoardApi, ADatabaseAwayIsAnswered503AndTheBoardRecoversAlone)
+{
+    const char* pgctl = std::getenv("EVNEB_BOARD_PGCTL");
+    if (!pgctl || !*pgctl) GTEST_SKIP() << "the board's SQLite is never away";
+    board::keypair ann = board::makekeypair();
+    const std::string run =
+        replaced(readtext(source("data/demo.rec")), "\nmenu ENTER", "\n# away " + ann.publichex + "\nmenu ENTER");
+    ASSERT_EQ(std::system((std::string(pgctl) + " stop -m fast > /dev/null").c_str()), 0);
+    answer list = get("/api/v1/stages");
+    EXPECT_EQ(list.status, 503);
+    EXPECT_EQ(list.body["error"], "unavailable");
+    EXPECT_EQ(list.headers.find("Retry-After")->second, "5");
+    answer upload = post("/api/v1/runs", {{"name", "ANN"}, {"recording", run}}, ann);
+    EXPECT_EQ(upload.status, 503);
+    ASSERT_EQ(std::system((std::string(pgctl) + " start > /dev/null").c_str()), 0);
+    // Back without a restart: the same bytes are taken now, and verified by the workers.
+    EXPECT_EQ(get("/api/v1/stages").status, 200);
+    const long long id = uploadrun(ann, run);
     EXPECT_EQ(settled("/api/v1/runs/" + std::to_string(id))["state"], "verified");
 }
 

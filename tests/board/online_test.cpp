@@ -18,6 +18,7 @@
 #include "shell/mystages.h"
 #include "shell/online.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "tests/support.h"
 
 #include <httplib.h>

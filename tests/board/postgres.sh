@@ -4,6 +4,8 @@
 # and stops it and removes the folder, however the command ends.
 # PostgreSQL will not run as root: as root it runs as Debian's postgres user
 # (made by the postgresql package), else as the user running the tests.
+# EVNEB_BOARD_PGCTL is the command that stops or starts it (with "stop" or
+# "start" after it), for the tests of a board whose database goes away.
 # Usage: postgres.sh PROGRAM [ARGS...]
 set -euo pipefail
 bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2>/dev/null | sort -V | tail -n 1)
@@ -24,4 +26,6 @@ cd "$folder"
     { cat "$folder/initdb.log" >&2; exit 1; }
 "${as[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/postgres.log" -w -o "-k $folder -c listen_addresses=''" start \
     > /dev/null || { cat "$folder/postgres.log" >&2; exit 1; }
-EVNEB_BOARD_DB="host=$folder port=5432 dbname=postgres user=board" "$@"
+# The tests stop and start it again with this command and "stop" or "start".
+EVNEB_BOARD_PGCTL="${as[*]} $bin/pg_ctl -D $folder/data -l $folder/postgres.log -w -o -k$folder -o -clisten_addresses=" \
+    EVNEB_BOARD_DB="host=$folder port=5432 dbname=postgres user=board" "$@"

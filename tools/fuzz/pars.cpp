@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/parfiles.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 
 #include <unistd.h>
 
