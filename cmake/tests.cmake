@@ -89,12 +89,15 @@ evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR
 set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
 
 # The tests that use threads (the route finder on a thread of its own, the
-# editor's proof) under ThreadSanitizer, in a build of their own in threads/
+# editor's proof, Online's transfers and the ghosts' checks) under ThreadSanitizer, in a build of their own in threads/
 # that makes only them (tests/threads.sh); it compiles two files at a time.
 if(EVNEB_SANITIZE_THREADS)
-  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/support.cpp)
+  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/online_test.cpp
+    tests/support.cpp)
   target_link_libraries(evnebthreadtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
-  add_dependencies(evnebthreadtests gamedata)
+  # Online's ghosts are verified by the program, as the game verifies them.
+  target_compile_definitions(evnebthreadtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
+  add_dependencies(evnebthreadtests gamedata evneb)
 else()
   evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
   set_tests_properties(threads PROPERTIES PROCESSORS 2)
@@ -130,3 +133,21 @@ evneb_program_test(window_practice window 180 $<TARGET_FILE:evneb> ${CMAKE_BINAR
 evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
 # The Debian package, made from its own release build in package/.
 evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)
+
+# The game online against the real evneb-board on loopback (tests/board/online_test.cpp),
+# in the board's tier where the board is built; ports 18100-18119.
+if(TARGET evneb-board)
+  add_executable(onlineboardtests tests/board/online_test.cpp tests/support.cpp)
+  target_link_libraries(onlineboardtests PRIVATE evnebscripted evnebgame platformheadless evnebpng
+    PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+  target_compile_definitions(onlineboardtests PRIVATE EVNEB_SOURCE="${CMAKE_SOURCE_DIR}"
+    EVNEB_BOARD="$<TARGET_FILE:evneb-board>" EVNEB_PROGRAM="$<TARGET_FILE:evneb>"
+    EVNEB_ROUTEFINDER="$<TARGET_FILE:routefinder>")
+  add_dependencies(onlineboardtests evneb-board evneb routefinder gamedata)
+  add_test(NAME board_online COMMAND onlineboardtests --gtest_brief=1)
+  set_tests_properties(board_online PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18100"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # F7, a download and Esc in a real window, against a real board on port 18101.
+  evneb_program_test(window_online window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:evneb-board>
+    $<TARGET_FILE:routefinder> ${CMAKE_BINARY_DIR}/shots/online)
+endif()

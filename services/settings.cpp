@@ -193,6 +193,7 @@ const knownsection knownsections[] = {
     {"sound",   {"mute", "effects", "music"}},
     {"game",    {"speed", "quickretry"}},
     {"scores",  {"name"}},
+    {"online",  {"board", "submit"}},
     {"keys",    {}},
     {"gamepad", {}},
 };

@@ -56,9 +56,18 @@ practicestage ownpractice(const std::string& folder, const std::string& name);
 // in `problem`.
 bool practicechoice(const std::string& word, practicestage& into, std::string& problem);
 
+// Another player's run to race: its name as the ghost's label shows it and
+// the text of its recording, verified before it is given here.
+struct raceghost {
+    std::string name;  // "GHOST: ANN 22 FRAMES"
+    std::string recording;
+};
+
 // Plays the stage in practice until Y at the pause prompt. The first
-// attempt starts at the intro; after an ending, or R, the next starts at once.
-void practise(const practicestage& which);
+// attempt starts at the intro; after an ending, or R, the next starts at
+// once. With a run to race, its ghost is shown from the first attempt (G
+// passes it among the others).
+void practise(const practicestage& which, const raceghost* race = nullptr);
 
 // F5 in the menu: the stages to practise, each with its par and the player's
 // best; Up and Down choose, Enter practises, Esc goes back to the menu.

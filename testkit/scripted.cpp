@@ -9,6 +9,7 @@
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
+#include "shell/online.h"
 #include "stages/stages.h"
 
 #include <cstdio>
@@ -217,9 +218,11 @@ void resetheadless()
     headless::reset();
     services::setdatafolder("");
     services::setsettingspath("");
+    services::loadsettings();  // no settings of an earlier test's
     services::setplayerfolder("");
     services::setverifier("");
     services::resetcontrols();
+    resetonline();
 }
 
 script readscript(std::istream& in)

@@ -160,14 +160,15 @@ TEST_F(Settings, EveryUnreadLineIsNamedOnce)
         "yes\n");
     services::loadsettings();
     const std::string path = "settings file " + file.string() + ", line ";
-    EXPECT_EQ(headless::warnings(),
-              (std::vector<std::string>{
-                  path + "2: 'name' stands outside any [section]; the line is ignored",
-                  path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
-                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, keys, "
-                         "gamepad); its lines are ignored",
-                  path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
-              }));
+    EXPECT_EQ(
+        headless::warnings(),
+        (std::vector<std::string>{
+            path + "2: 'name' stands outside any [section]; the line is ignored",
+            path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
+            path + "6: [extras] is not a section of the settings file (window, sound, game, scores, online, keys, "
+                   "gamepad); its lines are ignored",
+            path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
+        }));
     EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), 2);
     EXPECT_EQ(services::settingint("game", "speed", 4, 1, 9), 3);
 }

@@ -1676,11 +1676,14 @@ BITMAP* drawmenu()
     choice.sy = 2;
     choice.top = {255, 255, 255};
     choice.bottom = {220, 214, 200};
-    const char* lines[] = {"ENTER - PLAY", "F1 - HELP",     "F2 - SETTINGS",  "F3 - CREDITS",
-                           "F4 - SCORES",  "F5 - PRACTICE", "F6 - MY STAGES", "ESC - QUIT"};
-    for (int i = 0; i < 8; ++i) {
+    const char* lines[] = {"ENTER - PLAY",  "F1 - HELP",      "F2 - SETTINGS", "F3 - CREDITS", "F4 - SCORES",
+                           "F5 - PRACTICE", "F6 - MY STAGES", "F7 - ONLINE",   "ESC - QUIT"};
+    const int count = static_cast<int>(sizeof lines / sizeof lines[0]);
+    // The lines share the panel evenly, 23 pixels apart while they fit.
+    const int spacing = std::min(23, 168 / (count - 1));
+    for (int i = 0; i < count; ++i) {
         BITMAP* t = letters(lines[i], choice);
-        stamp(b, t, 224, 183 + i * 23);
+        stamp(b, t, 224, 183 + i * spacing);
         destroy_bitmap(t);
     }
     lettering credit;

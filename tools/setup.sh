@@ -16,7 +16,7 @@ installmissing() {
 
 # The two lists are read by play.sh and test.sh.
 # shellcheck disable=SC2034
-buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
+buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev)
 # The board (evneb-board): its libraries, and bubblewrap and prlimit (util-linux)
 # for the sandbox its workers run the verifier and the prover in; read by
 # board.sh and test.sh.
@@ -25,9 +25,10 @@ boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev li
 # The board's tests also start a real PostgreSQL.
 # shellcheck disable=SC2034
 boardtestpackages=(postgresql)
-# libasound2 carries the ALSA file plugin the real-sound test plays into.
+# libasound2 carries the ALSA file plugin the real-sound test plays into; curl
+# asks the board of the online window test whether it is up.
 # shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
               clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 cppcheck shellcheck valgrind
-              openbox libasound2)
+              openbox libasound2 curl)
