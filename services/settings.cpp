@@ -188,13 +188,14 @@ struct knownsection {
 };
 // clang-format off
 const knownsection knownsections[] = {
-//   section    keys
-    {"window",  {"scale", "fullscreen"}},
-    {"sound",   {"mute", "effects", "music"}},
-    {"game",    {"speed", "quickretry"}},
-    {"scores",  {"name"}},
-    {"keys",    {}},
-    {"gamepad", {}},
+//   section     keys
+    {"window",   {"scale", "fullscreen"}},
+    {"sound",    {"mute", "effects", "music"}},
+    {"game",     {"speed", "quickretry"}},
+    {"scores",   {"name"}},
+    {"practice", {"timer"}},
+    {"keys",     {}},
+    {"gamepad",  {}},
 };
 // clang-format on
 

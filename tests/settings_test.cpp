@@ -163,12 +163,27 @@ TEST_F(Settings, EveryUnreadLineIsNamedOnce)
               (std::vector<std::string>{
                   path + "2: 'name' stands outside any [section]; the line is ignored",
                   path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
-                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, keys, "
-                         "gamepad); its lines are ignored",
+                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, practice, "
+                         "keys, gamepad); its lines are ignored",
                   path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
               }));
     EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), 2);
     EXPECT_EQ(services::settingint("game", "speed", 4, 1, 9), 3);
+}
+
+// What the game writes itself (F11, M, F10) reads back at the next start
+// without a word.
+TEST_F(Settings, TheChoicesTheGameKeepsReadBackWithoutAWarning)
+{
+    headless::press(KEY_F10, 3100, 3200);  // the timer, in the menu after the title
+    headless::press(KEY_M, 3300, 3400);
+    headless::press(KEY_ESC, 3500, 3600);
+    EXPECT_EQ(runprogram({}), 0);
+    EXPECT_EQ(read(), "[practice]\ntimer = yes\n\n[sound]\nmute = yes\n");
+    EXPECT_EQ(warning(), "");
+    services::loadsettings();
+    EXPECT_EQ(warning(), "");
+    EXPECT_TRUE(services::settingbool("practice", "timer", false));
 }
 
 // The game starts at the speed of the command line, else of the settings
