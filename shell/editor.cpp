@@ -552,7 +552,7 @@ void editor::showroute()
         return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
                                                         : heroinput{};
     };
-    hooks.watch = [&](const stage&, const stagewatch& w) {
+    hooks.overlay = [&](const stage&, const stagewatch& w) {
         const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
         textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
     };

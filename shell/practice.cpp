@@ -180,9 +180,11 @@ void practise(const practicestage& which)
             ghost = nextghost(ghost, bestrun, route);
             labelfrom = frame;
         };
-        hooks.watch = [&](const stage& played, const stagewatch& w) {
+        hooks.watch = [&](const stage&, const stagewatch& w) {
             frames = w.frame;
             end = w.end;
+        };
+        hooks.overlay = [&](const stage& played, const stagewatch& w) {
             BITMAP* screen = platform::screenbitmap();
             const routetrace& run = ghost == ghostrun::best ? bestrun : route;
             const heroplace* at = ghost == ghostrun::none ? nullptr : ghostplace(run, w.frame);
@@ -280,9 +282,9 @@ void campaigntimer::play(int number)
     stage s = makestage(number);
     stagehooks hooks;
     ending end = ending::none;
-    hooks.watch = [&](const stage&, const stagewatch& w) {
+    hooks.watch = [&](const stage&, const stagewatch& w) { end = w.end; };
+    hooks.overlay = [&](const stage&, const stagewatch& w) {
         split = before + w.frame;
-        end = w.end;
         drawover({w.frame, par, practicebest[static_cast<std::size_t>(number - 1)], taken, pb, sumofbest});
     };
     runstage(s, hooks);

@@ -181,6 +181,8 @@ void runstage(stage& s, const stagehooks& hooks)
     stagewatch watch;
     bool quick = false;  // a death card of a quick retry: its closing rest is left out too
     watch.drawn = introframe(s, &pictures);
+    watch.distance = distance;
+    if (hooks.overlay) hooks.overlay(s, watch);
     if (!hooks.quickstart) {
         drawcard(card.stagetitle, 220, 230);
         drawcard(card.leveltitle, 220, 190);
@@ -206,6 +208,7 @@ void runstage(stage& s, const stagehooks& hooks)
         services::beginframe();
         const heroinput arrows = hooks.arrows ? hooks.arrows(watch.frame) : readarrows(*s.player);
         watch.end = playframe(s, arrows, distance, &pictures, &watch.drawn);
+        if (hooks.overlay) hooks.overlay(s, watch);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
         if (watch.end == ending::death) {

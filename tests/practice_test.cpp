@@ -242,6 +242,22 @@ TEST_F(Practice, TimerIsDrawnOverTheFrameOnlyWhenShown)
         EXPECT_EQ(hidden[i], picturehash(shots[i].bitmap.get())) << "frame " << i;
 }
 
+// The pause prompt lies over the frame with its timer: the timer stays up.
+TEST_F(Practice, TimerStaysUpUnderThePausePrompt)
+{
+    shot paused;
+    int halfseconds = 0;  // the intro's wait, then the pause's
+    headless::onrest([&](int ms) {
+        if (ms == 500 && ++halfseconds == 2) paused = takeshot();
+    });
+    platform::settimershown(true);
+    practise1(joined({repeat("frame R", 6), {"frame E", "pause N +600"}, repeat("frame -", 2), leave}));
+    headless::onrest({});
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(showstext(paused, timerx + 4, timery + 4, "FRAMES"));
+    EXPECT_TRUE(showstext(paused, timerx + 128 - 8, timery + 4, "7"));
+}
+
 // Where the golden trace of stage 1's route has the hero after each frame.
 std::vector<heroplace> goldenroute1()
 {
