@@ -271,7 +271,7 @@ private:
     void note(bool done);
     bool save();
     void keeppar();
-    void playhere(stagehooks hooks = {});
+    void playhere(stagehooks hooks = {}, bool again = true);
     void showroute();
 
     void draw();
@@ -515,19 +515,30 @@ void editor::keeppar()
 }
 
 // The stage from its start at once, as practice plays it after its first
-// attempt, with `hooks` (quickstart is set); the editor as it was after.
-void editor::playhere(stagehooks hooks)
+// attempt, with `hooks` (quickstart is set): with `again`, after a death the
+// next attempt starts at once, until Esc then Y or the stage's end. The
+// editor as it was after.
+void editor::playhere(stagehooks hooks, bool again)
 {
     {
         practiceguard guard;
-        startcampaign(edit.file().number);
-        stage s = buildstage(edit.file(), folder);
         hooks.quickstart = true;
-        try {
-            runstage(s, hooks);
-        } catch (const services::badpicture& bad) {
-            message = "cannot play: " + bad.file + " is " + bad.reason;
-        }
+        ending end = ending::none;
+        const auto watch = hooks.watch;
+        hooks.watch = [&](const stage& s, const stagewatch& w) {
+            end = w.end;
+            if (watch) watch(s, w);
+        };
+        do {
+            startcampaign(edit.file().number);
+            stage s = buildstage(edit.file(), folder);
+            try {
+                runstage(s, hooks);
+            } catch (const services::badpicture& bad) {
+                message = "cannot play: " + bad.file + " is " + bad.reason;
+                break;
+            }
+        } while (again && end == ending::death);
     }
     platform::playmusic(platform::music::none);
     keys.reset();
@@ -556,7 +567,7 @@ void editor::showroute()
         const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
         textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
     };
-    playhere(hooks);
+    playhere(hooks, false);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -449,6 +449,32 @@ TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
     freepictures(s);
 }
 
+// A death in T starts the stage again at once, as practice does; only Esc
+// then Y (or its end) comes back, and the editor stays open.
+TEST_F(Editor, TAfterADeathPlaysOnUntilEscY)
+{
+    stageedit made(startingstage("mine"));
+    ASSERT_TRUE(made.settiles("F1", 1));  // walking right, the hero falls off the screen
+    writetext(file, services::writestagefile(made.file()));
+    int deaths = 0, frame = 0, after = 0;
+    shot back;
+    edit(file, joined({tap(KEY_T), then([&] { back = takeshot(); }), tap(KEY_ESC)}), [&](int ms) {
+        headless::releaseall();
+        if (ms == 2000) ++deaths;
+        if (ms == delay) {
+            ++frame;
+            after += deaths > 0;
+            headless::hold(deaths == 0 ? KEY_RIGHT : after < 4 ? KEY_LEFT : KEY_ESC, true);
+        }
+        if (ms == 500) headless::hold(KEY_Y, true);
+    });
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(after, 4);  // the second attempt's frames, the last one paused
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
+}
+
 TEST_F(Editor, TheStripMovesToTheTopAndHides)
 {
     writetext(file, services::writestagefile(startingstage("mine")));
