@@ -460,7 +460,8 @@ bool stageedit::nextmusic()
 
 bool stageedit::switchgoal()
 {
-    return apply([](stagefile& next) {
+    std::vector<stageobject> taken;
+    const bool switched = apply([&](stagefile& next) {
         auto shown = [&](const char* word) {
             return std::any_of(next.draw.begin(), next.draw.end(),
                                [&](const services::drawstep& d) { return d.name == word; });
@@ -468,7 +469,10 @@ bool stageedit::switchgoal()
         if (next.countdown == 0) {
             // A countdown: no key, no exit, no shield; the distance is shown.
             for (piece p : {piece::key, piece::exit})
-                while (stageobject* o = findkind(next, p)) takeout(next, std::string(o->name));
+                while (stageobject* o = findkind(next, p)) {
+                    taken.push_back(*o);
+                    takeout(next, std::string(o->name));
+                }
             eraseif(next.draw, [](const services::drawstep& d) { return d.name == "shield"; });
             if (!shown("distance")) drawat(next, {"distance", ""});
             next.countdown = 200;
@@ -476,14 +480,22 @@ bool stageedit::switchgoal()
         }
         next.countdown = 0;
         eraseif(next.draw, [](const services::drawstep& d) { return d.name == "distance"; });
+        // Where they stood before the countdown, or whole on the screen near its top.
         for (piece p : {piece::key, piece::exit}) {
-            stageobject o = made(next, p, p == piece::key ? 300 : 560, p == piece::key ? 100 : 50);
+            stageobject o = made(next, p, p == piece::key ? 300 : 500, 50);
+            for (const stageobject& kept : goalobjects)
+                if (kept.kind == p) {
+                    o = kept;
+                    if (services::findobject(next, o.name)) o.name = freename(next, p);
+                }
             next.objects.push_back(o);
             joinorders(next, o);
         }
         if (!shown("shield")) drawat(next, {"shield", ""});
         return true;
     });
+    if (switched && !taken.empty()) goalobjects = taken;
+    return switched;
 }
 
 bool stageedit::changecountdown(int by)

@@ -93,6 +93,33 @@ TEST(StageEdit, OneHeroOneKeyOneExitAndTheRequiredOnesStay)
     EXPECT_EQ(services::stageproblem(e.file()), "");
 }
 
+// O twice (exit, countdown, exit) puts the key and the exit back where they
+// stood; a stage that starts as a countdown gets them whole on the screen.
+TEST(StageEdit, TheGoalSwitchedBackPutsTheKeyAndTheExitWhereTheyWere)
+{
+    stageedit e(startingstage("t"));
+    ASSERT_TRUE(e.moveto("K", 120, 200));
+    ASSERT_TRUE(e.moveto("X", 400, 260));
+    const std::string before = services::writestagefile(e.file());
+    ASSERT_TRUE(e.switchgoal());
+    ASSERT_TRUE(e.switchgoal());
+    EXPECT_EQ(services::writestagefile(e.file()), before);
+
+    stageedit countdown(e.file());
+    ASSERT_TRUE(countdown.switchgoal());
+    stageedit fresh(countdown.file());
+    ASSERT_TRUE(fresh.switchgoal());
+    for (const services::stageobject& o : fresh.file().objects) {
+        if (o.kind != piece::key && o.kind != piece::exit) continue;
+        SCOPED_TRACE(o.name);
+        const int width = 110, height = o.kind == piece::exit ? 100 : 50;  // data/exit.bmp, data/key.bmp
+        EXPECT_GE(o.x, 0);
+        EXPECT_GE(o.y, 0);
+        EXPECT_LE(o.x + width, platform::gamewidth);
+        EXPECT_LE(o.y + height, platform::gameheight);
+    }
+}
+
 TEST(StageEdit, PlacesAreKeptWhereTheReaderTakesThem)
 {
     stageedit e(startingstage("t"));
