@@ -241,7 +241,10 @@ private:
     int armed = -1;  // the piece chosen in the panel, -1 for none
     std::string selected;
     bool snap = false, paneltop = false, panelhidden = false, asking = false, leaving = false;
+    // The last thing done's word, for the stage as it was then: a change since takes it away.
     std::string message;
+    bool trouble = false;  // drawn red: what could not be done
+    int messageversion = -1;
     platform::mousestate before;
     handle held = handle::none;
     int grabx = 0, graby = 0;
@@ -269,6 +272,7 @@ private:
     void nudge(int dx, int dy);
     void select(int by);
     void note(bool done);
+    void say(const std::string& text, bool bad = true);
     bool save();
     void keeppar();
     void playhere(stagehooks hooks = {}, bool again = true);
@@ -318,7 +322,14 @@ const stageobject* editor::hit(int x, int y, handle& h) const
 
 void editor::note(bool done)
 {
-    if (!done) message = edit.problem();
+    if (!done) say(edit.problem());
+}
+
+void editor::say(const std::string& text, bool bad)
+{
+    message = text;
+    trouble = bad;
+    messageversion = edit.version();
 }
 
 void editor::nudge(int dx, int dy)
@@ -410,8 +421,8 @@ void editor::key(int k, bool ctrl)
     if (k >= KEY_1 && k <= KEY_9) armed = armed == k - KEY_1 ? -1 : k - KEY_1;
     if (k == KEY_0) armed = -1;
     if (ctrl) {
-        if (k == KEY_Z && !edit.undo()) message = "nothing to undo";
-        if (k == KEY_Y && !edit.redo()) message = "nothing to redo";
+        if (k == KEY_Z && !edit.undo()) say("nothing to undo");
+        if (k == KEY_Y && !edit.redo()) say("nothing to redo");
         if (k == KEY_S) save();
         return;
     }
@@ -477,12 +488,12 @@ bool editor::save()
     const std::string text = services::writestagefile(edit.file());
     std::string problem;
     if (!services::writewhole(path, text, problem)) {
-        message = "not saved: " + problem;
+        say("not saved: " + problem);
         platform::warn("the stage file " + path + " is not saved: " + problem);
         return false;
     }
     savedtext = text;
-    message = "saved " + fs::path(path).filename().string();
+    say("saved " + fs::path(path).filename().string(), false);
     parkept = false;
     keeppar();
     return true;
@@ -508,7 +519,7 @@ void editor::keeppar()
     services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames, {}};
     if (par.winnable && par.frames <= services::longestroute) par.route = answer->script;  // practice's ghost
     if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
-        message = "the par is not kept: " + problem;
+        say("the par is not kept: " + problem);
         platform::warn(message);
     }
     keptpar = par;
@@ -535,7 +546,7 @@ void editor::playhere(stagehooks hooks, bool again)
             try {
                 runstage(s, hooks);
             } catch (const services::badpicture& bad) {
-                message = "cannot play: " + bad.file + " is " + bad.reason;
+                say("cannot play: " + bad.file + " is " + bad.reason);
                 break;
             }
         } while (again && end == ending::death);
@@ -550,11 +561,11 @@ void editor::showroute()
 {
     const std::optional<routeanswer>& answer = prover.answer();
     if (!answer || answer->verdict != routeverdict::won || prover.version() != edit.version()) {
-        message = "no route to show: C proves the stage first";
+        say("no route to show: C proves the stage first");
         return;
     }
     if (!view.trouble.empty()) {
-        message = "cannot show the route: " + view.trouble;
+        say("cannot show the route: " + view.trouble);
         return;
     }
     const std::vector<std::string> script = answer->script;
@@ -661,10 +672,10 @@ void editor::drawpanel(BITMAP* screen)
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
     textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
     textout_ex(screen, font, stateline().c_str(), 4, top + 46, platform::white(), -1);
-    std::string help = message;
+    std::string help = messageversion == edit.version() ? message : "";
     if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
     if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
-    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing ? platform::white() : red(), -1);
+    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing || !trouble ? platform::white() : red(), -1);
     textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
                top + 72, grey(150), -1);
 }

@@ -437,6 +437,28 @@ TEST_F(Editor, AnyChangeForgetsTheProof)
     EXPECT_FALSE(knownpar(file.string()));
 }
 
+// The strip's message line says what the last thing done did, and no more
+// once a change has been made since.
+TEST_F(Editor, TheStripsMessageGoesWithTheNextChange)
+{
+    const int y = platform::gameheight - panelheight + 58;
+    auto blank = [&](const shot& s) {
+        for (int dy = 0; dy < 8; ++dy)
+            for (int x = 4; x < 400; ++x)
+                if (s.pixel(x, y + dy) != panelcolour()) return false;
+        return true;
+    };
+    shot saved, moved, refused, movedagain;
+    edit(file, joined({ctrl(KEY_S), then([&] { saved = takeshot(); }), tap(KEY_PGDN), tap(KEY_RIGHT),
+                       then([&] { moved = takeshot(); }), tap(KEY_DEL), then([&] { refused = takeshot(); }),
+                       tap(KEY_RIGHT), then([&] { movedagain = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(saved, 4, y, "saved mine.stage"));
+    EXPECT_TRUE(blank(moved));
+    EXPECT_FALSE(blank(refused));
+    EXPECT_TRUE(blank(movedagain));
+}
+
 TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
 {
     writetext(file, services::writestagefile(startingstage("mine")));
