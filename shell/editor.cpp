@@ -139,9 +139,13 @@ struct stageview {
         const framepictures pictures{loaded[s.background]};
         const int life = hero::life;
         hero::life = 5;  // the lives line as the stage starts
-        introframe(s, &pictures);
+        const framereport drawn = introframe(s, &pictures);
         hero::life = life;
         blit(platform::screenbitmap(), picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+        // A fading spike off in the first frame is shown half-transparent, so it can be seen and taken.
+        set_trans_blender(0, 0, 0, 128);
+        for (std::size_t i = 0; i < s.spikes.size() && i < drawn.spikes.size(); ++i)
+            if (!drawn.spikes[i]) draw_trans_sprite(picture, s.spikes[i]->pic, s.spikes[i]->x, s.spikes[i]->y);
     }
 };
 

@@ -459,6 +459,30 @@ TEST_F(Editor, TheStripsMessageGoesWithTheNextChange)
     EXPECT_TRUE(blank(movedagain));
 }
 
+// A fading spike off in the stage's first frame (phase 0) is still shown,
+// half-transparent, where it stands.
+TEST_F(Editor, AFadingSpikeOffAtTheStartIsShown)
+{
+    stageedit made(startingstage("mine"));
+    writetext(file, services::writestagefile(made.file()));
+    shot without, with;
+    // The second look's shot: the pointer drawn where the first put it.
+    edit(file, joined({then({}), then([&] { without = takeshot(); }), tap(KEY_ESC)}));
+    const std::string d = made.place(piece::fadingspike, 100, 150);
+    ASSERT_EQ(services::findobject(made.file(), d)->phase, 0);
+    writetext(file, services::writestagefile(made.file()));
+    edit(file, joined({then({}), then([&] { with = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    int changed = 0, outside = 0;
+    for (int y = 0; y < platform::gameheight - panelheight; ++y)
+        for (int x = 0; x < platform::gamewidth; ++x) {
+            const bool inside = x >= 100 && x < 210 && y >= 150 && y < 200;  // data/fadespike.bmp, 110 by 50
+            (inside ? changed : outside) += with.pixel(x, y) != without.pixel(x, y);
+        }
+    EXPECT_GT(changed, 300);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
 {
     writetext(file, services::writestagefile(startingstage("mine")));
