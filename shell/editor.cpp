@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -37,6 +38,25 @@ using services::stageobject;
 constexpr int gridstep = 8;
 
 int grey(int level) { return makecol(level, level, level); }
+
+// The text in lines of at most `width` characters, broken between words (a
+// word longer than a line is cut).
+std::vector<std::string> wrapwords(const std::string& text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        for (; word.size() > width; word.erase(0, width)) lines.push_back(word.substr(0, width));
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 int yellow() { return makecol(255, 220, 0); }
 int red() { return makecol(255, 60, 60); }
 
@@ -776,9 +796,11 @@ void showtrouble(const std::string& text)
     BITMAP* screen = platform::screenbitmap();
     clear_to_color(screen, platform::black());
     textout_centre_ex(screen, font, "THE STAGE CANNOT BE EDITED", platform::gamewidth / 2, 140, platform::white(), -1);
-    std::size_t at = 0;
-    for (int y = 180; at < text.size(); y += 12, at += 76)
-        textout_ex(screen, font, text.substr(at, 76).c_str(), 16, y, platform::white(), -1);
+    int y = 180;
+    for (const std::string& line : wrapwords(text, 76)) {
+        textout_ex(screen, font, line.c_str(), 16, y, platform::white(), -1);
+        y += 12;
+    }
     textout_centre_ex(screen, font, "ENTER OR ESC: BACK", platform::gamewidth / 2, 400, makecol(150, 150, 150), -1);
     presses back({KEY_ENTER, KEY_ESC});
     for (;;) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace evneb {
@@ -603,6 +604,24 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
         EXPECT_TRUE(showstext(seen, platform::gamewidth / 2 - 13 * 8, 140, "THE STAGE CANNOT BE EDITED"));
         EXPECT_EQ(readtext(file), bad.text);
     }
+}
+
+// The reason is broken between words, 76 characters at most to a line.
+TEST_F(Editor, TheReasonAFileCannotBeEditedIsWrappedBetweenWords)
+{
+    writetext(file, withline("spike S9 700 10 spike"));
+    shot seen;
+    edit(file, joined({then([&] { seen = takeshot(); }), tap(KEY_ENTER)}));
+    ASSERT_EQ(headless::warnings().size(), 1u);
+    std::vector<std::string> lines{""};
+    std::istringstream words(headless::warnings()[0]);
+    for (std::string word; words >> word;) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > 76) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(showstext(seen, 16, 180 + 12 * static_cast<int>(i), lines[i])) << lines[i];
 }
 
 TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
