@@ -44,10 +44,7 @@ void reportrecording(const services::badrecording& bad)
 
 void reportstagefile(const services::badstagefile& bad)
 {
-    std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
-    std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
-    std::fprintf(stderr, "EV & NEB: stage file %s%s%s: %s\n", bad.file.c_str(), where.c_str(), word.c_str(),
-                 bad.what.c_str());
+    std::fprintf(stderr, "EV & NEB: %s\n", services::faultline(bad).c_str());
 }
 
 // The stage file a game of one stage plays ("" for the campaign), as a whole
@@ -155,6 +152,10 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));
             folders.push_back(std::filesystem::path(stage.path).parent_path().string());
+            // Its pictures are the file's own: a fault names the line that names them.
+            std::string text, why;
+            services::readbytes(stage.path, 1 << 20, text, why);
+            if (auto bad = picturefault(stages.back(), text, stage.path, folders.back())) throw *bad;
         }
     } catch (const services::badstagefile& bad) {
         reportstagefile(bad);

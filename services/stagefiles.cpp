@@ -472,6 +472,13 @@ std::string header(piece kind)
 
 }  // namespace
 
+std::string faultline(const badstagefile& bad)
+{
+    const std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+    const std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+    return "stage file " + bad.file + where + word + ": " + bad.what;
+}
+
 const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
 
 const stageobject* findobject(const stagefile& s, const std::string& name)

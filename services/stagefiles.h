@@ -23,6 +23,10 @@ struct badstagefile {
     std::string what;
 };
 
+// The fault in a sentence: "stage file FILE, line N, at 'WORD': WHAT" (the
+// line and the word left out when there are none).
+std::string faultline(const badstagefile& bad);
+
 // The kinds of object a stage is made of.
 enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };
 // "hero", "patroller", ...: the word that starts an object's line.

@@ -140,11 +140,16 @@ struct stageview {
     {
         trouble.clear();
         stage s = buildstage(file, folder);
-        std::vector<std::string> paths = {s.background};
-        for (const auto& [field, path] : s.pictures) paths.push_back(path);
-        for (const std::string& path : paths) {
+        std::vector<std::string> names = {file.background};
+        for (const stageobject& o : file.objects)
+            if (!o.picture.empty()) names.push_back(o.picture);
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            const std::string path = stagepicture(name, folder);
+            paths.push_back(path);
             if (!problems.count(path)) problems[path] = services::pictureproblem(path);
-            if (!problems[path].empty()) trouble = path + ": " + problems[path];
+            if (!problems[path].empty() && trouble.empty())
+                trouble = "'" + name + "': " + picturetrouble(name, folder, problems[path]);
         }
         if (!trouble.empty()) {
             clear_to_color(picture, platform::black());
@@ -723,9 +728,14 @@ void editor::draw()
     BITMAP* screen = platform::screenbitmap();
     blit(view.picture, screen, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
     drawmarks(screen);
-    if (!view.trouble.empty())
-        textout_ex(screen, font, ("NOT DRAWN: " + view.trouble).c_str(), 4, paneltop && !panelhidden ? 470 : 4, red(),
-                   platform::black());
+    if (!view.trouble.empty()) {
+        const std::vector<std::string> lines = wrapwords("NOT DRAWN: " + view.trouble, 79);
+        int y = paneltop && !panelhidden ? platform::gameheight - 10 * static_cast<int>(lines.size()) : 4;
+        for (const std::string& line : lines) {
+            textout_ex(screen, font, line.c_str(), 4, y, red(), platform::black());
+            y += 10;
+        }
+    }
     if (!panelhidden) drawpanel(screen);
     drawpointer(screen, before.x, before.y);
 }

@@ -166,7 +166,7 @@ void mystages()
                 try {
                     if (practicechoice(chosenstage.path, which, problem)) practise(which);
                 } catch (const services::badstagefile& bad) {
-                    platform::warn("the stage file " + bad.file + " cannot be played: " + bad.what);
+                    platform::warn("it cannot be played: " + services::faultline(bad));
                 }
                 platform::playmusic(platform::music::menu);
             } else if (k == KEY_E) {

@@ -148,6 +148,12 @@ void practise(const practicestage& which)
     practiceguard guard(which.number ? "" : which.path, which.number ? "" : which.key);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
+    if (!which.number) {
+        // A picture of its own that cannot be drawn is the file's fault, named by its line.
+        std::string text, why;
+        services::readbytes(which.path, 1 << 20, text, why);
+        if (auto bad = picturefault(file, text, which.path, folder)) throw *bad;
+    }
     const std::optional<services::stagepar> known = knownpar(which.path);
     const int par = known && known->winnable ? known->frames : 0;
     const services::bests kept = services::loadbests();
@@ -255,7 +261,7 @@ void practicemenu()
             try {
                 practise(stages[static_cast<std::size_t>(chosen)]);
             } catch (const services::badstagefile& bad) {
-                platform::warn("the stage file " + bad.file + " cannot be practised: " + bad.what);
+                platform::warn("it cannot be practised: " + services::faultline(bad));
             }
             bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen].key);
             watch = presses({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});

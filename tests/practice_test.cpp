@@ -363,6 +363,27 @@ TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
     EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
 }
 
+TEST_F(Practice, AStageFileWhosePictureCannotBeDrawnIsRefusedByItsLine)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path file = folder / "stages" / "beams.stage";
+    std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    text.replace(text.find("background   warehouse"), 22, "background   nosuch");
+    writetext(file, text);
+    practicestage p;
+    std::string problem;
+    ASSERT_TRUE(practicechoice(file.string(), p, problem)) << problem;
+    try {
+        practise(p);
+        ADD_FAILURE() << "it was practised";
+    } catch (const services::badstagefile& bad) {
+        EXPECT_EQ(bad.line, 9);
+        EXPECT_EQ(bad.word, "nosuch");
+        EXPECT_NE(bad.what.find("neither beside the stage file"), std::string::npos) << bad.what;
+    }
+    EXPECT_EQ(services::livepictures(), 0);
+}
+
 // ---------------------------------------------------------------- the file
 
 TEST(Bests, ReadBackAsWritten)

@@ -395,6 +395,41 @@ TEST_F(StageFileProgram, ABrokenStageOfThePlayersOwnStopsTheProgramBeforeAnyWind
     EXPECT_EQ(services::livepictures(), 0);
 }
 
+// A picture a stage file names that cannot be drawn is a fault of the file:
+// its line and word, and where it was looked for, beside the file first.
+TEST_F(StageFileProgram, APictureThatCannotBeDrawnNamesItsLineAndWhereItWasLookedFor)
+{
+    scratchfolder folder;
+    const fs::path file = folder / "mine.stage";
+    const std::string data = services::datafolder();
+    struct row {
+        int line;            // from 1, replaced
+        const char* text;    // the line
+        const char* beside;  // a file of that name put beside the stage, its text ("" for none)
+        std::string said;    // after "line N, at 'WORD': "
+    };
+    const row rows[] = {
+        {8, "background   nosuch", "",
+         "at 'nosuch': the picture nosuch.bmp is neither beside the stage file (in " + folder.path().string() +
+             ") nor in the data folder (" + data + ")"},
+        {16, "hero         H         10   350  mine", "not a picture",
+         "at 'mine': the picture " + (folder / "mine.bmp").string() + " beside the stage file is not a BMP picture"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        folder.clear();
+        std::vector<std::string> lines = linesof(stagetext(1));
+        lines.at(static_cast<std::size_t>(r.line - 1)) = r.text;
+        writetext(file, joined(lines));
+        if (*r.beside) writetext(folder / "mine.bmp", r.beside);
+        std::string message;
+        EXPECT_EQ(rununtilwindow({"--stage", file.string()}, message), 1) << "the program went on";
+        EXPECT_EQ(message,
+                  "EV & NEB: stage file " + file.string() + ", line " + std::to_string(r.line) + ", " + r.said + "\n");
+        EXPECT_FALSE(headless::windowopened());
+    }
+}
+
 // The stage of the tests' own, played with --stage: its winning script,
 // a death and then a win, and the state golden the replay tool checks
 // (tests/golden.sh).
