@@ -190,6 +190,9 @@ std::string bestspath() { return playerfolder().empty() ? "" : playerfolder() + 
 
 bests loadbests()
 {
+    // No bests yet: nothing to read, and nothing made in the player's folder (no lock file either).
+    std::error_code error;
+    if (bestspath().empty() || !fs::exists(fs::symlink_status(bestspath(), error))) return {};
     playerlock lock("bests.lock");
     bool usable = false;
     return readlocked(usable);

@@ -4,6 +4,7 @@
 // timer overlay drawn over the frame only when it is shown.
 #include "shell/practice.h"
 #include "platform/headless.h"
+#include "program.h"
 #include "services/bests.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
@@ -404,6 +405,19 @@ TEST(Bests, ReadBackAsWritten)
 
 // Each damaged file is named with what is wrong, put aside with one warning,
 // never written over; new bests start beside it.
+// Verifying a campaign reads the bests for its timer: with none kept, the
+// player's folder is left as it was, without even a lock file in it.
+TEST_F(Practice, VerifyingACampaignLeavesThePlayersFolderAlone)
+{
+    testing::internal::CaptureStdout();
+    const int status = runprogram({"--verify", services::datafolder() + "/demo.rec"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(services::loadbests().stages.empty());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(Practice, DamagedBestsAreSetAsideWithOneWarning)
 {
     struct damaged {
