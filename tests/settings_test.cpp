@@ -4,9 +4,11 @@
 #include "program.h"
 #include "tests/support.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -218,6 +220,30 @@ TEST_F(Settings, StartingSpeedComesFromTheCommandLineOrTheFile)
         EXPECT_EQ(header, "evneb-recording 1 game 1.1 speed " + std::to_string(r.speed)) << r.file;
         EXPECT_NE(warning().find(r.warned), std::string::npos) << r.file;
     }
+}
+
+// The file is written beside itself and renamed into place: a write that
+// fails half-way (here the largest file the process may write is 16 bytes)
+// leaves the file as it was, and nothing beside it.
+TEST_F(Settings, AWriteThatFailsHalfWayLeavesTheFileAsItWas)
+{
+    const std::string before = "# my settings, with a comment longer than sixteen bytes\n[window]\nscale = 2\n";
+    write(before);
+    services::loadsettings();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    services::savesetting("window", "fullscreen", "yes");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_EQ(read(), before);
+    EXPECT_NE(warning().find("was not changed"), std::string::npos);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) entries += entry.exists();
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(Settings, UnwritableFolderWarnsOnce)
