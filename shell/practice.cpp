@@ -110,19 +110,33 @@ int stagepar(const std::string& path)
     return par && par->winnable ? par->frames : 0;
 }
 
+namespace {
+
+// The *.stage files of a folder, by name.
+std::vector<std::string> stagefilesin(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".stage" && it->is_regular_file(error)) found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
 std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
         all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n)});
+    std::vector<std::string> files = stagefilesin(services::datafolder() + "/stages/extra");
     const std::string folder = services::playerfolder();
-    if (folder.empty()) return all;
-    std::vector<std::string> own;
-    std::error_code error;
-    for (fs::directory_iterator it(folder + "/stages", error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".stage" && it->is_regular_file(error)) own.push_back(it->path().string());
-    std::sort(own.begin(), own.end());
-    for (const std::string& path : own)
+    if (!folder.empty()) {
+        const std::vector<std::string> own = stagefilesin(folder + "/stages");
+        files.insert(files.end(), own.begin(), own.end());
+    }
+    for (const std::string& path : files)
         all.push_back({0, path, upper(fs::path(path).stem().string()), services::filehash(path)});
     return all;
 }

@@ -37,8 +37,9 @@ struct practicestage {
     std::string key;    // its key among the bests: the number, or the file's content hash
 };
 
-// The four stages of the campaign, then the player's own: the *.stage files
-// in the stages/ folder of the player's data folder, by name.
+// The four stages of the campaign, the game's example stages (the *.stage
+// files of data/stages/extra/, by name), then the player's own: the *.stage
+// files in the stages/ folder of the player's data folder, by name.
 std::vector<practicestage> practicestages();
 // A stage named on the command line: 1 to 4, or a stage file. False with why
 // in `problem`.

@@ -122,8 +122,9 @@ std::string hexhash(std::uint64_t hash);
 
 std::string tojson(const snapshot& s);
 
-// True when every pixel that the font sets for `text` at (x, y) is white on
-// the bitmap; with `opaque`, also every other pixel of the text's box is black.
-bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque = false);
+// True when every pixel that the font sets for `text` at (x, y) is white
+// (or `colour`, when it is given) on the bitmap; with `opaque`, also every
+// other pixel of the text's box is black.
+bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque = false, int colour = -1);
 
 }  // namespace evneb

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -348,20 +349,54 @@ TEST_F(Practice, F10SwitchesTheTimerAndTheSettingsFileKeepsIt)
     EXPECT_NE(readtext(settings).find("timer = no"), std::string::npos) << readtext(settings);
 }
 
-TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
+TEST_F(Practice, TheCampaignTheExamplesAndThePlayersOwnStagesAreOffered)
 {
     fs::create_directories(folder / "stages");
-    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", folder / "stages" / "beams.stage");
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", folder / "stages" / "mine.stage");
     std::ofstream(folder / "stages" / "notes.txt") << "not a stage";
     const std::vector<practicestage> all = practicestages();
-    ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[0].title, "STAGE 1");
-    EXPECT_EQ(all[4].title, "BEAMS");
-    EXPECT_EQ(all[4].key, services::filehash((folder / "stages" / "beams.stage").string()));
+    std::vector<std::string> titles;
+    for (const practicestage& p : all) titles.push_back(p.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"STAGE 1", "STAGE 2", "STAGE 3", "STAGE 4", "BEAMS", "SPARKS", "SWARM",
+                                                "MINE"}));
+    EXPECT_EQ(all[5].path, services::datafolder() + "/stages/extra/sparks.stage");
+    EXPECT_EQ(all[7].key, services::filehash((folder / "stages" / "mine.stage").string()));
     practicestage p;
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
     EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
+}
+
+// The list: each stage with its par and the player's best, and the two lines
+// that say what the keys do, here and in practice.
+TEST_F(Practice, TheListShowsEachStageItsParItsBestAndTheKeys)
+{
+    writebests("evneb-bests 1\nstage 2 60 -\n");
+    shot shown;
+    shootat(100, shown);
+    headless::press(KEY_ESC, 200, 260);
+    practicemenu();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * 8, 40, "PRACTICE"));
+    const struct {
+        const char* title;
+        const char* par;
+        const char* best;
+    } rows[] = {{"STAGE 1", "47", "-"}, {"STAGE 2", "49", "60"}, {"STAGE 3", "76", "-"}, {"STAGE 4", "201", "-"},
+                {"BEAMS", "49", "-"},   {"SPARKS", "53", "-"},   {"SWARM", "151", "-"}};
+    int y = 100;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        EXPECT_TRUE(showstext(shown, 120, y, r.title));
+        EXPECT_TRUE(showstext(shown, 420 - 8 * static_cast<int>(std::strlen(r.par)), y, r.par));
+        EXPECT_TRUE(showstext(shown, 520 - 8 * static_cast<int>(std::strlen(r.best)), y, r.best));
+        y += 12;
+    }
+    const std::string keys = "UP, DOWN choose - ENTER practise - ESC back";
+    const std::string inpractice = "In practice: R starts again, G a ghost, F10 the timer, ESC then Y back here";
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * static_cast<int>(keys.size()), 440, keys));
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * static_cast<int>(inpractice.size()), 456, inpractice,
+                          false, makecol(150, 150, 150)));
 }
 
 TEST_F(Practice, AStageFileWhosePictureCannotBeDrawnIsRefusedByItsLine)
