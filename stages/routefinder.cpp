@@ -516,6 +516,16 @@ public:
         return i < 0 ? 0 : frames[i];
     }
 
+    // Every place the search had the hero stand, once each.
+    std::vector<std::pair<int, int>> places() const
+    {
+        std::vector<std::pair<int, int>> all;
+        for (std::size_t i = 0; i < known.size(); ++i) all.emplace_back(known[i][0], known[i][1]);
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }
+
 private:
     statetable known;
     std::vector<int> frames;
@@ -811,6 +821,7 @@ void solve(const services::stagefile& file, budget& b, routeanswer& a)
             a.proof =
                 "the hero cannot reach the exit with the key from where it starts, whatever is pressed, even "
                 "with every enemy and hazard taken away: every place it can reach was searched";
+            a.reached = anytime.places();
             return;
         }
         a.nowinwithin = fewest - 1;

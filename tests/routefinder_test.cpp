@@ -10,6 +10,7 @@
 #include "stages/stages.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -129,6 +130,34 @@ TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
         EXPECT_NE(a.proof.find(c.proof), std::string::npos) << c.named << ": " << a.proof;
         EXPECT_TRUE(a.script.empty()) << c.named;
     }
+}
+
+// When the hero alone cannot reach the exit with the key, the answer holds
+// every place the hero can stand: its start and the floor it walks, and
+// none up by the key 200 pixels overhead. Other proofs hold none.
+TEST_F(RouteFinder, AStageTheHeroAloneCannotWinNamesThePlacesItReaches)
+{
+    const routeanswer a = findroute(
+        services::readstagefile(smallstage("floor F2 2 400 200 warehousefloor\nkey K 400 200 key\nexit X 40 350 exit\n"
+                                           "holdlist F1 F2\nholdchain F1 F2\nlethal fall\ndraw F1 F2 K X H lives\n"),
+                                "key out of reach"));
+    ASSERT_EQ(a.verdict, routeverdict::cannot) << a.proof;
+    ASSERT_FALSE(a.reached.empty());
+    const auto has = [&](int x, int y) {
+        return std::find(a.reached.begin(), a.reached.end(), std::make_pair(x, y)) != a.reached.end();
+    };
+    EXPECT_TRUE(has(20, 400));   // the start
+    EXPECT_TRUE(has(500, 400));  // along the floor
+    EXPECT_TRUE(std::is_sorted(a.reached.begin(), a.reached.end()));
+    EXPECT_EQ(std::adjacent_find(a.reached.begin(), a.reached.end()), a.reached.end());
+    for (const auto& [x, y] : a.reached) EXPECT_GT(y, 250) << x << "," << y;
+
+    const routeanswer spiked = findroute(
+        services::readstagefile(smallstage("spike T1 300 400 spike\nkey K 300 400 key\nexit X 500 350 exit\n"
+                                           "holdlist F1\nholdchain F1\nlethal T1 fall\ndraw F1 K X T1 H lives\n"),
+                                "spike on the key"));
+    EXPECT_EQ(spiked.verdict, routeverdict::cannot);
+    EXPECT_TRUE(spiked.reached.empty());
 }
 
 TEST_F(RouteFinder, IsUndecidedPastItsTime)
