@@ -308,6 +308,7 @@ private:
     void showroute();
 
     void draw();
+    const routeanswer* proven();  // the proof's answer for the stage as it is, or null
     void drawmarks(BITMAP* screen);
     void drawpanel(BITMAP* screen);
     void drawpointer(BITMAP* screen, int x, int y);
@@ -652,6 +653,7 @@ std::string editor::stateline()
     } else if (answer && prover.version() == edit.version()) {
         line += " - " + verdictline(*answer);
         if (answer->verdict == routeverdict::won) line += " (PAR " + std::to_string(answer->frames) + ", W SHOWS)";
+        if (!answer->reached.empty()) line += " - GREEN: WHERE THE HERO CAN GET TO";
     } else if (keptpar && edit.version() == 0) {
         line += keptpar->winnable ? " - PAR " + std::to_string(keptpar->frames) + " (KEPT)" : " - CANNOT BE WON (KEPT)";
     } else {
@@ -660,8 +662,18 @@ std::string editor::stateline()
     return line + (snap ? " - GRID ON" : "");
 }
 
+const routeanswer* editor::proven()
+{
+    const std::optional<routeanswer>& answer = prover.answer();
+    return answer && prover.version() == edit.version() ? &*answer : nullptr;
+}
+
 void editor::drawmarks(BITMAP* screen)
 {
+    // A stage that cannot be won: every place the hero alone can get to, a dot at its centre.
+    if (const routeanswer* answer = proven())
+        for (const auto& [x, y] : answer->reached)
+            rectfill(screen, x + 54, y + 34, x + 56, y + 36, makecol(40, 220, 40));
     for (const stageobject& o : edit.file().objects) {
         if (o.kind == piece::laser) {
             // Every beam is marked, whether its cycle has it on or off.
@@ -704,6 +716,17 @@ void editor::drawpanel(BITMAP* screen)
     std::string help = messageversion == edit.version() ? message : "";
     if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
     if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
+    const routeanswer* answer = proven();
+    if (help.empty() && answer && answer->verdict != routeverdict::won && !answer->proof.empty()) {
+        // Why it cannot be won (or is undecided), over the message's line and the keys'.
+        int y = top + 58;
+        for (const std::string& line : wrapwords("WHY: " + answer->proof, 79)) {
+            if (y > top + panelheight - 9) break;
+            textout_ex(screen, font, line.c_str(), 4, y, platform::white(), -1);
+            y += 10;
+        }
+        return;
+    }
     textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing || !trouble ? platform::white() : red(), -1);
     textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
                top + 72, grey(150), -1);

@@ -421,6 +421,42 @@ TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
     EXPECT_EQ(kept->hash, services::filehash(file.string()));
 }
 
+// C on a stage whose exit is cut off: the strip says it cannot be won and
+// why, and a green dot marks the centre of every place the hero can get to.
+TEST_F(Editor, AStageThatCannotBeWonShowsWhyAndWhereTheHeroCanGetTo)
+{
+    stageedit made(startingstage("mine"));
+    ASSERT_TRUE(made.settiles("F1", 6));
+    ASSERT_TRUE(made.moveto("K", 150, 400));
+    ASSERT_TRUE(made.moveto("X", 500, 50));  // up in the air, over nothing
+    writetext(file, services::writestagefile(made.file()));
+    const fs::path par = services::parpath(file.string());
+    shot proven;
+    edit(file, joined({tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    const routeanswer answer = findroute(made.file());
+    ASSERT_EQ(answer.verdict, routeverdict::cannot);
+    const int top = platform::gameheight - panelheight;
+    EXPECT_TRUE(showstext(proven, 4, top + 46, "SAVED - cannot be won - GREEN: WHERE THE HERO CAN GET TO"));
+    EXPECT_TRUE(showstext(proven, 4, top + 58,
+                          "WHY: the hero cannot reach the exit with the key from where it starts, whatever"));
+    EXPECT_TRUE(
+        showstext(proven, 4, top + 68, "is pressed, even with every enemy and hazard taken away: every place it can"));
+    EXPECT_TRUE(showstext(proven, 4, top + 78, "reach was searched"));
+    const int green = makecol(40, 220, 40);
+    int marked = 0;
+    for (const auto& [x, y] : answer.reached) {
+        const int cx = x + 55, cy = y + 35;
+        if (cy >= top || std::abs(cx - 320) < 8) continue;  // under the strip, or the pointer
+        EXPECT_EQ(proven.pixel(cx, cy), green) << x << "," << y;
+        ++marked;
+    }
+    EXPECT_GT(marked, 10);
+    // Nothing reaches the exit, so nothing is marked there.
+    for (int y = 50; y < 150; ++y)
+        for (int x = 500; x < 610; ++x) ASSERT_NE(proven.pixel(x, y), green) << x << "," << y;
+}
+
 TEST_F(Editor, AnyChangeForgetsTheProof)
 {
     const fs::path par = services::parpath(file.string());
