@@ -124,7 +124,8 @@ std::vector<std::string> picturesinuse(const std::vector<services::stagefile>& s
     for (const char* picture : gamepictures) add(picture);
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const services::stagefile& s = stages[i];
-        for (const std::string& name : {s.background, s.stagecard, s.levelcard}) add(stagepicture(name, folders[i]));
+        for (const std::string& name : {s.background, s.stagecard, s.levelcard})
+            if (!name.empty()) add(stagepicture(name, folders[i]));
         for (const services::stageobject& o : s.objects)
             if (!o.picture.empty()) add(stagepicture(o.picture, folders[i]));
     }

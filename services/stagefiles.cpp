@@ -365,7 +365,7 @@ struct reader {
     // What the stage needs as a whole: every setting, a hero, and the goal's objects.
     void finish()
     {
-        for (const char* key : {"number", "title", "cards", "background", "music", "lives", "goal"})
+        for (const char* key : {"number", "title", "background", "music", "lives", "goal"})
             if (!seen.count(key)) badat(0, key, std::string("the stage has no '") + key + "' line");
         const stageobject *hero = nullptr, *key = nullptr, *exit = nullptr;
         for (const stageobject& o : s.objects) {
@@ -578,7 +578,7 @@ std::string writestagefile(const stagefile& s)
     };
     setting("number", std::to_string(s.number));
     setting("title", s.title);
-    setting("cards", s.stagecard + " " + s.levelcard);
+    if (!s.stagecard.empty()) setting("cards", s.stagecard + " " + s.levelcard);
     setting("background", s.background);
     setting("music", s.music);
     setting("lives", s.lives);

@@ -65,7 +65,7 @@ struct stagefile {
     std::vector<std::string> about;  // the comment lines at the top, without their "# "
     int number = 1;                  // its place in the campaign, 1 to 4
     std::string title;
-    std::string stagecard, levelcard;  // the title cards of its intro
+    std::string stagecard, levelcard;  // the title cards of its intro; "" for none: the title is shown
     std::string background;
     std::string music;                 // the loop: menu, story, warehouse, cave, lowercave, safe or none
     std::string lives;                 // the name before "LIVES LEFT"

@@ -217,21 +217,22 @@ private:
 // The editor's keys, Ctrl last.
 keyset editorkeys()
 {
-    return keyset(
-        {KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,    KEY_8,        KEY_9,       KEY_0,
-         KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,    KEY_G,        KEY_Z,       KEY_Y,
-         KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP, KEY_B,        KEY_F,       KEY_U,
-         KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_R,    KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL},
-        2);
+    return keyset({KEY_1, KEY_2,    KEY_3,     KEY_4,   KEY_5,        KEY_6,       KEY_7,   KEY_8,    KEY_9,
+                   KEY_0, KEY_LEFT, KEY_RIGHT, KEY_UP,  KEY_DOWN,     KEY_DEL,     KEY_TAB, KEY_H,    KEY_G,
+                   KEY_Z, KEY_Y,    KEY_S,     KEY_D,   KEY_EQUALS,   KEY_MINUS,   KEY_K,   KEY_PGDN, KEY_PGUP,
+                   KEY_B, KEY_F,    KEY_U,     KEY_O,   KEY_T,        KEY_C,       KEY_W,   KEY_N,    KEY_R,
+                   KEY_A, KEY_I,    KEY_L,     KEY_ESC, KEY_LCONTROL, KEY_RCONTROL},
+                  2);
 }
 
-// The keys that type a title, Shift last.
+// The keys that type a text, Shift last.
 keyset typingkeys()
 {
     std::vector<int> keys;
     for (int k = KEY_A; k <= KEY_Z; ++k) keys.push_back(k);
     for (int k = KEY_0; k <= KEY_9; ++k) keys.push_back(k);
-    for (int k : {KEY_SPACE, KEY_MINUS, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT}) keys.push_back(k);
+    for (int k : {KEY_SPACE, KEY_MINUS, KEY_STOP, KEY_COMMA, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT})
+        keys.push_back(k);
     return keyset(keys, 2);
 }
 
@@ -242,7 +243,32 @@ char typed(int k, bool shift)
     if (k >= KEY_0 && k <= KEY_9) return static_cast<char>('0' + (k - KEY_0));
     if (k == KEY_SPACE) return ' ';
     if (k == KEY_MINUS) return shift ? '_' : '-';
+    if (k == KEY_STOP) return '.';
+    if (k == KEY_COMMA) return ',';
     return 0;
+}
+
+// The texts of a stage the editor types: R its title, I its intro line, L
+// the name on its lives line.
+enum class textfield { title, intro, lives };
+struct textrule {
+    const char* label;
+    std::size_t longest;
+    bool capitals;  // letters only, as capitals
+};
+textrule ruleof(textfield f)
+{
+    switch (f) {
+    case textfield::title: return {"TITLE", 40, false};
+    case textfield::intro: return {"INTRO LINE", 58, false};
+    default: return {"LIVES' NAME", 8, true};
+    }
+}
+
+std::string trimmed(const std::string& text)
+{
+    const std::size_t from = text.find_first_not_of(' ');
+    return from == std::string::npos ? "" : text.substr(from, text.find_last_not_of(' ') + 1 - from);
 }
 
 class editor {
@@ -278,8 +304,9 @@ private:
     handle held = handle::none;
     int grabx = 0, graby = 0;
     std::unique_ptr<keyset> keys;
-    std::unique_ptr<keyset> typing;  // while the title is typed
-    std::string title;               // the title as typed so far
+    std::unique_ptr<keyset> typing;  // while a text is typed
+    textfield field = textfield::title;
+    std::string text;  // the text as typed so far
 
     bool saved() const { return !savedtext.empty() && savedtext == services::writestagefile(edit.file()); }
     int paneltopy() const { return paneltop ? 0 : platform::gameheight - panelheight; }
@@ -296,6 +323,7 @@ private:
 
     void look();
     void type();
+    void starttyping(textfield f, const std::string& now);
     void mouse(const platform::mousestate& m);
     void key(int k, bool ctrl);
     void nudge(int dx, int dy);
@@ -498,11 +526,10 @@ void editor::key(int k, bool ctrl)
         message.clear();  // the state line follows the proof
         break;
     case KEY_W: showroute(); break;
-    case KEY_R:
-        title = edit.file().title;
-        typing = std::make_unique<keyset>(typingkeys());
-        platform::typing(true);
-        break;
+    case KEY_R: starttyping(textfield::title, edit.file().title); break;
+    case KEY_I: starttyping(textfield::intro, edit.file().introline); break;
+    case KEY_L: starttyping(textfield::lives, edit.file().lives); break;
+    case KEY_A: note(edit.nextcards()); break;
     case KEY_ESC:
         if (saved())
             leaving = true;
@@ -707,19 +734,24 @@ void editor::drawpanel(BITMAP* screen)
         textout_ex(screen, font, label.c_str(), left + 5, top + 6, platform::white(), -1);
     }
     const stagefile& f = edit.file();
-    const std::string settings = "\"" + f.title.substr(0, 16) + "\" B:" + f.background + " F:" + floorpicture(f) +
-                                 " U:" + f.music +
-                                 " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
+    // The stage's words (R, A, L, I), then its look and goal (B, F, U, O).
+    std::string words = "R:\"" + f.title.substr(0, 24) +
+                        "\" A:" + (f.stagecard.empty() ? "NO CARDS" : "CARDS " + f.stagecard + " " + f.levelcard) +
+                        " L:" + f.lives + " I:" + (f.introline.empty() ? "NO INTRO LINE" : "\"" + f.introline + "\"");
+    if (words.size() > 79) words = words.substr(0, 76) + "...";
+    const std::string look = "B:" + f.background + " F:" + floorpicture(f) + " U:" + f.music +
+                             " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
-    textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
-    textout_ex(screen, font, stateline().c_str(), 4, top + 46, platform::white(), -1);
+    textout_ex(screen, font, words.c_str(), 4, top + 34, platform::white(), -1);
+    textout_ex(screen, font, look.c_str(), 4, top + 46, platform::white(), -1);
+    textout_ex(screen, font, stateline().c_str(), 4, top + 58, platform::white(), -1);
     std::string help = messageversion == edit.version() ? message : "";
     if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
-    if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
+    if (typing) help = std::string(ruleof(field).label) + ": " + text + "_  (ENTER KEEPS IT, ESC DOES NOT)";
     const routeanswer* answer = proven();
     if (help.empty() && answer && answer->verdict != routeverdict::won && !answer->proof.empty()) {
         // Why it cannot be won (or is undecided), over the message's line and the keys'.
-        int y = top + 58;
+        int y = top + 70;
         for (const std::string& line : wrapwords("WHY: " + answer->proof, 79)) {
             if (y > top + panelheight - 9) break;
             textout_ex(screen, font, line.c_str(), 4, y, platform::white(), -1);
@@ -727,9 +759,9 @@ void editor::drawpanel(BITMAP* screen)
         }
         return;
     }
-    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing || !trouble ? platform::white() : red(), -1);
-    textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
-               top + 72, grey(150), -1);
+    textout_ex(screen, font, help.c_str(), 4, top + 70, asking || typing || !trouble ? platform::white() : red(), -1);
+    textout_ex(screen, font, "T PLAY C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC LEAVE", 4, top + 84,
+               grey(150), -1);
 }
 
 void editor::drawpointer(BITMAP* screen, int x, int y)
@@ -763,14 +795,30 @@ void editor::draw()
     drawpointer(screen, before.x, before.y);
 }
 
-// R: the title typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
+void editor::starttyping(textfield f, const std::string& now)
+{
+    field = f;
+    text = now;
+    typing = std::make_unique<keyset>(typingkeys());
+    platform::typing(true);
+}
+
+// R, I, L: a text typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
 void editor::type()
 {
     bool shift = false;
+    const textrule rule = ruleof(field);
     for (int k : typing->look(shift)) {
-        if (char c = typed(k, shift); c && title.size() < 40) title += c;
-        if (k == KEY_BACKSPACE && !title.empty()) title.pop_back();
-        if (k == KEY_ENTER) note(edit.retitle(title));
+        char c = typed(k, shift || rule.capitals);
+        if (rule.capitals && !(c >= 'A' && c <= 'Z')) c = 0;
+        if (c && text.size() < rule.longest) text += c;
+        if (k == KEY_BACKSPACE && !text.empty()) text.pop_back();
+        if (k == KEY_ENTER) {
+            const std::string kept = trimmed(text);
+            note(field == textfield::title   ? edit.retitle(kept)
+                 : field == textfield::intro ? edit.setintro(kept)
+                                             : edit.setlives(kept));
+        }
         if (k == KEY_ENTER || k == KEY_ESC) {
             typing.reset();
             platform::typing(false);

@@ -247,8 +247,6 @@ stagefile startingstage(const std::string& title)
     s.about = {"A stage of my own, made in the editor."};
     s.number = 1;
     s.title = titlefromname(title);
-    s.stagecard = "stg1";
-    s.levelcard = "lvl1";
     s.background = "warehouse";
     s.music = "warehouse";
     s.lives = "EV";
@@ -428,6 +426,35 @@ bool stageedit::retitle(const std::string& title)
     return apply([&](stagefile& next) {
         if (next.title == title) return false;
         next.title = title;
+        return true;
+    });
+}
+
+bool stageedit::nextcards()
+{
+    return apply([](stagefile& next) {
+        const char* const stagecards[] = {"", "stg1", "stg2", "stg3", "stg4"};
+        const std::string now = nextof(stagecards, next.stagecard);
+        next.stagecard = now;
+        next.levelcard = now.empty() ? "" : "lvl" + now.substr(3);
+        return true;
+    });
+}
+
+bool stageedit::setintro(const std::string& line)
+{
+    return apply([&](stagefile& next) {
+        if (next.introline == line) return false;
+        next.introline = line;
+        return true;
+    });
+}
+
+bool stageedit::setlives(const std::string& name)
+{
+    return apply([&](stagefile& next) {
+        if (next.lives == name) return false;
+        next.lives = name;
         return true;
     });
 }

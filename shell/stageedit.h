@@ -70,6 +70,13 @@ public:
     // (which has no key and no exit; back at the exit, they stand where
     // they stood); the countdown's length by `by`.
     bool retitle(const std::string& title);
+    // The intro's cards: none (the intro shows the title), then the
+    // campaign's stage 1 to 4 cards, in turn.
+    bool nextcards();
+    // The intro's line of text ("" for none, up to 58 characters) and the
+    // name on the lives line (1 to 8 capital letters).
+    bool setintro(const std::string& line);
+    bool setlives(const std::string& name);
     bool nextbackground();
     bool nexttiles();
     bool nextmusic();

@@ -34,8 +34,8 @@ public:
         for (auto& [field, file] : s.pictures) *field = load(file);
         death = load("data/aaa.bmp");
         completion = load("data/com.bmp");
-        stagetitle = load(s.stagecard);
-        leveltitle = load(s.levelcard);
+        stagetitle = s.stagecard.empty() ? nullptr : load(s.stagecard);
+        leveltitle = s.levelcard.empty() ? nullptr : load(s.levelcard);
         prompt = load("data/press.bmp");
         background = load(s.background);
     }
@@ -184,8 +184,12 @@ void runstage(stage& s, const stagehooks& hooks)
     watch.distance = distance;
     if (hooks.overlay) hooks.overlay(s, watch);
     if (!hooks.quickstart) {
-        drawcard(card.stagetitle, 220, 230);
-        drawcard(card.leveltitle, 220, 190);
+        if (card.stagetitle) {
+            drawcard(card.stagetitle, 220, 230);
+            drawcard(card.leveltitle, 220, 190);
+        } else {
+            drawtitle(s.title, 200);  // a stage of one's own without cards: its title
+        }
         // The survival stage's line and the prompt card lie apart: either may go first.
         if (!s.introline.empty())
             textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(),
@@ -215,7 +219,10 @@ void runstage(stage& s, const stagehooks& hooks)
             drawcard(card.death, 180, 200);
             hero::life -= 1;
         } else if (watch.end == ending::completion) {
-            drawcard(card.stagetitle, 230, 200);
+            if (card.stagetitle)
+                drawcard(card.stagetitle, 230, 200);
+            else
+                drawtitle(s.title, 200);
             drawcard(card.completion, 220, 230);
             hero::level = s.number + 1;
             hero::life = 5;

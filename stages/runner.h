@@ -57,7 +57,8 @@ struct stage {
     int number = 0;
     // Picture files as the game names them ("data/warehouse.bmp"), or whole paths.
     std::string background;
-    std::string stagecard, levelcard;  // the title cards of the intro and of the completion
+    std::string stagecard, levelcard;  // the title cards of the intro and of the completion ("" for none)
+    std::string title;                 // shown in their place when there are none
     hero* player = nullptr;
     keyy* key = nullptr;            // none in the survival stage
     exitstg* exit = nullptr;        // none in the survival stage

@@ -175,8 +175,11 @@ stage buildstage(const services::stagefile& file, const std::string& folder)
     stage s;
     s.number = file.number;
     s.background = stagepicture(file.background, folder);
-    s.stagecard = stagepicture(file.stagecard, folder);
-    s.levelcard = stagepicture(file.levelcard, folder);
+    if (!file.stagecard.empty()) {
+        s.stagecard = stagepicture(file.stagecard, folder);
+        s.levelcard = stagepicture(file.levelcard, folder);
+    }
+    s.title = file.title;
     s.music = musicnamed(file.music);
     s.survival = file.countdown > 0;
     if (s.survival) s.countdown = file.countdown;

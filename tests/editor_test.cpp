@@ -239,6 +239,10 @@ looks joined(std::initializer_list<looks> parts)
 
 // The panel's colour at its left edge, where no text is written.
 int panelcolour() { return makecol(16, 16, 40); }
+// The strip's lines, from its top: the stage's words, its look and goal, its
+// state (saved, proven), and the message (or the typing, the question, why
+// it cannot be won).
+constexpr int wordsline = 34, lookline = 46, stateline = 58, messageline = 70;
 
 class Editor : public headlessgame {
 protected:
@@ -298,7 +302,6 @@ const char* const builtstage = R"(# A stage of my own, made in the editor.
 evneb-stage 1
 number       1
 title        mine
-cards        stg1 lvl1
 background   cave
 music        warehouse
 lives        EV
@@ -377,8 +380,34 @@ TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
                    tap(KEY_ESC),
                }));
     EXPECT_FALSE(overran);
-    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + 58, "TITLE: Tower 3_"));
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + messageline, "TITLE: Tower 3_"));
     EXPECT_EQ(services::loadstagefile(file.string()).title, "Tower 3");
+}
+
+// A the cards in turn (none shows the title), I the intro line, L the name
+// on the lives line (capitals only); each as the strip shows it, and saved.
+TEST_F(Editor, TheCardsTheIntroLineAndTheLivesNameAreSetWithTheirKeys)
+{
+    auto typed = [](std::initializer_list<int> ks) {
+        looks all;
+        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
+        return all;
+    };
+    shot none, cards, typing;
+    const int words = platform::gameheight - panelheight + wordsline;
+    edit(file, joined({then([&] { none = takeshot(); }), tap(KEY_A), tap(KEY_A), then([&] { cards = takeshot(); }),
+                       tap(KEY_I), typed({KEY_G, KEY_O, KEY_SPACE, KEY_G, KEY_O, KEY_SPACE, KEY_STOP, KEY_STOP}),
+                       tap(KEY_ENTER), tap(KEY_L), typed({KEY_BACKSPACE, KEY_BACKSPACE, KEY_N, KEY_E, KEY_1, KEY_B}),
+                       then([&] { typing = takeshot(); }), tap(KEY_ENTER), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(none, 4, words, "R:\"mine\" A:NO CARDS L:EV I:NO INTRO LINE"));
+    EXPECT_TRUE(showstext(cards, 4, words, "R:\"mine\" A:CARDS stg2 lvl2 L:EV I:NO INTRO LINE"));
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + messageline, "LIVES' NAME: NEB_"));
+    const services::stagefile saved = services::loadstagefile(file.string());
+    EXPECT_EQ(saved.stagecard, "stg2");
+    EXPECT_EQ(saved.levelcard, "lvl2");
+    EXPECT_EQ(saved.introline, "go go ..");
+    EXPECT_EQ(saved.lives, "NEB");
 }
 
 TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
@@ -437,12 +466,12 @@ TEST_F(Editor, AStageThatCannotBeWonShowsWhyAndWhereTheHeroCanGetTo)
     const routeanswer answer = findroute(made.file());
     ASSERT_EQ(answer.verdict, routeverdict::cannot);
     const int top = platform::gameheight - panelheight;
-    EXPECT_TRUE(showstext(proven, 4, top + 46, "SAVED - cannot be won - GREEN: WHERE THE HERO CAN GET TO"));
-    EXPECT_TRUE(showstext(proven, 4, top + 58,
+    EXPECT_TRUE(showstext(proven, 4, top + stateline, "SAVED - cannot be won - GREEN: WHERE THE HERO CAN GET TO"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline,
                           "WHY: the hero cannot reach the exit with the key from where it starts, whatever"));
-    EXPECT_TRUE(
-        showstext(proven, 4, top + 68, "is pressed, even with every enemy and hazard taken away: every place it can"));
-    EXPECT_TRUE(showstext(proven, 4, top + 78, "reach was searched"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline + 10,
+                          "is pressed, even with every enemy and hazard taken away: every place it can"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline + 20, "reach was searched"));
     const int green = makecol(40, 220, 40);
     int marked = 0;
     for (const auto& [x, y] : answer.reached) {
@@ -460,7 +489,7 @@ TEST_F(Editor, AStageThatCannotBeWonShowsWhyAndWhereTheHeroCanGetTo)
 TEST_F(Editor, AnyChangeForgetsTheProof)
 {
     const fs::path par = services::parpath(file.string());
-    const int y = platform::gameheight - panelheight + 46;  // the strip's line of the stage's state
+    const int y = platform::gameheight - panelheight + stateline;
     shot proven, changed;
     // Saved and proven; then the hero moved a pixel and the stage saved again.
     edit(file, joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_PGDN),
@@ -478,7 +507,7 @@ TEST_F(Editor, AnyChangeForgetsTheProof)
 // once a change has been made since.
 TEST_F(Editor, TheStripsMessageGoesWithTheNextChange)
 {
-    const int y = platform::gameheight - panelheight + 58;
+    const int y = platform::gameheight - panelheight + messageline;
     auto blank = [&](const shot& s) {
         for (int dy = 0; dy < 8; ++dy)
             for (int x = 4; x < 400; ++x)
@@ -615,8 +644,8 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
 {
     const badfile table[] = {
         {"version", "evneb-stage 2\n", "line 1, at '2': it is in stage format 2"},
-        {"place", withline("spike S9 700 10 spike"), "line 24, at '700': a spike's x"},
-        {"twice", withline("number 2"), "line 24, at 'number': 'number' is set twice"},
+        {"place", withline("spike S9 700 10 spike"), "line 23, at '700': a spike's x"},
+        {"twice", withline("number 2"), "line 23, at 'number': 'number' is set twice"},
         {"byte", "evneb-stage 1\ntitle entrep\xc3\xb4t\n", "line 2, at '0xc3'"},
         {"empty", "", "cannot be edited"},
     };
@@ -676,7 +705,7 @@ TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
                            tap(KEY_ESC),  // Esc at the question stays
                            then([&] { stayed = takeshot(); }), tap(KEY_ESC), tap(a.key)}));
         EXPECT_FALSE(overran);
-        const int y = platform::gameheight - panelheight + 58;
+        const int y = platform::gameheight - panelheight + messageline;
         EXPECT_TRUE(showstext(asked, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
         EXPECT_FALSE(showstext(stayed, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
         const std::string text = readtext(file);

@@ -323,6 +323,20 @@ TEST(StageFile, TheCampaignFilesAreWhatTheWriterWrites)
     }
 }
 
+// The cards may be left out (the intro then shows the title): read as none,
+// and written back without the line.
+TEST(StageFile, TheCardsMayBeLeftOut)
+{
+    std::vector<std::string> lines = linesof(stagetext(1));
+    ASSERT_EQ(lines.at(6), "cards        stg1 lvl1");
+    lines.erase(lines.begin() + 6);
+    const std::string text = joined(lines);
+    const services::stagefile s = readstagefile(text, "no cards");
+    EXPECT_EQ(s.stagecard, "");
+    EXPECT_EQ(s.levelcard, "");
+    EXPECT_EQ(services::writestagefile(s), text);
+}
+
 TEST(StageFile, StageProblemSaysWhatTheReaderWouldRefuse)
 {
     services::stagefile s = readstagefile(stagetext(1), "stage1");
