@@ -332,7 +332,8 @@ private:
     void say(const std::string& text, bool bad = true);
     bool save();
     void keeppar();
-    void playhere(stagehooks hooks = {}, bool again = true);
+    void playhere(stagehooks hooks, bool again, const stagefile& played);
+    void playfrompointer();
     void showroute();
 
     void draw();
@@ -519,7 +520,7 @@ void editor::key(int k, bool ctrl)
         note(edit.switchgoal());
         if (!selection()) selected.clear();
         break;
-    case KEY_T: playhere(); break;
+    case KEY_T: playfrompointer(); break;
     case KEY_C:
         prover.start(edit.file(), edit.version());
         parkept = false;
@@ -582,11 +583,11 @@ void editor::keeppar()
     keptpar = par;
 }
 
-// The stage from its start at once, as practice plays it after its first
-// attempt, with `hooks` (quickstart is set): with `again`, after a death the
-// next attempt starts at once, until Esc then Y or the stage's end. The
-// editor as it was after.
-void editor::playhere(stagehooks hooks, bool again)
+// The stage `played` from its start at once, as practice plays it after its
+// first attempt, with `hooks` (quickstart is set): with `again`, after a
+// death the next attempt starts at once, until Esc then Y or the stage's end.
+// The editor as it was after.
+void editor::playhere(stagehooks hooks, bool again, const stagefile& played)
 {
     {
         practiceguard guard;
@@ -598,8 +599,8 @@ void editor::playhere(stagehooks hooks, bool again)
             if (watch) watch(s, w);
         };
         do {
-            startcampaign(edit.file().number);
-            stage s = buildstage(edit.file(), folder);
+            startcampaign(played.number);
+            stage s = buildstage(played, folder);
             try {
                 runstage(s, hooks);
             } catch (const services::badpicture& bad) {
@@ -610,6 +611,19 @@ void editor::playhere(stagehooks hooks, bool again)
     }
     platform::playmusic(platform::music::none);
     keys.reset();
+}
+
+// T: the stage played from its start, or with the pointer over the stage
+// (not the strip) with the hero's centre there, for this play only.
+void editor::playfrompointer()
+{
+    const stagefile* played = &edit.file();
+    stageedit moved(edit.file());
+    if (!overpanel(before.y)) {
+        for (const stageobject& o : edit.file().objects)
+            if (o.kind == piece::hero && moved.moveto(o.name, before.x - 55, before.y - 35)) played = &moved.file();
+    }
+    playhere({}, true, *played);
 }
 
 // W: the proven route played out by the stage runner, frame by frame at the
@@ -635,7 +649,7 @@ void editor::showroute()
         const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
         textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
     };
-    playhere(hooks, false);
+    playhere(hooks, false, edit.file());
 }
 
 // ---------------------------------------------------------------- drawing
@@ -760,7 +774,7 @@ void editor::drawpanel(BITMAP* screen)
         return;
     }
     textout_ex(screen, font, help.c_str(), 4, top + 70, asking || typing || !trouble ? platform::white() : red(), -1);
-    textout_ex(screen, font, "T PLAY C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC LEAVE", 4, top + 84,
+    textout_ex(screen, font, "T PLAY (FROM THE POINTER) C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO TAB/H PANEL", 4, top + 84,
                grey(150), -1);
 }
 

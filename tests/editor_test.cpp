@@ -549,43 +549,63 @@ TEST_F(Editor, AFadingSpikeOffAtTheStartIsShown)
     EXPECT_EQ(outside, 0);
 }
 
-TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
+// T with the pointer over the strip plays the stage from its start; over
+// the stage, with the hero's centre at the pointer, for that play only.
+TEST_F(Editor, TPlaysTheStageFromItsStartOrThePointerAndEscYComesBack)
 {
-    writetext(file, services::writestagefile(startingstage("mine")));
-    const std::string before = readtext(file);
-    hero::life = 3;
-    hero::level = 2;
-    hero::timebonus = 777;
-    int frame = 0;
-    shot inplay, back, paused;
-    edit(file, joined({tap(KEY_T), then([&] { back = takeshot(); }), tap(KEY_ESC)}), [&](int ms) {
-        headless::releaseall();
-        if (ms == delay) {
-            ++frame;
-            if (frame == 4) inplay = takeshot();  // the third frame as shown
-            headless::hold(frame <= 3 ? KEY_RIGHT : KEY_ESC, true);
+    struct from {
+        const char* over;
+        int x, y;
+        bool moved;
+    };
+    for (const from f : {from{"the strip", 320, platform::gameheight - 10, false}, from{"the stage", 300, 300, true}}) {
+        SCOPED_TRACE(f.over);
+        writetext(file, services::writestagefile(startingstage("mine")));
+        const std::string before = readtext(file);
+        hero::life = 3;
+        hero::level = 2;
+        hero::timebonus = 777;
+        int frame = 0;
+        shot inplay, back;
+        overran = false;
+        edit(file,
+             joined({{held({}, f.x, f.y), held({KEY_T}, f.x, f.y), held({}, f.x, f.y)},
+                     then([&] { back = takeshot(); }),
+                     tap(KEY_ESC)}),
+             [&](int ms) {
+                 headless::releaseall();
+                 if (ms == delay) {
+                     ++frame;
+                     if (frame == 4) inplay = takeshot();  // the third frame as shown
+                     headless::hold(frame <= 3 ? KEY_RIGHT : KEY_ESC, true);
+                 }
+                 if (ms == 500) headless::hold(KEY_Y, true);
+             });
+        EXPECT_FALSE(overran);
+        EXPECT_EQ(frame, 4);
+        // Back in the editor, with its panel; the game state as it was, the file untouched.
+        ASSERT_TRUE(inplay && back);
+        EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
+        EXPECT_EQ(hero::life, 3);
+        EXPECT_EQ(hero::level, 2);
+        EXPECT_EQ(hero::timebonus, 777);
+        EXPECT_EQ(readtext(file), before);
+        // In play the stage alone was shown: its third frame as the runner draws it.
+        services::stagefile played = services::loadstagefile(file.string());
+        if (f.moved) {
+            played.objects[0].x = f.x - 55;
+            played.objects[0].y = f.y - 35;
         }
-        if (ms == 500) headless::hold(KEY_Y, true);
-    });
-    EXPECT_FALSE(overran);
-    EXPECT_EQ(frame, 4);
-    // Back in the editor, with its panel; the game state as it was, the file untouched.
-    ASSERT_TRUE(inplay && back);
-    EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
-    EXPECT_EQ(hero::life, 3);
-    EXPECT_EQ(hero::level, 2);
-    EXPECT_EQ(hero::timebonus, 777);
-    EXPECT_EQ(readtext(file), before);
-    // In play the stage alone was shown: its third frame as the runner draws it.
-    stage s = buildstage(services::loadstagefile(file.string()), scratch.path().string());
-    loadpictures(s);
-    BITMAP* background = services::loadpicture(s.background);
-    const framepictures pictures{background};
-    hero::life = 5;
-    for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
-    EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
-    services::freepicture(background);
-    freepictures(s);
+        stage s = buildstage(played, scratch.path().string());
+        loadpictures(s);
+        BITMAP* background = services::loadpicture(s.background);
+        const framepictures pictures{background};
+        hero::life = 5;
+        for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
+        EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
+        services::freepicture(background);
+        freepictures(s);
+    }
 }
 
 // A death in T starts the stage again at once, as practice does; only Esc
@@ -597,16 +617,19 @@ TEST_F(Editor, TAfterADeathPlaysOnUntilEscY)
     writetext(file, services::writestagefile(made.file()));
     int deaths = 0, frame = 0, after = 0;
     shot back;
-    edit(file, joined({tap(KEY_T), then([&] { back = takeshot(); }), tap(KEY_ESC)}), [&](int ms) {
-        headless::releaseall();
-        if (ms == 2000) ++deaths;
-        if (ms == delay) {
-            ++frame;
-            after += deaths > 0;
-            headless::hold(deaths == 0 ? KEY_RIGHT : after < 4 ? KEY_LEFT : KEY_ESC, true);
-        }
-        if (ms == 500) headless::hold(KEY_Y, true);
-    });
+    const int strip = platform::gameheight - 10;  // T over the strip: from the start
+    edit(file,
+         joined({{held({}, 320, strip), held({KEY_T}, 320, strip)}, then([&] { back = takeshot(); }), tap(KEY_ESC)}),
+         [&](int ms) {
+             headless::releaseall();
+             if (ms == 2000) ++deaths;
+             if (ms == delay) {
+                 ++frame;
+                 after += deaths > 0;
+                 headless::hold(deaths == 0 ? KEY_RIGHT : after < 4 ? KEY_LEFT : KEY_ESC, true);
+             }
+             if (ms == 500) headless::hold(KEY_Y, true);
+         });
     EXPECT_FALSE(overran);
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(after, 4);  // the second attempt's frames, the last one paused
