@@ -157,6 +157,10 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             std::string text, why;
             services::readbytes(stage.path, 1 << 20, text, why);
             if (auto bad = picturefault(stages.back(), text, stage.path, folders.back())) throw *bad;
+            // What it holds by mistake is said, and it plays as it is.
+            if (!verifying)
+                for (const std::string& warning : services::stagewarnings(stages.back()))
+                    platform::warn("stage file " + stage.path + ": " + warning);
         }
     } catch (const services::badstagefile& bad) {
         reportstagefile(bad);

@@ -481,6 +481,54 @@ std::string faultline(const badstagefile& bad)
 
 const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
 
+namespace {
+
+// The lists an object of each kind is left out of only by mistake, and what
+// that does.
+enum class order { lethal, move, hold, draw };
+struct needed {
+    std::initializer_list<piece> kinds;
+    order list;
+    const char* missing;
+    const char* then;
+};
+// clang-format off
+const needed neededlists[] = {
+//   kinds                                                                            list          missing                                          then
+    {{piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike}, order::lethal, "is not in the lethal list",                     "it cannot hurt the hero"},
+    {{piece::patroller, piece::chaser},                                                 order::move,   "has no move line",                              "it never moves"},
+    {{piece::floor},                                                                    order::hold,   "is in neither the holdlist nor the holdchain",  "it holds nothing, and the hero falls through it"},
+    {{piece::hero, piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike, piece::floor,
+      piece::key, piece::exit},                                                         order::draw,   "is not in the draw list",                       "it is never drawn"},
+};
+// clang-format on
+
+bool listed(const stagefile& s, order list, const std::string& name)
+{
+    auto in = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    switch (list) {
+    case order::lethal: return in(s.lethal);
+    case order::hold: return in(s.holdlist) || in(s.holdchain);
+    case order::move:
+        return std::any_of(s.moves.begin(), s.moves.end(), [&](const enemymove& m) { return m.name == name; });
+    default: return std::any_of(s.draw.begin(), s.draw.end(), [&](const drawstep& d) { return d.name == name; });
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> stagewarnings(const stagefile& s)
+{
+    std::vector<std::string> said;
+    for (const stageobject& o : s.objects)
+        for (const needed& n : neededlists)
+            if (std::find(n.kinds.begin(), n.kinds.end(), o.kind) != n.kinds.end() && !listed(s, n.list, o.name))
+                said.push_back(o.name + ", " + akind(o.kind) + ", " + n.missing + ": " + n.then);
+    return said;
+}
+
 const stageobject* findobject(const stagefile& s, const std::string& name)
 {
     for (const stageobject& o : s.objects)

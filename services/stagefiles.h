@@ -96,6 +96,12 @@ std::string writestagefile(const stagefile& s);
 // number, as readstagefile() would find it in the file writestagefile() makes.
 std::string stageproblem(const stagefile& s);
 
+// What a stage the reader takes may still hold by mistake: each object
+// that a list leaves out, in the order the objects are made, one sentence
+// each naming the object and the list ("P2, a patroller, is not in the
+// lethal list: it cannot hurt the hero"). The stage plays as it is.
+std::vector<std::string> stagewarnings(const stagefile& s);
+
 // The object called `name`, or null.
 const stageobject* findobject(const stagefile& s, const std::string& name);
 

@@ -773,9 +773,20 @@ void editor::drawpanel(BITMAP* screen)
         }
         return;
     }
-    textout_ex(screen, font, help.c_str(), 4, top + 70, asking || typing || !trouble ? platform::white() : red(), -1);
-    textout_ex(screen, font, "T PLAY (FROM THE POINTER) C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO TAB/H PANEL", 4, top + 84,
-               grey(150), -1);
+    int colour = asking || typing || !trouble ? platform::white() : red();
+    if (help.empty()) {
+        // What the stage holds by mistake, the first of it (a hand-written file's; the editor's own keep the lists).
+        const std::vector<std::string> warnings = services::stagewarnings(edit.file());
+        if (!warnings.empty()) {
+            help = warnings.front();
+            if (warnings.size() > 1) help += " (+" + std::to_string(warnings.size() - 1) + " MORE)";
+            if (help.size() > 79) help = help.substr(0, 76) + "...";
+            colour = makecol(255, 160, 0);
+        }
+    }
+    textout_ex(screen, font, help.c_str(), 4, top + 70, colour, -1);
+    textout_ex(screen, font, "T PLAY (FROM THE POINTER) C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO TAB/H PANEL", 4,
+               top + 84, grey(150), -1);
 }
 
 void editor::drawpointer(BITMAP* screen, int x, int y)

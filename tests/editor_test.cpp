@@ -410,6 +410,22 @@ TEST_F(Editor, TheCardsTheIntroLineAndTheLivesNameAreSetWithTheirKeys)
     EXPECT_EQ(saved.lives, "NEB");
 }
 
+// What a hand-written file holds by mistake is said on the strip's message
+// line, the first of it, while nothing else is said there.
+TEST_F(Editor, TheStripSaysWhatTheStageHoldsByMistake)
+{
+    std::string text = services::writestagefile(startingstage("mine"));
+    text.replace(text.find("draw         F1 K X"), 19, "draw         F1 X");
+    text += "floor F2 2 100 250 warehousefloor\n";
+    writetext(file, text);
+    shot seen;
+    edit(file, joined({then([&] { seen = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(seen, 4, platform::gameheight - panelheight + messageline,
+                          "K, a key, is not in the draw list: it is never drawn (+2 MORE)", false,
+                          makecol(255, 160, 0)));
+}
+
 TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
 {
     const fs::path par = services::parpath(file.string());

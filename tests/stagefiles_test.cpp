@@ -337,6 +337,44 @@ TEST(StageFile, TheCardsMayBeLeftOut)
     EXPECT_EQ(services::writestagefile(s), text);
 }
 
+// Objects a list leaves out by mistake are named, with the list; the game's
+// own stages have none.
+TEST(StageFile, ObjectsAListLeavesOutAreWarnedAbout)
+{
+    for (const fs::path& file : builtinstages())
+        EXPECT_EQ(services::stagewarnings(services::loadstagefile(file.string())), std::vector<std::string>{}) << file;
+    const std::string head =
+        "evneb-stage 1\nnumber 1\ntitle mistakes\nbackground warehouse\nmusic none\nlives EV\ngoal exit\n"
+        "hero H 20 350 ev\nfloor F1 12 0 400 warehousefloor\nkey K 300 400 key\nexit X 500 350 exit\n";
+    struct mistake {
+        const char* name;
+        std::string rest;
+        std::vector<std::string> said;
+    };
+    const mistake table[] = {
+        {"none", "holdchain F1\nlethal fall\ndraw F1 K X H lives\n", {}},
+        {"a patroller that cannot hurt",
+         "patroller P1 400 350 enemy1\nholdchain F1\nmove P1 left 0\nlethal fall\ndraw F1 K X H P1 lives\n",
+         {"P1, a patroller, is not in the lethal list: it cannot hurt the hero"}},
+        {"an invisible key",
+         "holdchain F1\nlethal fall\ndraw F1 X H lives\n",
+         {"K, a key, is not in the draw list: it is never drawn"}},
+        {"an enemy standing still",
+         "chaser C1 400 100 enemy3\nholdchain F1\nlethal fall C1\ndraw F1 K X H C1 lives\n",
+         {"C1, a chaser, has no move line: it never moves"}},
+        {"a floor that holds nothing",
+         "floor F2 2 100 250 warehousefloor\nholdchain F1\nlethal fall\ndraw F1 F2 K X H lives\n",
+         {"F2, a floor, is in neither the holdlist nor the holdchain: it holds nothing, and the hero falls through "
+          "it"}},
+        {"one object, two mistakes, in the order of the lists",
+         "spike T1 200 300 spike\nholdchain F1\nlethal fall\ndraw F1 K X H lives\n",
+         {"T1, a spike, is not in the lethal list: it cannot hurt the hero",
+          "T1, a spike, is not in the draw list: it is never drawn"}},
+    };
+    for (const mistake& m : table)
+        EXPECT_EQ(services::stagewarnings(readstagefile(head + m.rest, m.name)), m.said) << m.name;
+}
+
 TEST(StageFile, StageProblemSaysWhatTheReaderWouldRefuse)
 {
     services::stagefile s = readstagefile(stagetext(1), "stage1");
@@ -442,6 +480,21 @@ TEST_F(StageFileProgram, APictureThatCannotBeDrawnNamesItsLineAndWhereItWasLooke
                   "EV & NEB: stage file " + file.string() + ", line " + std::to_string(r.line) + ", " + r.said + "\n");
         EXPECT_FALSE(headless::windowopened());
     }
+}
+
+// A stage that holds a mistake plays, after a warning that names it.
+TEST_F(StageFileProgram, AStageWithAnObjectAListLeavesOutPlaysAfterAWarning)
+{
+    scratchfolder folder;
+    const fs::path file = folder / "mine.stage";
+    std::string text = stagetext(1);
+    text.replace(text.find("lethal       P1"), 15, "lethal      ");
+    writetext(file, text);
+    std::string message;
+    EXPECT_EQ(rununtilwindow({"--stage", file.string()}, message), -1) << message;
+    EXPECT_EQ(headless::warnings(), std::vector<std::string>{"stage file " + file.string() +
+                                                             ": P1, a patroller, is not in the lethal list: it "
+                                                             "cannot hurt the hero"});
 }
 
 // The stage of the tests' own, played with --stage: its winning script,

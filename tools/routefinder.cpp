@@ -110,6 +110,8 @@ bool prove(const target& t, const routelimits& limits, const outputs& out, doubl
     }
     total += a.seconds;
     std::printf("%s: %s\n  %s\n", t.path.c_str(), verdictline(a).c_str(), a.proof.c_str());
+    for (const std::string& warning : services::stagewarnings(file))
+        std::fprintf(stderr, "routefinder: %s: %s\n", t.path.c_str(), warning.c_str());
     bool good = a.verdict != routeverdict::undecided;
     if (!a.script.empty()) {
         int completes = replay(t, file, a.script);
