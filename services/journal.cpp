@@ -223,6 +223,7 @@ public:
         return true;
     }
     void maskesc() override { escmask = true; }
+    bool recording() const { return session != nullptr; }
     void finish() override
     {
         closeframe();
@@ -683,6 +684,12 @@ void endpractice()
 bool practicekey(int scancode) { return livekey(scancode); }
 
 bool replaying() { return journal.current->playing(); }
+
+bool recordingsession()
+{
+    const auto* player = dynamic_cast<const live*>(journal.current.get());
+    return player && player->recording();
+}
 
 bool recordingleft() { return journal.current->left(); }
 
