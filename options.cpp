@@ -73,15 +73,21 @@ const optionrow table[] = {
      [](options& o, const std::string&, std::string&) { return o.quickretry = true; }},
     {"--record", nullptr, "FILE", "record the game as it is played into FILE",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.record, value, problem); }},
-    {"--force", nullptr, nullptr, "let --record overwrite FILE",
+    {"--force", nullptr, nullptr, "let --record or --trace overwrite FILE",
      [](options& o, const std::string&, std::string&) { return o.force = true; }},
     {"--replay", nullptr, "FILE", "show a recording in the window (Esc ends it)",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.replay, value, problem); }},
     {"--verify", nullptr, "FILE", "play a recording through without a window and print what happened",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.verify, value, problem); }},
+    {"--json", nullptr, nullptr, "with --verify: print one JSON object saying what the recording showed",
+     [](options& o, const std::string&, std::string&) { return o.json = true; }},
+    {"--trace", nullptr, "FILE", "with --verify: write the state of every frame into FILE, one JSON object a line",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.trace, value, problem); }},
     {"--demo", nullptr, nullptr, "show the fastest possible run of the whole campaign",
      [](options& o, const std::string&, std::string&) { return o.demo = true; }},
-    {"--stage", nullptr, "FILE", "play a stage file as a campaign of one stage, then the menu",
+    {"--stage", nullptr, "FILE",
+     "play a stage file as a campaign of one stage, then the menu; with --replay or --verify, the stage file the "
+     "recording plays",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.stage, value, problem); }},
     {"--par", nullptr, nullptr, "with --stage: prove the stage first and keep its par beside it",
      [](options& o, const std::string&, std::string&) { return o.par = true; }},
@@ -103,20 +109,24 @@ bool fittogether(const options& o, std::string& problem)
         problem = "only one of --record, --replay, --verify and --demo can be given";
         return false;
     }
-    if (o.force && o.record.empty()) {
-        problem = "--force goes with --record";
+    if (o.force && o.record.empty() && o.trace.empty()) {
+        problem = "--force goes with --record or --trace";
         return false;
     }
-    if (o.par && o.stage.empty()) {
-        problem = "--par goes with --stage";
+    if ((o.json || !o.trace.empty()) && o.verify.empty()) {
+        problem = "--json and --trace go with --verify";
+        return false;
+    }
+    if (o.par && (o.stage.empty() || !o.replay.empty() || !o.verify.empty())) {
+        problem = "--par goes with --stage, and with no recording played back";
         return false;
     }
     if ((o.speed || o.quickretry) && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
         problem = "--speed and --quick-retry do not go with a recording: it starts as it was made";
         return false;
     }
-    if (!o.stage.empty() && (!o.replay.empty() || !o.verify.empty() || o.demo)) {
-        problem = "--stage plays a stage file; a recording names its own";
+    if (!o.stage.empty() && o.demo) {
+        problem = "--stage plays a stage file; the demo plays the campaign";
         return false;
     }
     if (!o.practice.empty() && (!o.stage.empty() || sources > 0)) {
@@ -141,7 +151,7 @@ bool parseoptions(const std::vector<std::string>& args, options& into, std::stri
         std::size_t equals = name.find('=');
         if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
             value = name.substr(equals + 1);
-            name = name.substr(0, equals);
+            name.resize(equals);
             inlinevalue = true;
         }
         const optionrow* row = nullptr;

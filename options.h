@@ -20,8 +20,10 @@ struct options {
     bool force = false;
     std::string replay;  // --replay FILE
     std::string verify;  // --verify FILE
+    bool json = false;   // --json: --verify prints one JSON object
+    std::string trace;   // --trace FILE: --verify writes each frame's state there
     bool demo = false;
-    std::string stage;     // --stage FILE
+    std::string stage;     // --stage FILE; with a recording, the stage file it plays
     bool par = false;      // --par: find the stage's par first
     std::string practice;  // --practice N|FILE
     std::string edit;      // --edit FILE: the stage editor

@@ -10,17 +10,21 @@
 #include "services/settings.h"
 #include "services/soundfiles.h"
 #include "services/stagefiles.h"
+#include "services/verification.h"
 #include "shell/campaign.h"
 #include "shell/editor.h"
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
 #include "shell/practice.h"
 #include "stages/routefinder.h"
+#include "stages/snapshot.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,14 +40,22 @@ void reportfiles(const std::vector<std::string>& bad)
     for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
 }
 
+// Why the recording being verified is refused, as first said.
+std::optional<services::badrecording> refusal;
+
 void reportrecording(const services::badrecording& bad)
 {
+    if (!refusal) refusal = bad;
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
     std::fprintf(stderr, "EV & NEB: recording %s%s: %s\n", bad.file.c_str(), where.c_str(), bad.what.c_str());
 }
 
 void reportstagefile(const services::badstagefile& bad)
 {
+    std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+    std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+    if (!refusal)
+        refusal = services::badrecording{bad.file, 0, "its stage file " + bad.file + where + word + ": " + bad.what};
     std::fprintf(stderr, "EV & NEB: %s\n", services::faultline(bad).c_str());
 }
 
@@ -54,6 +66,76 @@ struct onestage {
     std::string practice;  // --practice: the stage practised, "" for none
     std::string edit;      // --edit: the stage file edited, "" for none
 };
+
+// --trace: every frame's state of the recording verified, one JSON line
+// each, written as it plays into FILE.part and put in place as FILE at the end.
+class trace {
+public:
+    explicit trace(const options& chosen) : path(chosen.trace), force(chosen.force) {}
+    ~trace() { close(); }
+    trace(const trace&) = delete;
+    trace& operator=(const trace&) = delete;
+
+    bool open(std::string& problem)
+    {
+        if (path.empty()) return true;
+        std::error_code error;
+        if (!force && std::filesystem::exists(path, error)) {
+            problem = path + " exists already; give --force to overwrite it";
+            return false;
+        }
+        out.open(path + ".part", std::ios::binary | std::ios::trunc);
+        if (!out) {
+            problem = "cannot write " + path + ".part";
+            return false;
+        }
+        setstagewatcher([this](const stage& s, const stagewatch& w) { out << tojson(snapshotof(s, w)) << '\n'; });
+        return true;
+    }
+    void close()
+    {
+        if (!out.is_open()) return;
+        setstagewatcher({});
+        out.close();
+        if (!out || std::rename((path + ".part").c_str(), path.c_str()) != 0)
+            platform::warn("the trace could not be put in place as " + path);
+    }
+
+private:
+    std::string path;
+    bool force;
+    std::ofstream out;
+};
+
+// The stage files a recording verified played, with their hashes.
+std::vector<services::stageplayed> stagesplayed(const services::playedrecording& played, const std::string& onefile)
+{
+    std::vector<services::stageplayed> stages;
+    auto add = [&stages](int number, const std::string& path) {
+        for (const services::stageplayed& s : stages)
+            if (s.stage == number) return;
+        stages.push_back({number, std::filesystem::path(path).filename().string(), services::hashstagefile(path).hash});
+    };
+    if (!onefile.empty())
+        add(played.attempts.empty() ? played.onestage : played.attempts.front().stage, onefile);
+    else
+        for (const services::attemptplayed& a : played.attempts) add(a.stage, campaignstagefile(a.stage));
+    return stages;
+}
+
+// What --verify found, as a person reads it or, with --json, as a program does.
+void tellverdict(const options& chosen, const std::string& onefile, int& status)
+{
+    const services::playedrecording& played = services::playedback();
+    if (status != 0 && !refusal)
+        refusal = services::badrecording{chosen.verify, 0, "it could not be played: the game's files are not whole"};
+    if (refusal && status == 0) status = 1;
+    if (chosen.json)
+        std::fputs(services::verdictjson(played, stagesplayed(played, onefile), refusal ? &*refusal : nullptr).c_str(),
+                   stdout);
+    else
+        std::fputs(services::verifiedlines(played).c_str(), stdout);
+}
 
 // Proves the stage file before the game starts (--par) and keeps its par
 // beside it; says on stderr what was found, as the proof takes a while.
@@ -74,9 +156,59 @@ bool provestage(const std::string& path)
     return true;
 }
 
+// The folders a recording's stage file is looked for in, in order: beside
+// the recording, the player's own stages, and the game's own stages.
+std::vector<std::string> stagefolders(const std::string& recording)
+{
+    std::vector<std::string> folders{std::filesystem::path(recording).parent_path().string()};
+    if (folders[0].empty()) folders[0] = ".";
+    if (!services::playerfolder().empty()) folders.push_back(services::playerfolder() + "/stages");
+    folders.push_back(services::datafolder() + "/stages");
+    folders.push_back(services::datafolder() + "/stages/extra");
+    return folders;
+}
+
+// Whether the file at `path` is a stage file of at most the stage files'
+// size whose bytes have the hash; `there` says whether a file was there to read.
+bool stagewithhash(const std::string& path, const std::string& hash, bool& there)
+{
+    std::string bytes, problem;
+    there = services::readbytes(path, services::largeststagefile, bytes, problem);
+    return there && services::hashof(hash, bytes);
+}
+
+// The stage file a recording plays: the file `given` by --stage, or one of
+// the name the recording gives, in the folders where the game keeps stages,
+// whose bytes are those the recording was made on. Throws badrecording.
+std::string findrecordedstage(const std::string& recording, const std::string& name, const std::string& hash,
+                              const std::string& given)
+{
+    bool there = false;
+    if (!given.empty()) {
+        if (stagewithhash(given, hash, there)) return given;
+        throw services::badrecording{recording, 2,
+                                     "it plays the stage file " + name + ", and " + given +
+                                         (there ? " is another stage (its bytes differ)" : " cannot be read")};
+    }
+    bool changed = false;
+    std::string looked;
+    for (const std::string& folder : stagefolders(recording)) {
+        if (name.empty() || name == "." || name == "..") break;
+        std::string path = folder + "/" + name;
+        if (stagewithhash(path, hash, there)) return path;
+        changed = changed || there;
+        looked += (looked.empty() ? "" : ", ") + folder;
+    }
+    throw services::badrecording{
+        recording, 2,
+        "it plays the stage file " + name +
+            (changed ? ", which has changed since the recording was made" : ", which is not there") +
+            " (looked for in " + looked + "; --stage FILE names it)"};
+}
+
 // Where the keys come from: the player (recorded with --record) or a
 // recording. Returns the status to end with at once, or -1 to go on; a
-// recording of a game of one stage file gives that file.
+// recording of one stage gives that stage's file.
 int startjournal(const options& chosen, onestage& stage)
 {
     std::string problem;
@@ -88,24 +220,27 @@ int startjournal(const options& chosen, onestage& stage)
     if (!chosen.record.empty() && !stage.path.empty()) services::recordstage(stage.path, stage.hash);
     std::string recording = chosen.demo ? services::datafolder() + "/demo.rec" : chosen.replay + chosen.verify;
     if (recording.empty()) return -1;
+    const std::string given = stage.path;
+    stage.path.clear();
     try {
         // Played at the speed and with the comfort options it was recorded with.
         const services::gamestart start = services::startreplay(
             recording, chosen.verify.empty() ? services::playback::window : services::playback::verify);
         delay = delayforspeed(start.speed);
         quickretry = start.quickretry;
-        stage.path = services::recordedstage(stage.hash);
-        // A recording of a stage plays only that stage as it was.
-        if (!stage.path.empty() && services::filehash(stage.path) != stage.hash) {
-            std::error_code error;
-            bool there = std::filesystem::is_regular_file(stage.path, error);
-            throw services::badrecording{
-                recording, 2,
-                "it plays the stage file " + stage.path +
-                    (there ? ", which has changed since the recording was made" : ", which is not there")};
-        }
+        // A recording of a stage file plays only that file as it was; one of
+        // a campaign stage from its intro plays the campaign's own file.
+        const std::string name = services::recordedstage(stage.hash);
+        if (!name.empty())
+            stage.path = findrecordedstage(recording, name, stage.hash, given);
+        else if (!given.empty())
+            throw services::badrecording{recording, 0,
+                                         "it names no stage file; --stage " + given + " has no stage to give it"};
+        else if (services::recordedonestage() != 0)
+            stage.path = campaignstagefile(services::recordedonestage());
     } catch (const services::badrecording& bad) {
         services::resetjournal();
+        refusal = bad;
         reportrecording(bad);
         return 1;
     }
@@ -148,7 +283,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     try {
         for (int n = 1; n <= 4; ++n) {
             stages.push_back(services::loadstagefile(campaignstagefile(n)));
-            folders.push_back("");
+            folders.emplace_back();
         }
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));
@@ -229,7 +364,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         reportfiles({sound.file + ": " + sound.reason});
         status = 1;
     } catch (const services::recordingranout&) {
-        status = 0;  // a verified recording cut short: that is what it shows
+        status = 0;  // a recording played through to where it has said all it had to
     } catch (const services::badrecording& recording) {
         reportrecording(recording);
         status = 1;
@@ -247,6 +382,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
 
 int runprogram(const std::vector<std::string>& args)
 {
+    refusal.reset();
     options chosen;
     std::string problem;
     if (!parseoptions(args, chosen, problem)) {
@@ -300,29 +436,40 @@ int runprogram(const std::vector<std::string>& args)
         std::error_code error;
         if (which.number == 0) stage.path = std::filesystem::absolute(which.path, error).lexically_normal().string();
     }
+    const bool playedback = !chosen.replay.empty() || !chosen.verify.empty();
     if (!chosen.stage.empty()) {
-        // Named by its whole path, so a recording of it plays it from anywhere.
         std::error_code error;
         stage.path = std::filesystem::absolute(chosen.stage, error).lexically_normal().string();
-        try {
-            services::loadstagefile(stage.path);
-        } catch (const services::badstagefile& bad) {
-            reportstagefile(bad);
-            return 1;
+        // With a recording, the file is only where its stage is; the recording says whether it is.
+        if (!playedback) {
+            try {
+                services::loadstagefile(stage.path);
+            } catch (const services::badstagefile& bad) {
+                reportstagefile(bad);
+                return 1;
+            }
+            stage.hash = services::hashstagefile(stage.path).hash;
+            if (chosen.par && !provestage(stage.path)) return 1;
         }
-        stage.hash = services::filehash(stage.path);
-        if (chosen.par && !provestage(stage.path)) return 1;
+    }
+    trace traced(chosen);
+    if (!traced.open(problem)) {
+        std::fprintf(stderr, "evneb: %s\n", problem.c_str());
+        return 2;
     }
     int status = startjournal(chosen, stage);
-    if (status >= 0) return status;
-    if (!stage.path.empty() && stage.practice.empty()) stage.parline = introparline(stage.path);
-    status = rungame(chosen, window, stage);
-    try {
-        services::finishjournal();
-    } catch (const services::badrecording& bad) {
-        if (status == 0) reportrecording(bad);
-        status = status == 0 ? 1 : status;
+    if (status < 0) {
+        if (!stage.path.empty() && stage.practice.empty()) stage.parline = introparline(stage.path);
+        status = rungame(chosen, window, stage);
+        try {
+            services::finishjournal();
+        } catch (const services::badrecording& bad) {
+            if (status == 0) reportrecording(bad);
+            status = status == 0 ? 1 : status;
+        }
     }
+    traced.close();
+    if (!chosen.verify.empty()) tellverdict(chosen, stage.path, status);
     return status;
 }
 

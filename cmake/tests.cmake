@@ -7,8 +7,10 @@
 #   format  every C++ file as the project's .clang-format writes it
 #   window  the real program in a window under Xvfb with real key and pad
 #           events, and with no display to open one on
+#   lint    clang-tidy (.clang-tidy), cppcheck and shellcheck, all clean
 #   slow    the long runs: the sound generator twice, installed, as a
-#           package, the soak and the fuzzers
+#           package, the soak, the fuzzers, and the tests that use threads
+#           under ThreadSanitizer
 # `./test.sh --quick` runs unit, golden and format (`ctest -L
 # '^(unit|golden|format)$'`); `./test.sh` runs them all. Each test has a
 # timeout a few times its usual length under the sanitizers, so that one that
@@ -82,12 +84,39 @@ evneb_script_test(generated golden 120 generated.sh
   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:artgen> $<TARGET_FILE:screenshots>)
 evneb_script_test(replay_golden golden 120 golden.sh $<TARGET_FILE:replay>)
 evneb_script_test(demo_reproduces golden 60 demo.sh $<TARGET_FILE:demo> ${CMAKE_SOURCE_DIR}/data)
+# The game as a later release builds it, another display version linked in
+# place of services/version.cpp: every recording kept here verifies the same.
+add_executable(evnebbumped main.cpp tests/bumped/version.cpp)
+target_link_libraries(evnebbumped PRIVATE evnebgame platformwindow)
+add_dependencies(evnebbumped gamedata)
+evneb_script_test(version_bump golden 120 versionbump.sh $<TARGET_FILE:evneb> $<TARGET_FILE:evnebbumped>
+  ${CMAKE_SOURCE_DIR})
 # Synthesising every sound twice under the sanitizers takes a quarter of a
 # minute of one core, more than any golden run: it waits for the full run.
 evneb_script_test(soundgen_reproduces slow 120 soundgen.sh $<TARGET_FILE:soundgen> ${CMAKE_SOURCE_DIR}/data)
 
 # The source as the formatter writes it (clang-format-14 --dry-run --Werror).
 evneb_script_test(format format 60 format.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+
+# The lint tier, from this build's compile_commands.json: clang-tidy, two
+# files at a time, takes two and a half minutes on two cores; cppcheck and
+# shellcheck some seconds each.
+evneb_script_test(lint_clangtidy lint 600 lint.sh clang-tidy ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
+evneb_script_test(lint_cppcheck lint 120 lint.sh cppcheck ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
+evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
+
+# The tests that use threads (the route finder on a thread of its own, the
+# editor's proof) under ThreadSanitizer, in a build of their own in threads/
+# that makes only them (tests/threads.sh); it compiles two files at a time.
+if(EVNEB_SANITIZE_THREADS)
+  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/support.cpp)
+  target_link_libraries(evnebthreadtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
+  add_dependencies(evnebthreadtests gamedata)
+else()
+  evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
+  set_tests_properties(threads PROPERTIES PROCESSORS 2)
+endif()
 
 # Tests of the real program: in a window under Xvfb with real key events,
 # with no display at all, installed, and as a package.

@@ -253,8 +253,8 @@ void givenetwmicon()
     } locked;
     XWMHints* hints = XGetWMHints(display, _xwin.wm_window);
     if (!hints) return;
-    const Pixmap icon = hints->flags & IconPixmapHint ? hints->icon_pixmap : None;
-    const Pixmap mask = hints->flags & IconMaskHint ? hints->icon_mask : None;
+    const Pixmap icon = (hints->flags & IconPixmapHint) ? hints->icon_pixmap : None;
+    const Pixmap mask = (hints->flags & IconMaskHint) ? hints->icon_mask : None;
     XFree(hints);
     Window root;
     int x, y;

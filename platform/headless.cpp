@@ -224,7 +224,7 @@ bool openwindow(const windowchoice& choice, std::string& /*problem*/)
     state.scale = windowedscale(choice.scale, state.desktopwidth, state.desktopheight);
     setmode(choice.fullscreen);
     state.windowopened = true;
-    state.titles.push_back(gametitle);
+    state.titles.emplace_back(gametitle);
     return true;
 }
 

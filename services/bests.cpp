@@ -41,8 +41,8 @@ bool readframes(const std::string& word, int& into, bool zero)
 bool goodkey(const std::string& key)
 {
     if (key.size() == 1) return key[0] >= '1' && key[0] <= '4';
-    return key.size() == 16 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    // Earlier builds keyed a stage file by a 16-digit hash; those bests still read.
+    return contenthashword(key) || formerhashword(key);
 }
 
 bool goodrun(const std::string& run)
@@ -87,18 +87,17 @@ bool update(const std::function<bool(bests&)>& change)
 
 }  // namespace
 
-const stagebest* bests::find(const std::string& key) const
+const stagebest* bests::find(const std::string& key, const std::string& formerkey) const
 {
-    for (const stagebest& b : stages)
-        if (b.key == key) return &b;
+    for (const std::string& k : {key, formerkey})
+        for (const stagebest& b : stages)
+            if (!k.empty() && b.key == k) return &b;
     return nullptr;
 }
 
-stagebest* bests::find(const std::string& key)
+stagebest* bests::find(const std::string& key, const std::string& formerkey)
 {
-    for (stagebest& b : stages)
-        if (b.key == key) return &b;
-    return nullptr;
+    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkey));
 }
 
 bool readbests(const std::string& bytes, bests& into, std::string& problem)
@@ -198,13 +197,15 @@ bests loadbests()
     return readlocked(usable);
 }
 
-bool notepractice(const std::string& key, int frames, const std::string& recording)
+bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey)
 {
     std::string saved;
     const bool kept = update([&](bests& b) {
-        stagebest* old = b.find(key);
+        stagebest* old = b.find(key, formerkey);
         if (old && old->frames <= frames) return false;
-        const std::string run = "best-" + key + "-" + compactdate() + ".rec";
+        if (old) old->key = key;
+        // A run's name keeps a stage file's key short.
+        const std::string run = "best-" + key.substr(0, 16) + "-" + compactdate() + ".rec";
         std::string problem;
         if (!recording.empty() && writewhole(runsfolder() + "/" + run, recording, problem)) saved = run;
         if (old) {

@@ -3,13 +3,14 @@
 //
 //   evneb-bests 1
 //   stage 1 47 best-1-20250301-140211.rec
-//   stage 3ac5112f98557cc2 53 -
+//   stage 0f3e...9a61 53 -
 //   campaign 47 49 76 201
 //   segments 47 49 80 201
 //
 //   stage KEY FRAMES RUN  the fewest frames that won a stage in practice: KEY
 //                         is a campaign stage's number (1 to 4) or a stage
-//                         file's content hash (16 hexadecimal digits); RUN
+//                         file's content hash (64 hexadecimal digits; 16
+//                         in files of earlier builds, still read); RUN
 //                         the attempt's recording in runs/ ("-" for none)
 //   campaign F1 F2 F3 F4  the personal-best campaign (the won campaign of the
 //                         fewest frames): the frames each stage took, its
@@ -44,15 +45,17 @@ struct bests {
     std::vector<stagebest> stages;
     std::vector<int> campaign;              // the personal best's frames per stage; empty for none
     std::vector<int> segments{0, 0, 0, 0};  // 0: no campaign completed that stage yet
-    const stagebest* find(const std::string& key) const;
-    stagebest* find(const std::string& key);
+    // The best kept under `key`, or else under `formerkey` (the key an
+    // earlier build kept it under; "" for none).
+    const stagebest* find(const std::string& key, const std::string& formerkey = "") const;
+    stagebest* find(const std::string& key, const std::string& formerkey = "");
 };
 
 // ---- The text
 
 // Reads the text of bests.txt. False, with the line and what is wrong in
 // `problem` ("line 3: 'x' is not a number of frames"), when it is not one.
-bool readbests(const std::string& text, bests& into, std::string& problem);
+bool readbests(const std::string& bytes, bests& into, std::string& problem);
 std::string writebests(const bests& b);
 
 // ---- The player's folder
@@ -66,7 +69,9 @@ bests loadbests();
 // the kept best (or there is none), its recording (`recording`, the text of
 // a recording) is saved in runs/ and the best replaced. True when it became
 // the best and was kept.
-bool notepractice(const std::string& key, int frames, const std::string& recording);
+// A best kept under `formerkey` (an earlier build's key for the stage) counts
+// as the stage's, and is kept under `key` once beaten.
+bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey = "");
 
 // A stage of a campaign was completed after `frames` frames (its deaths
 // included): the best segment of stage `number` is kept.

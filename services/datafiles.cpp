@@ -1,5 +1,6 @@
 #include "services/datafiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sodium.h>
 #include <unistd.h>
 
 namespace services {
@@ -61,10 +63,14 @@ std::uint32_t little(const unsigned char* bytes, int count)
 
 std::string contenthash(const std::string& bytes)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
     return text;
 }
 
@@ -74,6 +80,36 @@ std::string filehash(const std::string& path)
     std::ostringstream bytes;
     if (!in || !(bytes << in.rdbuf())) return "";
     return contenthash(bytes.str());
+}
+
+std::string formerhash(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+namespace {
+
+bool lowerhex(const std::string& word, std::size_t length)
+{
+    return word.size() == length && std::all_of(word.begin(), word.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+}  // namespace
+
+bool contenthashword(const std::string& word) { return lowerhex(word, 2 * crypto_hash_sha256_BYTES); }
+
+bool formerhashword(const std::string& word) { return lowerhex(word, 16); }
+
+bool hashof(const std::string& hash, const std::string& bytes)
+{
+    if (formerhashword(hash)) return hash == formerhash(bytes);
+    return contenthashword(hash) && hash == contenthash(bytes);
 }
 
 bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem)

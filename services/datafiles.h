@@ -24,10 +24,21 @@ std::string fileproblem(const std::string& path, std::uintmax_t& size);
 // The little-endian number in `count` bytes.
 std::uint32_t little(const unsigned char* bytes, int count);
 
-// A file's content hash: 64-bit FNV-1a over its bytes, as 16 hexadecimal digits.
+// A file's content hash: the SHA-256 of its bytes, as 64 lower-case
+// hexadecimal digits. It names stage files and runs wherever they are kept
+// or sent, so it must resist a made collision.
 std::string contenthash(const std::string& bytes);
 // The content hash of the file at `path`, "" when it cannot be read.
 std::string filehash(const std::string& path);
+// The hash earlier builds named files by: 64-bit FNV-1a over the bytes, as
+// 16 hexadecimal digits. Read, never written.
+std::string formerhash(const std::string& bytes);
+// Whether `hash`, a content hash or a former one (told apart by their
+// lengths), is the hash of `bytes`.
+bool hashof(const std::string& hash, const std::string& bytes);
+// Whether the word has the shape of a content hash, or of a former one.
+bool contenthashword(const std::string& word);
+bool formerhashword(const std::string& word);
 
 // A file's bytes, when it is a file of at most `largest` bytes that can be
 // read; otherwise false, with why in `problem` ("missing", "not a file",

@@ -24,6 +24,13 @@ namespace {
 // Far more than the longest game; anything bigger is not a recording.
 constexpr std::uintmax_t largestrecording = 16 * 1024 * 1024;
 
+// What the last recording played back showed.
+playedrecording lastplayed;
+
+// A recording names a stage file by its own name: where the player keeps
+// it is nobody else's business, and the file is looked for where it is played.
+std::string filenameof(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 // A read of the live keys; the player's own choices made with the seam's
 // keys (full screen, mute), in a rest or in this very poll, are kept in the
 // settings file.
@@ -56,6 +63,7 @@ public:
     virtual void finish() {}
     virtual void recordstage(const std::string& /*path*/, const std::string& /*hash*/) {}
     virtual std::string recordedstage(std::string& /*hash*/) const { return ""; }
+    virtual int onestage() const { return 0; }
     virtual bool beginrun(const std::string& /*path*/, const gamestart& /*start*/, std::string& /*problem*/)
     {
         return false;
@@ -204,7 +212,7 @@ public:
     }
     void recordstage(const std::string& path, const std::string& hash) override
     {
-        if (session) session->add(stageline(path, hash));
+        if (session) session->add(stageline(filenameof(path), hash));
     }
     bool beginrun(const std::string& path, const gamestart& start, std::string& problem) override
     {
@@ -272,11 +280,16 @@ public:
     player(const recording& r, const std::string& name, playback how) : lines(r.lines), name(name), how(how)
     {
         taken = platform::milliseconds();
+        lastplayed = playedrecording{r.rules, r.game, r.start, 0, {}, {}};
         if (const recordline* l = peek(); l && l->words[0] == "stage") {
-            stagefile = stagepath(*l);
+            stagefile = stagename(*l);
             stagehash = services::stagehash(*l);
             take(false);
         }
+        // A recording of one stage starts at its intro, not at the menu.
+        if (const recordline* l = peek(); l && l->words[0] == "enter" && l->words[1].rfind("intro", 0) == 0)
+            first = l->words[1].back() - '0';
+        lastplayed.onestage = first;
     }
 
     bool menukey(int scancode) override
@@ -319,7 +332,7 @@ public:
     }
     void beginframe() override
     {
-        where = "in a stage";
+        where = "in the middle of a stage";
         frame = &expect("frame", "a stage frame begins");
         take();
     }
@@ -355,7 +368,7 @@ public:
         if (l->text != said) bad(l->number, "the recording says '" + l->text + "', but " + happened);
         take(false);
         where = "after stage " + std::to_string(stage);
-        if (this->how == playback::verify) std::printf("stage %d: %s after %d frames\n", stage, how, frames);
+        lastplayed.attempts.push_back({stage, how, frames});
     }
     void campaignended(const std::string& result) override
     {
@@ -365,7 +378,7 @@ public:
         if (l->text != overline(result))
             bad(l->number, "the recording says '" + l->text + "', but the campaign ended: " + result);
         take(false);
-        if (how == playback::verify) std::printf("%s\n", result.c_str());
+        lastplayed.results.emplace_back(result, lastplayed.attempts.size());
     }
     void finish() override
     {
@@ -382,6 +395,7 @@ public:
         hash = stagehash;
         return stagefile;
     }
+    int onestage() const override { return first; }
     bool playing() const override { return true; }
     std::string takenote() override
     {
@@ -400,6 +414,8 @@ private:
     bool promptnow = false;             // this poll of the prompt takes its line
     std::string where = "the menu";
     std::string stagefile, stagehash;  // the stage file the recording names, if any
+    int first = 0;                     // the stage a recording of one stage plays, 0 for a campaign
+    const recordline* last = nullptr;  // the line taken last, notes aside
 
     [[noreturn]] void bad(int number, const std::string& what) { throw badrecording{name, number, what}; }
 
@@ -416,7 +432,7 @@ private:
     void take(bool timedline = true)
     {
         while (lines[next].note()) ++next;
-        ++next;
+        last = &lines[next++];
         if (timedline) taken = platform::milliseconds();
     }
     // In the window a recording keeps its own pace; played through, it goes at once.
@@ -432,9 +448,21 @@ private:
             golive(false);
             throw replayended{};
         }
-        // A recording that stops at the menu has said all it had to; elsewhere it was cut short.
-        if (how == playback::verify && where != "at the menu") std::printf("ended %s\n", where.c_str());
+        if (how == playback::verify && !complete()) {
+            const int number = last ? last->number : 1;
+            if (!last) bad(number, "it holds nothing after its first line");
+            if (where == "at the menu") bad(number, "it ends at the menu before any game there has ended");
+            bad(number, "it ends " + where + ", before the game's end: it is cut short");
+        }
         throw recordingranout{};
+    }
+    // Whether a recording played through has said all it had to: it stops at
+    // the menu after a campaign's end, or a recording of one stage stops
+    // right after the end of an attempt.
+    bool complete() const
+    {
+        if (where == "at the menu" && !lastplayed.results.empty()) return true;
+        return first != 0 && last && last->words[0] == "end";
     }
     // The next line, which must be of `kind`; `state` says where the game is.
     const recordline& expect(const char* kind, const std::string& state)
@@ -517,7 +545,7 @@ public:
     {
         closeframe();
         std::string out = headerline(gamestart{speed}) + "\n";
-        if (!stage.empty()) out += stageline(stage, hash) + "\n";
+        if (!stage.empty()) out += stageline(filenameof(stage), hash) + "\n";
         for (const std::string& line : lines) out += line + "\n";
         return out;
     }
@@ -613,6 +641,7 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
 gamestart startplaying(const std::string& text, const std::string& name, playback how)
 {
     resetjournal();
+    lastplayed = {};
     recording r = readrecording(text, name);
     use(std::make_unique<player>(r, name, how));
     return r.start;
@@ -647,6 +676,10 @@ bool beginrun(const std::string& path, const gamestart& start, std::string& prob
 void recordstage(const std::string& path, const std::string& hash) { journal.current->recordstage(path, hash); }
 
 std::string recordedstage(std::string& hash) { return journal.current->recordedstage(hash); }
+
+int recordedonestage() { return journal.current->onestage(); }
+
+const playedrecording& playedback() { return lastplayed; }
 
 void beginpractice(const std::string& stage, const std::string& hash)
 {

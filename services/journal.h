@@ -7,7 +7,9 @@
 
 #include "services/recordingformat.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace services {
@@ -46,7 +48,10 @@ void campaignended(const std::string& result);
 // Thrown by the reads when a replay in the window ends (Esc, or its last
 // line): the game goes back to its menu, and the player plays on.
 struct replayended {};
-// Thrown by the reads when a recording played through runs out before the game's end.
+// Thrown by the reads when a recording played through runs out: played
+// back as a script, wherever it runs out; verified, only where it has said
+// all it had to (after a campaign's end, or a stage's end in a recording of
+// one stage). Verified and cut short anywhere else, it is a badrecording.
 struct recordingranout {};
 
 // Records everything read into `path`, written as play goes on (to
@@ -58,7 +63,7 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
 // How a recording is played back.
 enum class playback {
     window,  // in the window at its own pace; a live Esc ends it, and the player plays on
-    verify,  // at once, with no window, printing each stage's end and the campaign's result
+    verify,  // at once, with no window, keeping each stage's end and the campaign's result (playedback)
     script,  // at once and silently: tests and tools drive the game with it; its end and
              // over lines are checked where they stand, and may be left out
 };
@@ -68,12 +73,34 @@ enum class playback {
 gamestart startplaying(const std::string& text, const std::string& name, playback how);
 // The same from a file.
 gamestart startreplay(const std::string& path, playback how);
-// A game of one stage file: the recording being written names the file and
-// its content hash (before any read).
+// A game of one stage file: the recording being written names the file (by
+// its own name, never its folder) and its content hash (before any read).
 void recordstage(const std::string& path, const std::string& hash);
-// The stage file the recording being played back names, "" for none;
-// `hash` is given its content hash as recorded.
+// The stage file the recording being played back names (its own name), ""
+// for none; `hash` is given its content hash as recorded.
 std::string recordedstage(std::string& hash);
+// The stage a recording of one stage plays from its intro, as its first
+// line says ("enter intro2": 2); 0 for a recording that starts at the menu.
+int recordedonestage();
+
+// What a recording played through (playback::verify) showed, as it went.
+struct attemptplayed {
+    int stage = 0;
+    std::string end;  // "death", "completion", "quit"
+    int frames = 0;
+};
+struct playedrecording {
+    int rules = 0;
+    std::string game;  // the version of the game that made it
+    gamestart start;
+    int onestage = 0;  // recordedonestage()
+    std::vector<attemptplayed> attempts;
+    // Each campaign's end ("score 1631", "quit in stage 3", "lost in stage
+    // 2"), and how many attempts had ended before it.
+    std::vector<std::pair<std::string, std::size_t>> results;
+};
+// The last recording played back, as far as it went.
+const playedrecording& playedback();
 
 // The campaign that the menu's Enter, just read, started is recorded into
 // a run of its own at `path` as well (a new file: its folder is made), from
@@ -123,7 +150,7 @@ std::string takenote();
 
 // Writes what is left and puts the recording in place; for a recording
 // played through, checks that nothing is left after the game's end (throws
-// badrecording) and, verifying, prints how it ended.
+// badrecording).
 void finishjournal();
 // Back to live play with nothing recorded (tests).
 void resetjournal();

@@ -28,13 +28,14 @@ bool routeword(const std::string& word)
     throw badparfile{name, line, what};
 }
 
-bool hexhash(const std::string& word)
-{
-    return word.size() == 16 && std::all_of(word.begin(), word.end(),
-                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 }  // namespace
+
+badparfile::badparfile(const std::string& file, int line, const std::string& what)
+    : std::runtime_error("par file " + file + (line ? ", line " + std::to_string(line) : "") + ": " + what),
+      file(file),
+      line(line),
+      what(what)
+{}
 
 std::string parpath(const std::string& stagepath)
 {
@@ -78,7 +79,9 @@ stagepar readparfile(const std::string& text, const std::string& name)
         if (words.size() != 2) bad(name, line, "a line of a par file is 'hash HASH' or 'par FRAMES|cannot'");
         if (words[0] == "hash") {
             if (hashread) bad(name, line, "the hash is given twice");
-            if (!hexhash(words[1])) bad(name, line, "the hash is 16 lower-case hexadecimal digits");
+            // Earlier builds named the stage by a 16-digit hash; those pars still read.
+            if (!contenthashword(words[1]) && !formerhashword(words[1]))
+                bad(name, line, "the hash is 64 lower-case hexadecimal digits");
             par.hash = words[1];
             hashread = true;
         } else if (words[0] == "par") {

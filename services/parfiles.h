@@ -4,7 +4,7 @@
 //
 //   # The par of tower.stage, kept by the route finder.
 //   evneb-par 1
-//   hash         6c1e0a4f9b2d3e57
+//   hash         5d0c6ea1e0fd8e2f0c3b1a7d9a4c5e6f2b8d7c1e0a9f3b4c5d6e7f8091a2b3c4
 //   par          112
 //   route        R R R R RU R R R R - - - L L LU L
 //   route        ...
@@ -20,20 +20,23 @@
 // the file is whole either way.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
 
 // Thrown when a par file cannot be read.
-struct badparfile {
+struct badparfile : std::runtime_error {
+    // what() is the whole message ("par file a.par, line 2: ...").
+    badparfile(const std::string& file, int line, const std::string& what);
     std::string file;
     int line = 0;  // 0 when it is about the whole file
     std::string what;
 };
 
 struct stagepar {
-    std::string hash;  // the content hash of the stage file it is for
+    std::string hash;  // the content hash of the stage file it is for (or an earlier build's hash)
     bool winnable = false;
     int frames = 0;  // the fewest frames that win the stage, when it is winnable
     // A line that wins in `frames`, as frame lines ("frame RU", "frame -");

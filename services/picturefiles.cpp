@@ -11,6 +11,13 @@
 
 namespace services {
 
+badpicture::badpicture(const std::string& file, const std::string& folder, const std::string& reason)
+    : std::runtime_error("picture " + file + " in " + folder + ": " + reason),
+      file(file),
+      folder(folder),
+      reason(reason)
+{}
+
 namespace {
 
 // Every picture handed out and not yet freed, with its run-length form once

@@ -6,12 +6,15 @@
 
 #include <allegro.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace services {
 
 // Thrown by loadpicture() when a picture file is missing or unreadable.
-struct badpicture {
+struct badpicture : std::runtime_error {
+    // what() is the whole message ("picture menu.bmp in data: missing").
+    badpicture(const std::string& file, const std::string& folder, const std::string& reason);
     std::string file;    // e.g. "menu.bmp"
     std::string folder;  // the data folder it was looked for in
     std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...

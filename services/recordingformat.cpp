@@ -1,5 +1,6 @@
 #include "services/recordingformat.h"
 
+#include "services/datafiles.h"
 #include "services/keynames.h"
 #include "services/version.h"
 
@@ -12,7 +13,10 @@ namespace services {
 
 namespace {
 
-constexpr int formatversion = 1;
+// Format 2 names the rules version in the header; format 1 named only the
+// game's version, and its recordings were all played under rules 1.
+constexpr int formatversion = 2;
+const char* const rules1games[] = {"1.1"};
 
 // The keys the main menu reads, by their key names.
 const int menukeys[] = {KEY_ESC, KEY_ENTER, KEY_F1, KEY_F2, KEY_F3};
@@ -73,14 +77,9 @@ bool endwords(const words& w)
     return w.size() == 4 && onedigit(w[1], '1', '4') && oneof(w[2], {"death", "completion", "quit"}) && digits(w[3], 7);
 }
 
-// A path of any words, then a content hash of 16 hexadecimal digits.
-bool stagewords(const words& w)
-{
-    const std::string& hash = w.back();
-    return w.size() >= 3 && hash.size() == 16 && std::all_of(hash.begin(), hash.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
+// A file's name (or, from earlier builds, a path) of any words, then its
+// content hash: 64 hexadecimal digits, or an earlier build's 16.
+bool stagewords(const words& w) { return w.size() >= 3 && (contenthashword(w.back()) || formerhashword(w.back())); }
 
 bool overwords(const words& w)
 {
@@ -110,7 +109,7 @@ const linerule rules[] = {
                                  "a pause line holds Y, N or YN"},
     {"end",   false, endwords,   "an end line is 'end STAGE death|completion|quit FRAMES'"},
     {"over",  false, overwords,  "an over line is 'over score N', 'over quit in stage S' or 'over lost in stage S'"},
-    {"stage", false, stagewords, "a stage line is 'stage FILE HASH', the hash 16 hexadecimal digits"},
+    {"stage", false, stagewords, "a stage line is 'stage FILE HASH', the hash 64 hexadecimal digits"},
 };
 // clang-format on
 
@@ -128,31 +127,54 @@ std::string joined(const words& w)
     return text;
 }
 
-// Reads the first line: the format, the game, the speed and the comfort options.
-gamestart readheader(const words& w, int number, const std::string& name)
+// Reads the first line: the format, the rules, the game, the speed and the
+// comfort options.
+void readheader(const words& w, int number, const std::string& name, recording& r)
 {
     auto bad = [&](const std::string& what) { throw badrecording{name, number, what}; };
     if (w[0] != "evneb-recording") bad("it is not an EV & NEB recording");
-    if (w.size() < 6 || w[2] != "game" || w[4] != "speed" || !digits(w[1], 3))
-        bad("the first line is not 'evneb-recording VERSION game VERSION speed N [OPTION]...'");
-    if (w[1] != std::to_string(formatversion))
-        bad("it is in recording format " + w[1] + ", which this game cannot read (it reads format " +
-            std::to_string(formatversion) + ")");
-    if (w[3] != gameversion) bad("it was made by EV & NEB " + w[3] + ", and this is " + gameversion);
-    if (!onedigit(w[5], '1', '9')) bad("the game speed is not 1 to 9");
-    gamestart start;
-    start.speed = w[5][0] - '0';
-    for (std::size_t i = 6; i < w.size(); ++i) {
+    if (w.size() < 2 || !digits(w[1], 3) || (w[1] != "1" && w[1] != std::to_string(formatversion)))
+        bad("it is in recording format " + (w.size() < 2 ? std::string("?") : w[1]) +
+            ", which this game cannot read (it reads formats 1 and " + std::to_string(formatversion) + ")");
+    const bool first = w[1] == "1";
+    // Format 1: "evneb-recording 1 game V speed N"; format 2 puts "rules R" before the game.
+    const std::size_t at = first ? 2 : 4;
+    if (first ? w.size() < 6 || w[2] != "game" || w[4] != "speed"
+              : w.size() < 8 || w[2] != "rules" || !digits(w[3], 6) || w[4] != "game" || w[6] != "speed")
+        bad(first ? "the first line is not 'evneb-recording 1 game VERSION speed N [OPTION]...'"
+                  : "the first line is not 'evneb-recording 2 rules N game VERSION speed N [OPTION]...'");
+    r.game = w[at + 1];
+    if (first) {
+        if (std::find(std::begin(rules1games), std::end(rules1games), r.game) == std::end(rules1games))
+            bad("it was made by EV & NEB " + r.game + ", whose rules this game does not know");
+        r.rules = 1;
+    } else {
+        r.rules = std::stoi(w[3]);
+        if (std::find(knownrules.begin(), knownrules.end(), r.rules) == knownrules.end())
+            bad("it was played under rules " + w[3] + " (EV & NEB " + r.game +
+                "), which this game does not know; it plays rules " + std::to_string(rulesversion));
+    }
+    const std::string& speed = w[at + 3];
+    if (!onedigit(speed, '1', '9')) bad("the game speed is not 1 to 9");
+    r.start = gamestart{};
+    r.start.speed = speed[0] - '0';
+    for (std::size_t i = at + 4; i < w.size(); ++i) {
         auto known = std::find_if(std::begin(startoptions), std::end(startoptions),
                                   [&](const auto& option) { return w[i] == option.first; });
         if (known == std::end(startoptions)) bad("'" + w[i] + "' is not an option of the game (quickretry)");
-        if (std::count(w.begin() + 6, w.end(), w[i]) > 1) bad("'" + w[i] + "' is named twice");
-        start.*(known->second) = true;
+        if (std::count(w.begin() + static_cast<long>(at) + 4, w.end(), w[i]) > 1) bad("'" + w[i] + "' is named twice");
+        r.start.*(known->second) = true;
     }
-    return start;
 }
 
 }  // namespace
+
+badrecording::badrecording(const std::string& file, int line, const std::string& what)
+    : std::runtime_error("recording " + file + (line ? ", line " + std::to_string(line) : "") + ": " + what),
+      file(file),
+      line(line),
+      what(what)
+{}
 
 recording readrecording(const std::string& text, const std::string& name)
 {
@@ -184,7 +206,7 @@ recording readrecording(const std::string& text, const std::string& name)
             continue;
         }
         if (!header) {
-            r.start = readheader(l.words, number, name);
+            readheader(l.words, number, name, r);
             header = true;
             continue;
         }
@@ -210,8 +232,8 @@ recording readrecording(const std::string& text, const std::string& name)
 
 std::string headerline(const gamestart& start)
 {
-    std::string line = "evneb-recording " + std::to_string(formatversion) + " game " + gameversion + " speed " +
-                       std::to_string(start.speed);
+    std::string line = "evneb-recording " + std::to_string(formatversion) + " rules " + std::to_string(rulesversion) +
+                       " game " + gameversion + " speed " + std::to_string(start.speed);
     for (const auto& [option, field] : startoptions)
         if (start.*field) line += std::string(" ") + option;
     return line;
@@ -241,13 +263,15 @@ std::string endline(int stage, const char* how, int frames)
 
 std::string overline(const std::string& result) { return "over " + result; }
 
-std::string stageline(const std::string& path, const std::string& hash) { return "stage " + path + " " + hash; }
+std::string stageline(const std::string& name, const std::string& hash) { return "stage " + name + " " + hash; }
 
-std::string stagepath(const recordline& line)
+std::string stagename(const recordline& line)
 {
     std::string path;
     for (std::size_t i = 1; i + 1 < line.words.size(); ++i) path += (i > 1 ? " " : "") + line.words[i];
-    return path;
+    // Earlier builds wrote the whole path; only the file's own name is kept.
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string stagehash(const recordline& line) { return line.words.back(); }

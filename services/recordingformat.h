@@ -2,13 +2,19 @@
 // one way the game, its tests and its tools say what the player pressed; the
 // journal writes it as a game is played and plays it back.
 //
-//   evneb-recording 1 game 1.1 speed 4     the format, the game and its speed,
-//                           then the comfort options in force, if any
-//                           ("... speed 4 quickretry"); a header without
-//                           them is a game without them
-//   stage /home/me/tower.stage 9c0e7a1d3f5b2e48
-//                           a game of one stage file (evneb --stage): the
-//                           file and its content hash, on the second line
+//   evneb-recording 2 rules 1 game 1.1 speed 4
+//                           the format, the rules version it was played
+//                           under (services/version.h), the game's version
+//                           and speed, then the comfort options in force, if
+//                           any ("... speed 4 quickretry"); a header without
+//                           them is a game without them. Format 1 headers
+//                           ("evneb-recording 1 game 1.1 speed 4") name no
+//                           rules: theirs are rules 1.
+//   stage tower.stage 5d0c…b3c4
+//                           a game of one stage file (evneb --stage, or a
+//                           practice attempt): the file's own name and its
+//                           content hash, on the second line (earlier
+//                           builds wrote a whole path and a 16-digit hash)
 //   menu ENTER +3120        a test of the main menu found ENTER down, 3120 ms
 //                           after the line before (ESC ENTER F1 F2 F3)
 //   enter story1 +1532      a wait for Enter ended (story1-4, help, credits,
@@ -29,13 +35,16 @@
 // a recording that does not fit the game is found out.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
 
-// Thrown when a recording cannot be read or does not fit the game.
-struct badrecording {
+// Thrown when a recording cannot be read or does not fit the game; its
+// what() is the whole message ("recording game.rec, line 3: ...").
+struct badrecording : std::runtime_error {
+    badrecording(const std::string& file, int line, const std::string& what);
     std::string file;
     int line = 0;  // 0 when it is about the whole file
     std::string what;
@@ -59,6 +68,8 @@ struct gamestart {
 
 struct recording {
     gamestart start;
+    int rules = 0;     // the rules version it was played under
+    std::string game;  // the version of the game that made it
     std::vector<recordline> lines;
 };
 
@@ -66,15 +77,15 @@ struct recording {
 recording readrecording(const std::string& text, const std::string& name);
 
 // The lines as the game writes them.
-std::string headerline(const gamestart& start);                           // "evneb-recording 1 game 1.1 speed 4"
-std::string menuline(int scancode);                                       // "menu ENTER"
-std::string speedline(int digit);                                         // "speed 9"
-std::string enterline(const std::string& screen);                         // "enter story1"
-std::string frameline(const std::vector<int>& keys);                      // "frame RU", "frame -"
-std::string pauseline(bool yes, bool no);                                 // "pause YN"
-std::string endline(int stage, const char* how, int frames);              // "end 1 death 37"
-std::string overline(const std::string& result);                          // "over score 1631"
-std::string stageline(const std::string& path, const std::string& hash);  // "stage PATH HASH"
+std::string headerline(const gamestart& start);               // "evneb-recording 2 rules 1 game 1.1 speed 4"
+std::string menuline(int scancode);                           // "menu ENTER"
+std::string speedline(int digit);                             // "speed 9"
+std::string enterline(const std::string& screen);             // "enter story1"
+std::string frameline(const std::vector<int>& keys);          // "frame RU", "frame -"
+std::string pauseline(bool yes, bool no);                     // "pause YN"
+std::string endline(int stage, const char* how, int frames);  // "end 1 death 37"
+std::string overline(const std::string& result);              // "over score 1631"
+std::string stageline(const std::string& name, const std::string& hash);  // "stage NAME HASH"
 std::string timed(const std::string& line, long long after);              // "menu ENTER +3120"
 
 // The keys a frame line holds (KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_ESC), or a
@@ -82,8 +93,8 @@ std::string timed(const std::string& line, long long after);              // "me
 std::vector<int> keysof(const recordline& line);
 // Whether a frame or pause line holds the key.
 bool holds(const recordline& line, int scancode);
-// The file a stage line names, and its hash.
-std::string stagepath(const recordline& line);
+// The file a stage line names (its own name, never a folder), and its hash.
+std::string stagename(const recordline& line);
 std::string stagehash(const recordline& line);
 
 }  // namespace services

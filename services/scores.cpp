@@ -19,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace services {
 
 namespace {
@@ -139,10 +137,10 @@ std::string runverifier(const std::string& path)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "does not verify";
-    const std::string result = lastline(output);
+    std::string result = lastline(output);
     int number = 0;
     if (result.compare(0, 6, "score ") == 0 && readnumber(result.substr(6), number)) return result;
-    for (const char* ending : {"quit in stage ", "lost in stage ", "ended "})
+    for (const char* ending : {"quit in stage ", "lost in stage "})
         if (result.compare(0, std::strlen(ending), ending) == 0) return result;
     return "does not verify";
 }
@@ -159,11 +157,10 @@ std::vector<std::pair<std::string, std::string>> readcache()
     std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() < 18 || line[16] != ' ') continue;
-        std::string hash = line.substr(0, 16);
-        if (!std::all_of(hash.begin(), hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-            continue;
-        results.emplace_back(hash, line.substr(17));
+        // Lines of earlier builds, keyed by a shorter hash, are verified again.
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos || !contenthashword(line.substr(0, space))) continue;
+        results.emplace_back(line.substr(0, space), line.substr(space + 1));
     }
     return results;
 }
@@ -375,7 +372,7 @@ std::string verification(const std::string& run)
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)
         if (known == hash) return result;
-    const std::string result = runverifier(path);
+    std::string result = runverifier(path);
     // A program that cannot verify at all says nothing about the run.
     if (state.verifier.empty()) return result;
     cache.emplace_back(hash, result);

@@ -48,7 +48,7 @@ struct scoreentry {
 
 // Reads the text of scores.txt. False, with the line and what is wrong in
 // `problem` ("line 3: the name is longer than 12"), when it is not a table.
-bool readscores(const std::string& text, std::vector<scoreentry>& into, std::string& problem);
+bool readscores(const std::string& bytes, std::vector<scoreentry>& into, std::string& problem);
 // The text of the table.
 std::string writescores(const std::vector<scoreentry>& entries);
 // Whether the name may be kept: 1 to 12 letters, digits and spaces, with no

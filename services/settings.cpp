@@ -211,7 +211,7 @@ std::string listed(const std::vector<std::string>& names)
 void warnunread(const std::string& text)
 {
     std::vector<std::string> sectionnames;
-    for (const knownsection& k : knownsections) sectionnames.push_back(k.name);
+    for (const knownsection& k : knownsections) sectionnames.emplace_back(k.name);
     std::vector<std::string> all = splitlines(text);
     std::string section;
     const knownsection* known = nullptr;
@@ -281,7 +281,6 @@ std::string withsetting(const std::string& text, const char* section, const char
 {
     std::vector<std::string> lines = splitlines(text);
     const std::string setting = std::string(key) + " = " + value;
-    std::string current;
     long sectionend = -1;  // the line after the last line of the wanted section
     const std::string wantedsection = folded(section), wantedkey = folded(key);
     bool insection = wantedsection.empty();
@@ -301,7 +300,7 @@ std::string withsetting(const std::string& text, const char* section, const char
     if (sectionend >= 0) {
         lines.insert(lines.begin() + sectionend, setting);
     } else if (sectionend == -1) {
-        if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
+        if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
         lines.push_back(std::string("[") + section + "]");
         lines.push_back(setting);
     }

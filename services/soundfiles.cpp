@@ -12,6 +12,10 @@
 
 namespace services {
 
+badsound::badsound(const std::string& file, const std::string& folder, const std::string& reason)
+    : std::runtime_error("sound " + file + " in " + folder + ": " + reason), file(file), folder(folder), reason(reason)
+{}
+
 namespace {
 
 // Sample rates the game plays, in Hz.

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 namespace services {
@@ -29,7 +30,9 @@ const char* soundfile(platform::music m);
 
 // Thrown by startsound() when a sound file cannot be loaded: a broken
 // installation, treated like a picture that cannot be loaded.
-struct badsound {
+struct badsound : std::runtime_error {
+    // what() is the whole message ("sound jump.wav in data: missing").
+    badsound(const std::string& file, const std::string& folder, const std::string& reason);
     std::string file;    // e.g. "jump.wav"
     std::string folder;  // the data folder it was looked for in
     std::string reason;  // "missing", "truncated", "not a WAV sound", ...

@@ -1,5 +1,7 @@
 #include "services/stagefiles.h"
 
+#include "services/datafiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,7 +17,6 @@ namespace {
 
 constexpr int formatversion = 1;
 // Far more than a stage of the most objects needs; anything bigger is not a stage file.
-constexpr std::size_t largestfile = 64 * 1024;
 
 using words = std::vector<std::string>;
 
@@ -472,12 +473,7 @@ std::string header(piece kind)
 
 }  // namespace
 
-std::string faultline(const badstagefile& bad)
-{
-    const std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
-    const std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
-    return "stage file " + bad.file + where + word + ": " + bad.what;
-}
+std::string faultline(const badstagefile& bad) { return static_cast<const std::runtime_error&>(bad).what(); }
 
 const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
 
@@ -540,7 +536,7 @@ stagefile readstagefile(const std::string& text, const std::string& name)
 {
     reader r;
     r.name = name;
-    if (text.size() > largestfile) throw badstagefile{name, 0, "", "it is too large to be a stage file"};
+    if (text.size() > largeststagefile) throw badstagefile{name, 0, "", "it is too large to be a stage file"};
     // Plain text: printable ASCII, tabs, and line ends of "\n" or "\r\n".
     int at = 1;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -607,13 +603,29 @@ stagefile loadstagefile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) throw badstagefile{path, 0, "", "there is no such file"};
-    if (std::filesystem::file_size(path, error) > largestfile)
+    if (std::filesystem::file_size(path, error) > largeststagefile)
         throw badstagefile{path, 0, "", "it is too large to be a stage file"};
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (!in) throw badstagefile{path, 0, "", "it cannot be read"};
     text << in.rdbuf();
     return readstagefile(text.str(), path);
+}
+
+badstagefile::badstagefile(const std::string& file, int line, const std::string& word, const std::string& what)
+    : std::runtime_error("stage file " + file + (line ? ", line " + std::to_string(line) : "") +
+                         (word.empty() ? "" : ", at '" + word + "'") + ": " + what),
+      file(file),
+      line(line),
+      word(word),
+      what(what)
+{}
+
+stagehashes hashstagefile(const std::string& path)
+{
+    std::string bytes, problem;
+    if (!readbytes(path, largeststagefile, bytes, problem)) return {};
+    return {contenthash(bytes), formerhash(bytes)};
 }
 
 std::string writestagefile(const stagefile& s)

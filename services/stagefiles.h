@@ -8,6 +8,8 @@
 // with a comment row naming their columns.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace services {
 
 // Thrown when a stage file cannot be read or says something a stage cannot be:
 // the first fault in reading order, as one plain sentence.
-struct badstagefile {
+struct badstagefile : std::runtime_error {
+    // what() is the whole message ("stage file a.stage, line 3, at 'P1': ...").
+    badstagefile(const std::string& file, int line, const std::string& word, const std::string& what);
     std::string file;
     int line = 0;      // 0 when it is about the whole file
     std::string word;  // the word at fault, as written ("" when none; a byte
@@ -23,9 +27,21 @@ struct badstagefile {
     std::string what;
 };
 
-// The fault in a sentence: "stage file FILE, line N, at 'WORD': WHAT" (the
-// line and the word left out when there are none).
+// The fault in a sentence, as what() has it: "stage file FILE, line N, at
+// 'WORD': WHAT" (the line and the word left out when there are none).
 std::string faultline(const badstagefile& bad);
+
+// The most bytes a stage file may have.
+constexpr std::size_t largeststagefile = 64 * 1024;
+
+// The names a stage file goes by among the player's files and in
+// recordings: the content hash of its bytes (services/datafiles.h) and the
+// hash earlier builds named it by; both "" when it is not a readable file of
+// at most largeststagefile bytes.
+struct stagehashes {
+    std::string hash, former;
+};
+stagehashes hashstagefile(const std::string& path);
 
 // The kinds of object a stage is made of.
 enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };

@@ -233,7 +233,7 @@ std::string nameentry::name() const
 std::string recordrun()
 {
     if (services::replaying()) return "";
-    const std::string path = services::newrunpath();
+    std::string path = services::newrunpath();
     if (path.empty()) return "";
     std::string problem;
     if (services::beginrun(path, {speedofdelay(delay), quickretry}, problem)) return path;

@@ -102,7 +102,7 @@ std::string newstagepath()
     if (folder.empty()) return "";
     std::error_code error;
     for (int n = 1;; ++n) {
-        const std::string path = folder + "/stage" + std::to_string(n) + ".stage";
+        std::string path = folder + "/stage" + std::to_string(n) + ".stage";
         if (!fs::exists(path, error)) return path;
     }
 }

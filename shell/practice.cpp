@@ -34,10 +34,17 @@ std::string upper(std::string text)
     return text;
 }
 
-int bestof(const services::bests& kept, const std::string& key)
+int bestof(const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(key);
+    const services::stagebest* b = kept.find(which.key, which.formerkey);
     return b ? b->frames : 0;
+}
+
+// A stage file of the player's, by the hashes of its bytes.
+practicestage stagefileof(const std::string& path)
+{
+    const services::stagehashes hashes = services::hashstagefile(path);
+    return {0, path, upper(fs::path(path).stem().string()), hashes.hash, hashes.former, hashes.hash};
 }
 
 // The overlay's view over the frame just composed, when it is shown.
@@ -67,9 +74,9 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
     return traceroute(file, frames);
 }
 
-routetrace besttrace(const services::stagefile& file, const services::bests& kept, const std::string& key)
+routetrace besttrace(const services::stagefile& file, const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(key);
+    const services::stagebest* b = kept.find(which.key, which.formerkey);
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
@@ -129,15 +136,14 @@ std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n)});
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), "", ""});
     std::vector<std::string> files = stagefilesin(services::datafolder() + "/stages/extra");
     const std::string folder = services::playerfolder();
     if (!folder.empty()) {
         const std::vector<std::string> own = stagefilesin(folder + "/stages");
         files.insert(files.end(), own.begin(), own.end());
     }
-    for (const std::string& path : files)
-        all.push_back({0, path, upper(fs::path(path).stem().string()), services::filehash(path)});
+    for (const std::string& path : files) all.push_back(stagefileof(path));
     return all;
 }
 
@@ -145,7 +151,7 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, "", ""};
         return true;
     }
     std::error_code error;
@@ -153,13 +159,13 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
         problem = "--practice takes a stage, 1 to 4, or a stage file; " + word + " is neither";
         return false;
     }
-    into = {0, word, upper(fs::path(word).stem().string()), services::filehash(word)};
+    into = stagefileof(word);
     return true;
 }
 
 void practise(const practicestage& which)
 {
-    practiceguard guard(which.number ? "" : which.path, which.number ? "" : which.key);
+    practiceguard guard(which.number ? "" : which.path, which.hash);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
     if (!which.number) {
@@ -171,10 +177,10 @@ void practise(const practicestage& which)
     const std::optional<services::stagepar> known = knownpar(which.path);
     const int par = known && known->winnable ? known->frames : 0;
     const services::bests kept = services::loadbests();
-    int best = bestof(kept, which.key);
+    int best = bestof(kept, which);
     const std::string intro = "intro" + std::to_string(file.number);
     const routetrace route = known ? traceroute(file, known->route) : routetrace{};
-    routetrace bestrun = besttrace(file, kept, which.key);
+    routetrace bestrun = besttrace(file, kept, which);
     ghostrun ghost = ghostrun::none;
     int labelfrom = -ghostlabelframes;  // the frame G was last pressed in
     bool quick = false;
@@ -223,7 +229,7 @@ void practise(const practicestage& which)
         if (end == ending::quit) return;
         if (end != ending::completion || (best != 0 && frames >= best)) continue;
         const std::string attempt = services::attempttext(speedofdelay(delay));
-        if (!services::notepractice(which.key, frames, attempt)) continue;
+        if (!services::notepractice(which.key, frames, attempt, which.formerkey)) continue;
         best = frames;
         bestrun = recordedtrace(file, attempt, "your best attempt");
     }
@@ -236,7 +242,7 @@ void practicemenu()
     const services::bests kept = services::loadbests();
     for (const practicestage& p : stages) {
         pars.push_back(stagepar(p.path));
-        bests.push_back(bestof(kept, p.key));
+        bests.push_back(bestof(kept, p));
     }
     int chosen = 0;
     presses watch({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});
@@ -277,7 +283,7 @@ void practicemenu()
             } catch (const services::badstagefile& bad) {
                 platform::warn("it cannot be practised: " + services::faultline(bad));
             }
-            bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen].key);
+            bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen]);
             watch = presses({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});
             platform::playmusic(platform::music::menu);
         }
@@ -290,7 +296,10 @@ campaigntimer::campaigntimer(bool keep) : keeping(keep)
     pb = kept.campaign;
     if (std::all_of(kept.segments.begin(), kept.segments.end(), [](int f) { return f > 0; }))
         sumofbest = std::accumulate(kept.segments.begin(), kept.segments.end(), 0);
-    for (int n = 1; n <= services::campaignstages; ++n) practicebest.push_back(bestof(kept, std::to_string(n)));
+    for (int n = 1; n <= services::campaignstages; ++n) {
+        const services::stagebest* b = kept.find(std::to_string(n));
+        practicebest.push_back(b ? b->frames : 0);
+    }
 }
 
 void campaigntimer::play(int number)

@@ -15,6 +15,9 @@ using platform::blue;
 using platform::white;
 using services::drawmasked;
 
+// The world's screen is the seam's picture, pixel for pixel.
+static_assert(screenwidth == platform::gamewidth && screenheight == platform::gameheight);
+
 // Notes the answer for `object` at its place in the creation order `all`.
 template <typename T>
 void note(std::vector<bool>& answers, const std::vector<T*>& all, const T* object, bool on)

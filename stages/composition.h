@@ -45,7 +45,7 @@ public:
     void shield(hero& h);    // only while the hero has not moved
     bool beam(laser& l);     // queries the laser's cycle; draws the beam when on
     void emitters(laser& l);
-    bool fadingspike(spike& s);  // queries the spike's cycle; draws it when on
+    bool fadingspike(spike& f);  // queries the spike's cycle; draws it when on
     void lives(const char* name);
     void distance(int backupdistance);
 

@@ -111,6 +111,8 @@ public:
         memory += bytes;
         if (bytes > 0 && memory > static_cast<long long>(limits.megabytes) * 1024 * 1024) throw searchended{"memory"};
     }
+    // What a search or a table gives back as it ends; giving back never throws.
+    void giveback(long long bytes) noexcept { memory -= bytes; }
     double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); }
     void check()
     {
@@ -133,7 +135,7 @@ private:
 class holdings {
 public:
     explicit holdings(budget& b) : b(b) {}
-    ~holdings() { b.holding(-bytes); }
+    ~holdings() { b.giveback(bytes); }
     holdings(const holdings&) = delete;
     holdings& operator=(const holdings&) = delete;
     void add(long long more)
@@ -171,7 +173,7 @@ std::size_t hashof(const field* s, std::size_t width)
 class statetable {
 public:
     statetable(std::size_t width, budget& b) : width(width), b(b) {}
-    ~statetable() { b.holding(-bytes); }
+    ~statetable() { b.giveback(bytes); }
     statetable(const statetable&) = delete;
     statetable& operator=(const statetable&) = delete;
 
@@ -975,7 +977,9 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         return std::nullopt;
     }
     // A par is for the bytes it was proven on; a changed stage has none yet.
-    if (par.hash != services::filehash(stagepath)) return std::nullopt;
+    std::string bytes;
+    if (!services::readbytes(stagepath, largeststage, bytes, problem) || !services::hashof(par.hash, bytes))
+        return std::nullopt;
     return par;
 }
 

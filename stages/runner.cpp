@@ -7,6 +7,7 @@
 #include "world/gamestate.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace evneb {
@@ -168,8 +169,23 @@ void enterplay(stage& s)
     if (s.survival) s.player->moved = 1;
 }
 
+namespace {
+
+std::function<void(const stage&, const stagewatch&)> stagewatcher;
+
+}  // namespace
+
+void setstagewatcher(std::function<void(const stage&, const stagewatch&)> watcher)
+{
+    stagewatcher = std::move(watcher);
+}
+
 void runstage(stage& s, const stagehooks& hooks)
 {
+    auto watched = [&](const stagewatch& watch) {
+        if (hooks.watch) hooks.watch(s, watch);
+        if (stagewatcher) stagewatcher(s, watch);
+    };
     // Set-up: the objects exist already; now their pictures and the cards.
     stagepictures card(s);
     const framepictures pictures = card.frame();
@@ -201,7 +217,7 @@ void runstage(stage& s, const stagehooks& hooks)
     }
     enterplay(s);
     watch.distance = distance;
-    if (hooks.watch) hooks.watch(s, watch);
+    watched(watch);
 
     while (quit != 1) {
         ++watch.frame;
@@ -228,7 +244,7 @@ void runstage(stage& s, const stagehooks& hooks)
             hero::life = 5;
         }
         if (watch.end != ending::none) {
-            if (hooks.watch) hooks.watch(s, watch);
+            watched(watch);
             quick = quickretry && watch.end == ending::death;
             platform::rest(quick ? quickcard : 2000);
             break;
@@ -237,7 +253,7 @@ void runstage(stage& s, const stagehooks& hooks)
         hero::timebonus -= 1;
         if (s.survival) distance -= 1;
         if (quit == 1) watch.end = ending::quit;
-        if (hooks.watch) hooks.watch(s, watch);
+        watched(watch);
     }
 
     services::stageended(s.number, endingname(watch.end), watch.frame);

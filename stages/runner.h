@@ -158,4 +158,9 @@ void enterplay(stage& s);
 // Plays the stage once, from set-up to teardown.
 void runstage(stage& s, const stagehooks& hooks = {});
 
+// A watcher of every stage the game runs, called after each stage's own
+// hooks.watch (evneb --verify --trace follows a whole recording with it);
+// an empty one for none.
+void setstagewatcher(std::function<void(const stage&, const stagewatch&)> watcher);
+
 }  // namespace evneb

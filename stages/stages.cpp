@@ -28,7 +28,6 @@ struct madeobjects {
 
 // One object of the stage by its name, as whichever kind it is.
 struct named {
-    services::piece kind;
     figure* sprite = nullptr;  // the hero, an enemy or a spike
     enemy1* patroller = nullptr;
     enemy3* chaser = nullptr;
@@ -61,7 +60,7 @@ platform::music musicnamed(const std::string& name)
 // its place and then its phase.
 named make(madeobjects& o, const services::stageobject& line)
 {
-    named n{line.kind};
+    named n;
     switch (line.kind) {
     case services::piece::hero:
         n.sprite = &o.heroes.emplace_back();

@@ -50,39 +50,6 @@ void holdkeys(const std::vector<int>& keys, inputdevice device)
     }
 }
 
-snapshot take(const stage& s, const stagewatch& w)
-{
-    snapshot shot;
-    shot.frame = w.frame;
-    const hero& h = *s.player;
-    shot.player = {h.x, h.y, h.jumping, h.jumpcount, h.jump, h.keypicked, h.moved};
-    for (figure* e : s.enemyorder) shot.enemies.emplace_back(e->x, e->y);
-    for (laser* l : s.lasers) shot.lasers.push_back(l->phase);
-    for (spike* f : s.spikes) shot.spikes.push_back(f->phase);
-    shot.drawn = w.drawn;
-    shot.distance = w.distance;
-    shot.life = hero::life;
-    shot.level = hero::level;
-    shot.timebonus = hero::timebonus;
-    shot.end = w.end;
-    return shot;
-}
-
-template <typename T>
-void jsonlist(std::ostringstream& out, const std::vector<T>& items)
-{
-    out << '[';
-    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << (items[i] ? "true" : "false");
-    out << ']';
-}
-
-void jsonnumbers(std::ostringstream& out, const std::vector<int>& items)
-{
-    out << '[';
-    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << items[i];
-    out << ']';
-}
-
 // The lines of a script a player at the keys acts on, in order: the intro's
 // Enter, the frames and the pause prompt's answers; the rest (notes, the
 // lines that say how a stage or a campaign ended) only says what happened.
@@ -123,7 +90,7 @@ bool playattempt(stage& s, keyscript* keys, const std::function<void(const snaps
 {
     stagehooks hooks;
     hooks.watch = [&](const stage& s, const stagewatch& w) {
-        shots.push_back(take(s, w));
+        shots.push_back(snapshotof(s, w));
         if (each) each(shots.back());
     };
     // The script runs out at the top of an iteration, before its rest, as a
@@ -312,34 +279,6 @@ std::vector<snapshot> playattempts(const std::string& stagefile, const script& l
     const std::string folder = std::filesystem::path(stagefile).parent_path().string();
     auto fresh = [&] { return buildstage(file, folder); };
     return play(file.number, fresh, nullptr, lines, each, inputdevice::recording);
-}
-
-std::string tojson(const snapshot& s)
-{
-    std::ostringstream out;
-    const herostate& h = s.player;
-    out << "{\"frame\":" << s.frame << ",\"hero\":{\"x\":" << h.x << ",\"y\":" << h.y << ",\"jumping\":" << h.jumping
-        << ",\"jumpcount\":" << h.jumpcount << ",\"jump\":" << h.jump
-        << ",\"keypicked\":" << (h.keypicked ? "true" : "false") << ",\"moved\":" << h.moved << "},\"enemies\":[";
-    for (std::size_t i = 0; i < s.enemies.size(); ++i)
-        out << (i ? "," : "") << '[' << s.enemies[i].first << ',' << s.enemies[i].second << ']';
-    out << "],\"lasers\":";
-    jsonnumbers(out, s.lasers);
-    out << ",\"spikes\":";
-    jsonnumbers(out, s.spikes);
-    out << ",\"drawn\":{\"beams\":";
-    jsonlist(out, s.drawn.beams);
-    out << ",\"spikes\":";
-    jsonlist(out, s.drawn.spikes);
-    out << ",\"key\":" << (s.drawn.key ? "true" : "false") << ",\"shield\":" << (s.drawn.shield ? "true" : "false")
-        << "},\"life\":" << s.life << ",\"level\":" << s.level << ",\"timebonus\":" << s.timebonus << ",\"end\":";
-    const char* end = endingname(s.end);
-    if (end)
-        out << '"' << end << '"';
-    else
-        out << "null";
-    out << '}';
-    return out.str();
 }
 
 int playsession(const script& lines, const std::function<void(int rest, int ms, const std::string& note)>& each,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "stages/runner.h"
+#include "stages/snapshot.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,24 +32,6 @@ std::string recordingtext(const script& lines);
 // The keys of each of the script's frame lines, in order (KEY_LEFT, KEY_RIGHT,
 // KEY_UP, KEY_ESC): what a player holds frame by frame.
 std::vector<std::vector<int>> framekeys(const script& lines);
-
-struct herostate {
-    int x, y, jumping, jumpcount, jump;
-    bool keypicked;
-    int moved;
-};
-
-// The state after the intro (frame 0) or after one loop iteration.
-struct snapshot {
-    int frame = 0;
-    herostate player{};
-    std::vector<std::pair<int, int>> enemies;  // every patroller and chaser, in creation order
-    std::vector<int> lasers, spikes;           // cycle phases, in creation order
-    framereport drawn;
-    int distance = 0;  // the backup distance this frame showed
-    int life = 0, level = 0, timebonus = 0;
-    ending end = ending::none;
-};
 
 // How a script's keys reach the game.
 enum class inputdevice {
@@ -119,8 +102,6 @@ void playpart(const script& lines, const std::function<void()>& part);
 std::uint64_t picturehash(BITMAP* bitmap);
 // The fingerprint as 16 hexadecimal digits.
 std::string hexhash(std::uint64_t hash);
-
-std::string tojson(const snapshot& s);
 
 // True when every pixel that the font sets for `text` at (x, y) is white
 // (or `colour`, when it is given) on the bitmap; with `opaque`, also every

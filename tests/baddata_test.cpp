@@ -3,6 +3,7 @@
 // program must name the file and the folder in one message, end with status
 // 1, free every picture, and show nothing more once the file is bad.
 #include "program.h"
+#include "services/version.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 
@@ -149,7 +150,9 @@ long long scriptto(reach r)
 bool showsbefore(const shot& s, reach r)
 {
     switch (r) {
-    case reach::title: return showstext(s, 20, 20, " EV & NEB version 1.1 by Dovan Kestrov", true);
+    case reach::title:
+        return showstext(s, 20, 20, std::string(" EV & NEB version ") + services::gameversion + " by Dovan Kestrov",
+                         true);
     case reach::help:
     case reach::story: return showspicture(s, "data/menu.bmp", 0, 0);
     case reach::stage: return showspicture(s, "data/atwarehouse.bmp", 10, 10);

@@ -7,6 +7,7 @@ set -euo pipefail
 source=$(realpath "$1")
 artgen=$(realpath "$2")
 screenshots=$(realpath "$3")
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 fresh=$(mktemp -d)
 trap 'rm -rf "$fresh"' EXIT

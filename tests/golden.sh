@@ -28,6 +28,8 @@ if [ "${1-}" = --update ]; then
     update=1
     shift
 fi
+# The newest of the build folders' replay programs.
+# shellcheck disable=SC2012
 replay=${1-$(ls -t "$here"/../build/*/replay 2>/dev/null | head -n 1 || true)}
 if [ ! -x "$replay" ]; then
     echo "usage: golden.sh [--update] [REPLAY]   (no replay program found; build one first)" >&2

@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "program.h"
 #include "services/journal.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "shell/campaign.h"
@@ -295,7 +296,7 @@ TEST_F(HighScores, NameEntryTakesTypedAndPadLetters)
             case '^': editor.up(); break;
             case 'v': editor.down(); break;
             case '>': editor.right(); break;
-            case '<': editor.backspace(); break;
+            case '<':  // the pad's left takes a letter back, as Backspace does
             case '#': editor.backspace(); break;
             default: editor.type(*k);
             }
@@ -408,7 +409,7 @@ TEST_F(HighScores, WonCampaignEntersTheTableWithATypedName)
 
     // The run, and the --record file as well, holding the same campaign.
     const std::string run = readtext(folder / "runs" / entries[0].run);
-    EXPECT_EQ(run.rfind("evneb-recording 1 game 1.1 speed 4\nmenu ENTER +0\nenter story1 +", 0), 0u) << run;
+    EXPECT_EQ(run.rfind(services::headerline({}) + "\nmenu ENTER +0\nenter story1 +", 0), 0u) << run;
     EXPECT_EQ(run.substr(run.size() - 16), "over score 1631\n");
     const std::string recorded = readtext(session);
     EXPECT_NE(recorded.find(run.substr(run.find("enter story1"))), std::string::npos);

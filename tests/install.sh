@@ -6,6 +6,7 @@ set -euo pipefail
 build=$(realpath "$1")
 shots=$(realpath -m "$2")
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 prefix=$(mktemp -d)

@@ -1,6 +1,7 @@
 // The command line: what each option asks for, and every way to get one wrong.
 #include "options.h"
 #include "program.h"
+#include "services/version.h"
 #include "tests/support.h"
 
 #include <string>
@@ -74,6 +75,12 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
         {{"--quick-retry", "--verify", "a.rec"}, "do not go with a recording"},
         {{"--speed", "3", "--replay", "a.rec"}, "do not go with a recording"},
         {{"--demo", "--speed", "3"}, "do not go with a recording"},
+        // What --verify alone tells, and what a stage file with a recording means.
+        {{"--json"}, "--json and --trace go with --verify"},
+        {{"--trace", "t.jsonl", "--replay", "a.rec"}, "--json and --trace go with --verify"},
+        {{"--trace", "--verify", "a.rec"}, "a file name is needed"},
+        {{"--verify", "a.rec", "--stage", "s.stage", "--par"}, "--par goes with --stage, and with no recording"},
+        {{"--demo", "--stage", "s.stage"}, "the demo plays the campaign"},
         // The editor opens alone.
         {{"--edit"}, "--edit needs a value"},
         {{"--edit", "a.stage", "--record", "b.rec"}, "--edit opens the stage editor alone"},
@@ -92,9 +99,9 @@ TEST(Options, BadCommandLinesSayWhatWasWrong)
 TEST(Options, UsageNamesEveryOption)
 {
     for (const char* name : {"-h, --help", "-V, --version", "--scale N", "--fullscreen", "--windowed", "--speed N",
-                             "--quick-retry", "--edit FILE"})
+                             "--quick-retry", "--edit FILE", "--json", "--trace FILE"})
         EXPECT_NE(usage().find(name), std::string::npos) << name;
-    EXPECT_EQ(versionline(), "EV & NEB 1.1");
+    EXPECT_EQ(versionline(), std::string("EV & NEB ") + services::gameversion);
 }
 
 using Program = headlessgame;
@@ -105,14 +112,14 @@ TEST_F(Program, HelpVersionAndBadOptionsEndWithoutAWindow)
     struct run {
         std::vector<std::string> args;
         int status;
-        const char* out;  // the start of what it prints on stdout
-        const char* err;  // ... and on stderr
+        std::string out;  // the start of what it prints on stdout
+        std::string err;  // ... and on stderr
     };
     const run runs[] = {
         {{"--help"}, 0, "Usage: evneb", ""},
-        {{"--version"}, 0, "EV & NEB 1.1\n", ""},
+        {{"--version"}, 0, std::string("EV & NEB ") + services::gameversion + "\n", ""},
         {{"-h"}, 0, "Usage: evneb", ""},
-        {{"-V"}, 0, "EV & NEB 1.1\n", ""},
+        {{"-V"}, 0, std::string("EV & NEB ") + services::gameversion + "\n", ""},
         {{"--scale", "12"}, 2, "", "evneb: --scale needs a whole number from 1 to 8, not '12'\nUsage: evneb"},
         {{"--what"}, 2, "", "evneb: unknown option '--what'\nUsage: evneb"},
     };

@@ -84,7 +84,7 @@ TEST_F(OptionsScreen, EachChangeIsInForceAtOnceAndKept)
 }
 
 // Quick retry and the speed wait for the next start while the session is
-// recorded: the recording starts as it says and verifies.
+// recorded: the recording starts as its first line says.
 TEST_F(OptionsScreen, ARecordedSessionKeepsHowItStarted)
 {
     const std::string recording = (scratch / "session.rec").string();
@@ -93,7 +93,7 @@ TEST_F(OptionsScreen, ARecordedSessionKeepsHowItStarted)
     EXPECT_FALSE(quickretry);
     EXPECT_EQ(delay, delayforspeed(4));
     EXPECT_EQ(readtext(settings), "[game]\nquickretry = yes\nspeed = 5\n");
-    EXPECT_EQ(readtext(recording).rfind("evneb-recording 1 game 1.1 speed 4\n", 0), 0u) << readtext(recording);
+    EXPECT_EQ(readtext(recording).rfind("evneb-recording 2 rules 1 game 1.1 speed 4\n", 0), 0u) << readtext(recording);
 }
 
 }  // namespace

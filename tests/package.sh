@@ -8,6 +8,7 @@ source=$(realpath "$1")
 work=$(realpath -m "$2")
 shots=$(realpath -m "$3")
 mkdir -p "$work" "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 root=$(mktemp -d)

@@ -329,7 +329,8 @@ TEST_P(ScreenPicture, IsMidDarkAndNeverBlue)
             }
         }
     // Not so dark that the black emitter discs vanish.
-    double mean = total / ((raw.width / block) * (raw.height / block));
+    const int blocks = (raw.width / block) * (raw.height / block);
+    double mean = total / blocks;
     if (e.what == kind::backdrop) {
         EXPECT_GT(mean, 35) << e.path;
     }

@@ -6,8 +6,10 @@
 #include "platform/headless.h"
 #include "program.h"
 #include "services/bests.h"
+#include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "stages/ghost.h"
@@ -115,7 +117,7 @@ TEST_F(Practice, WinningRouteTakesParAndBecomesTheBest)
     ASSERT_EQ(bestruns().size(), 1u);
     EXPECT_EQ(bestruns()[0], kept.find("1")->run);
     const std::string text = readtext(folder / "runs" / kept.find("1")->run);
-    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(services::headerline({}) + "\nenter intro1 ", 0), 0u) << text;
     EXPECT_NE(text.find("\nend 1 completion 47\n"), std::string::npos) << text;
     std::istringstream in(text);
     const std::vector<snapshot> shots = playscript(1, readscript(in));
@@ -164,7 +166,7 @@ TEST_F(Practice, RStartsAgainFromTheStagesStart)
     // One intro with its prompt (and the pause's own rest): the restart did not wait.
     EXPECT_EQ(intros.size(), 2u);
     const std::string text = readtext(folder / "runs" / kept.find("1")->run);
-    EXPECT_EQ(text.rfind("evneb-recording 1 game 1.1 speed 4\nenter intro1 +0\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(services::headerline({}) + "\nenter intro1 +0\n", 0), 0u) << text;
 }
 
 TEST_F(Practice, CampaignKeepsSplitsPersonalBestAndBestSegments)
@@ -361,6 +363,7 @@ TEST_F(Practice, TheCampaignTheExamplesAndThePlayersOwnStagesAreOffered)
                                                 "MINE"}));
     EXPECT_EQ(all[5].path, services::datafolder() + "/stages/extra/sparks.stage");
     EXPECT_EQ(all[7].key, services::filehash((folder / "stages" / "mine.stage").string()));
+    EXPECT_EQ(all[7].hash, all[7].key) << "its attempts' recordings name it by its bytes";
     practicestage p;
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
@@ -418,6 +421,63 @@ TEST_F(Practice, AStageFileWhosePictureCannotBeDrawnIsRefusedByItsLine)
         EXPECT_NE(bad.what.find("neither beside the stage file"), std::string::npos) << bad.what;
     }
     EXPECT_EQ(services::livepictures(), 0);
+}
+
+// A best of a stage file of the player's is a recording of that one stage,
+// naming the file by its own name and hash: --verify finds the file among
+// the player's stages and plays it to the best's frames.
+TEST_F(Practice, BestOfAStageFileVerifiesFromThePlayersFolder)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path stage = folder / "stages" / "beams.stage";
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", stage);
+    practicestage beams;
+    std::string problem;
+    ASSERT_TRUE(practicechoice(stage.string(), beams, problem)) << problem;
+    const std::optional<services::stagepar> par = knownpar(services::datafolder() + "/stages/extra/beams.stage");
+    ASSERT_TRUE(par && par->frames == 49);
+    playpart(joined({{"enter intro1 +600"}, par->route, leave}), [&] { practise(beams); });
+    const services::bests kept = services::loadbests();
+    const services::stagebest* best = kept.find(beams.key);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->frames, 49);
+    const std::string text = readtext(folder / "runs" / best->run);
+    EXPECT_NE(text.find("\nstage beams.stage " + beams.hash + "\n"), std::string::npos) << text;
+
+    services::resetjournal();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = runprogram({"--verify", (folder / "runs" / best->run).string()});
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(out, "stage 1: completion after 49 frames\n");
+}
+
+// A stage's par and best kept by an earlier build, which named the stage by
+// a shorter hash (tests/earlier/), still count; a new best keeps the stage
+// under its hash of now, and the older line goes.
+TEST_F(Practice, ParAndBestOfAnEarlierBuildStillCount)
+{
+    const fs::path earlier = fs::path(__FILE__).parent_path() / "earlier";
+    fs::create_directories(folder / "stages");
+    for (const char* name : {"custom.stage", "custom.par"}) fs::copy_file(earlier / name, folder / "stages" / name);
+    fs::copy_file(earlier / "bests.txt", folder / "bests.txt");
+    const std::vector<practicestage> all = practicestages();
+    ASSERT_EQ(all.size(), 8u);  // the campaign's four, the three examples and the player's own
+    const practicestage& custom = all[7];
+    EXPECT_EQ(custom.key, services::contenthash(readtext(earlier / "custom.stage")));
+    EXPECT_EQ(custom.formerkey, "f599ed8719b52734");
+    EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
+    const services::bests kept = services::loadbests();
+    ASSERT_NE(kept.find(custom.key, custom.formerkey), nullptr);
+    EXPECT_EQ(kept.find(custom.key, custom.formerkey)->frames, 24);
+    EXPECT_EQ(kept.find(custom.key), nullptr);
+
+    EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkey)) << "24 is still the best";
+    EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkey));
+    const std::string text = readtext(folder / "bests.txt");
+    EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("f599ed8719b52734"), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- the file

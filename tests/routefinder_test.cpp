@@ -196,7 +196,7 @@ TEST_F(ParFiles, ReadBackAsWritten)
     for (services::stagepar par :
          {services::stagepar{"0123456789abcdef", true, 53, {}}, services::stagepar{"fedcba9876543210", false, 0, {}},
           services::stagepar{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")}}) {
-        if (par.frames == 18) par.route.push_back("frame LU");
+        if (par.frames == 18) par.route.emplace_back("frame LU");
         const std::string text = services::writeparfile(par, "x.stage");
         const services::stagepar back = services::readparfile(text, "x.par");
         EXPECT_EQ(back.hash, par.hash);
@@ -206,7 +206,7 @@ TEST_F(ParFiles, ReadBackAsWritten)
     }
     // A route sixteen frames to a line, lined up under the par.
     services::stagepar par{"0123456789abcdef", true, 18, std::vector<std::string>(17, "frame R")};
-    par.route.push_back("frame LU");
+    par.route.emplace_back("frame LU");
     EXPECT_NE(services::writeparfile(par, "x.stage")
                   .find("par          18\nroute        R R R R R R R R R R R R R R R R\nroute        R LU\n"),
               std::string::npos)
@@ -234,8 +234,8 @@ TEST_F(ParFiles, BadFilesAreRefusedWithTheirFault)
         {"a later format", "evneb-par 2\n" + hash + "par 5\n", "format"},
         {"no hash", head + "par 5\n", "it has no hash line"},
         {"no par", head + hash, "it has no par line"},
-        {"short hash", head + "hash 0123\npar 5\n", "16 lower-case hexadecimal digits"},
-        {"capital hash", head + "hash 0123456789ABCDEF\npar 5\n", "16 lower-case hexadecimal digits"},
+        {"short hash", head + "hash 0123\npar 5\n", "64 lower-case hexadecimal digits"},
+        {"capital hash", head + "hash 0123456789ABCDEF\npar 5\n", "64 lower-case hexadecimal digits"},
         {"hash twice", head + hash + hash + "par 5\n", "the hash is given twice"},
         {"par twice", head + hash + "par 5\npar 6\n", "the par is given twice"},
         {"par zero", head + hash + "par 0\n", "a whole number of frames from 1"},

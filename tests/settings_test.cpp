@@ -2,6 +2,7 @@
 // change never loses what the player wrote.
 #include "services/settings.h"
 #include "program.h"
+#include "services/recordingformat.h"
 #include "tests/support.h"
 
 #include <sys/resource.h>
@@ -217,7 +218,7 @@ TEST_F(Settings, StartingSpeedComesFromTheCommandLineOrTheFile)
         std::ifstream in(recording);
         std::string header;
         std::getline(in, header);
-        EXPECT_EQ(header, "evneb-recording 1 game 1.1 speed " + std::to_string(r.speed)) << r.file;
+        EXPECT_EQ(header, services::headerline({r.speed, false})) << r.file;
         EXPECT_NE(warning().find(r.warned), std::string::npos) << r.file;
     }
 }

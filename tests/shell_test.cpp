@@ -1,6 +1,7 @@
 // The program outside play: start-up, the main menu, the help, settings,
 // credits, story and closing screens, and the campaign's rows.
 #include "program.h"
+#include "services/version.h"
 #include "shell/campaign.h"
 #include "shell/screens.h"
 #include "tests/support.h"
@@ -26,8 +27,9 @@ TEST_F(Shell, TitleShowsThreeSecondsThenTheMenu)
     shootat(3100, menu);
     headless::press(KEY_ESC, 3100, 3200);
     EXPECT_EQ(runprogram(), 0);
-    EXPECT_TRUE(showstext(title, 20, 20, " EV & NEB version 1.1 by Dovan Kestrov", true));
-    EXPECT_FALSE(showstext(menu, 20, 20, " EV & NEB version 1.1 by Dovan Kestrov", true));
+    const std::string line = std::string(" EV & NEB version ") + services::gameversion + " by Dovan Kestrov";
+    EXPECT_TRUE(showstext(title, 20, 20, line, true));
+    EXPECT_FALSE(showstext(menu, 20, 20, line, true));
     EXPECT_TRUE(showspicture(menu, "data/menu.bmp", 0, 0));
     ASSERT_FALSE(rests().empty());
     EXPECT_EQ(rests().front(), 3000);
@@ -273,11 +275,11 @@ void stage(int n)
 
 const campaigntable fakecampaign = {
     {{nullptr, nullptr, nullptr}},
-    {{[] { calls.push_back("story1"); }, [] { calls.push_back("story2"); }, [] { stage(1); }}},
+    {{[] { calls.emplace_back("story1"); }, [] { calls.emplace_back("story2"); }, [] { stage(1); }}},
     {{[] { stage(2); }, nullptr, nullptr}},
-    {{[] { calls.push_back("story3"); }, [] { stage(3); }, nullptr}},
+    {{[] { calls.emplace_back("story3"); }, [] { stage(3); }, nullptr}},
     {{[] { stage(4); }, nullptr, nullptr}},
-    {{[] { calls.push_back("story4"); }, [] { calls.push_back("score"); }, nullptr}},
+    {{[] { calls.emplace_back("story4"); }, [] { calls.emplace_back("score"); }, nullptr}},
 };
 
 TEST_F(Shell, CampaignRowsRepeatStoriesAfterDeaths)

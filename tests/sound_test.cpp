@@ -338,7 +338,8 @@ TEST_F(Sound, MutedSessionIsSilentAndTimedAsEver)
     session.insert(session.end(), campaign.begin(), campaign.end());
     EXPECT_EQ(playpaced(session, {"--mute"}), 0);
     EXPECT_EQ(heard(), std::vector<std::string>{});
-    std::vector<int> mutedrests = headless::rests();
+    // A copy: the unmuted run below renews the rests.
+    std::vector<int> mutedrests = headless::rests();  // NOLINT(performance-unnecessary-copy-initialization)
     long long mutedend = headless::now();
 
     evneb::resetheadless();  // unmuted, the same keys

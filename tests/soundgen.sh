@@ -10,7 +10,8 @@ trap 'rm -rf "$out"' EXIT
 mkdir "$out/one" "$out/two"
 "$soundgen" "$out/one"
 "$soundgen" "$out/two"
-count=$(ls "$out/one" | wc -l)
+written=("$out/one"/*)
+count=${#written[@]}
 [ "$count" -eq 22 ] || { echo "FAILED: $count files written, not 22" >&2; exit 1; }
 for file in "$out/one"/*.wav; do
     name=$(basename "$file")

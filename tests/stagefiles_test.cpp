@@ -559,7 +559,8 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
     ASSERT_EQ(runcaptured({"--stage", stage.string(), "--record", recording.string()}, out, err), 0) << err;
     const std::string recorded = readtext(recording);
     const std::string hash = services::filehash(stage.string());
-    EXPECT_EQ(linesof(recorded).at(1), "stage " + stage.string() + " " + hash);
+    // The file's own name and its hash: where the player keeps it goes nowhere.
+    EXPECT_EQ(linesof(recorded).at(1), "stage custom.stage " + hash);
     EXPECT_EQ(lineswith(recorded, "end "), golden.ends);
     script frames;
     for (const script& attempt : golden.frames) frames.insert(frames.end(), attempt.begin(), attempt.end());
@@ -578,8 +579,12 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
     evneb::resetheadless();
     EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "EV & NEB: recording " + recording.string() + ", line 2: it plays the stage file " + stage.string() +
-                       ", which has changed since the recording was made\n");
+    EXPECT_EQ(err.rfind("EV & NEB: recording " + recording.string() +
+                            ", line 2: it plays the stage file custom.stage, which has changed since the recording "
+                            "was made (looked for in ",
+                        0),
+              0u)
+        << err;
     EXPECT_FALSE(headless::windowopened());
 }
 

@@ -73,15 +73,17 @@ void letwrite(const std::filesystem::path& folder)
                                  ignored);
 }
 
-}  // namespace
-
-scratchfolder::scratchfolder()
+// A name of its own for each scratch folder of the process.
+std::filesystem::path freshfolder()
 {
     static int made = 0;
-    folder = std::filesystem::temp_directory_path() /
-             ("evneb-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-    clear();
+    return std::filesystem::temp_directory_path() /
+           ("evneb-test-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
 }
+
+}  // namespace
+
+scratchfolder::scratchfolder() : folder(freshfolder()) { clear(); }
 
 scratchfolder::~scratchfolder()
 {

@@ -12,6 +12,7 @@ set -euo pipefail
 game=$(realpath "$1")
 shots=$(realpath -m "$2")
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 work=$(mktemp -d)

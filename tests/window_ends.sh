@@ -13,6 +13,7 @@ game=$(realpath "$1")
 together=${2:-12}  # rounds of display and signal together
 work=$(mktemp -d)
 declare -a xpids gpids displays places ends signals
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
     for pid in "${gpids[@]}" "${xpids[@]}"; do kill -9 "$pid" 2>/dev/null; done
     wait 2>/dev/null
@@ -57,7 +58,7 @@ done
 # The games, steered all at once: Enter starts a campaign (story 1 waits for
 # Enter), two more reach stage 1's intro, one more starts play, Esc pauses.
 for r in $(seq 0 $((round - 1))); do
-    (cd "$work" && exec env DISPLAY=${displays[r]} HOME="$work" XDG_CONFIG_HOME="$work/config" "$game" --scale 1) \
+    (cd "$work" && exec env DISPLAY="${displays[r]}" HOME="$work" XDG_CONFIG_HOME="$work/config" "$game" --scale 1) \
         >"$work/out$r" 2>"$work/err$r" &
     gpids[r]=$!
 done

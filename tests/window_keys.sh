@@ -12,6 +12,7 @@ game=$(realpath "$1")
 shots=$(realpath -m "$2")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 config=$(mktemp -d)
@@ -87,8 +88,8 @@ gamepid=$!
 check "the menu is up with sound" shootuntil "$shots/menu-sound.png" samepicture "$data/menu.bmp"
 sleep 0.5
 check "sound is being played" test "$(stat -c %s "$config/sound.raw")" -gt 100000
-digits="3 7 5 9 1 8"
-for digit in $digits; do
+digits=(3 7 5 9 1 8)
+for digit in "${digits[@]}"; do
     xdotool mousemove 320 240 keydown F2 sleep 0.15 keyup F2
     sleep 0.5
     tap "$digit"
@@ -104,7 +105,7 @@ presskey Escape
 waitfor "$gamepid" 5 || kill "$gamepid"
 wait "$gamepid" || true
 taken=$(grep -oE '^(speed [1-9]|menu F1)' "$config/taps.rec" | tr '\n' ' ')
-expected="$(printf 'speed %s ' $digits)$(printf 'menu F1 %.0s' 1 2 3 4 5)"
+expected="$(printf 'speed %s ' "${digits[@]}")$(printf 'menu F1 %.0s' 1 2 3 4 5)"
 check "every 50 ms tap is taken with sound audible (taken: $taken)" test "$taken" = "$expected"
 check "and nothing is said on stderr" test ! -s "$config/stderr"
 echo "window keys test: all checks passed"

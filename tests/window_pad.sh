@@ -5,9 +5,10 @@
 # script writes the kernel's joystick events into: a standard pad of eight
 # axes (left stick, left trigger, right stick, right trigger, d-pad) and
 # eleven buttons. Start goes through the menu and the stories, the stick
-# within its dead zone leaves the shield ring, the d-pad's right takes it
-# away, the bottom face button jumps, Back pauses, the right face button (N)
-# plays on, the top face button (Y) quits, and Back ends the program.
+# within its dead zone leaves the shield ring, Back pauses, the right face
+# button (N) plays on, the d-pad's right takes the ring away, the bottom face
+# button jumps, Back pauses again, the top face button (Y) quits, and Back
+# ends the program.
 # Usage: window_pad.sh PROGRAM FAKEJOYSTICK SHOTS_FOLDER
 set -euo pipefail
 game=$(realpath "$1")
@@ -15,6 +16,7 @@ fake=$(realpath "$2")
 shots=$(realpath -m "$3")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 work=$(mktemp -d)
@@ -30,7 +32,7 @@ trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; exec 3>&-; rm -rf "$work"
 # 2 bytes), type (1 button, 2 axis, 0x80 the state at opening), number.
 padevent() {
     local type=$1 number=$2 value=$(($3 & 0xffff))
-    printf "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
+    printf '%b' "$(printf '\\x00\\x00\\x00\\x00\\x%02x\\x%02x\\x%02x\\x%02x' \
         $((value & 255)) $((value >> 8)) "$type" "$number")" >&3
 }
 # Held a quarter of a second: longer than a frame at the slowest speed, even
@@ -72,22 +74,25 @@ shoot "$shots/deadzone.png"
 axis 0 0
 check "the stick within its dead zone does not move the hero" ringshown "$shots/deadzone.png"
 
+# The pause first, while the shield ring keeps the hero from harm: once it
+# has moved, the stage's drone comes down on it every few seconds, and a
+# loaded machine's screenshots take long.
+button 6          # Back
+check "Back shows the pause prompt" shootuntil "$shots/paused.png" promptshown
+sleep 0.6         # the prompt reads keys after half a second
+button 1          # the right face button: N
+check "the right face button plays on" shootuntil "$shots/resumed.png" nopromptshown
+check "with the shield ring still up" ringshown "$shots/resumed.png"
+
 axis 6 32767      # the d-pad's right
 sleep 0.1
 axis 6 0
 check "the d-pad's right takes the ring away" shootuntil "$shots/moved.png" noring
 
 button 0          # the bottom face button
-check "the bottom face button jumps" shootuntil "$shots/jump.png" inair
-
-button 6          # Back
-check "Back shows the pause prompt" shootuntil "$shots/paused.png" promptshown
-sleep 0.6         # the prompt reads keys after half a second
-button 1          # the right face button: N
-check "the right face button plays on" shootuntil "$shots/resumed.png" nopromptshown
-
-button 6
+button 6          # and Back at once, while the hero is in the air
 check "Back pauses again" shootuntil "$shots/paused-again.png" promptshown
+check "the bottom face button jumped: the hero is in the air under the prompt" inair "$shots/paused-again.png"
 sleep 0.6
 button 3          # the top face button: Y
 check "the top face button quits to the game-over picture" shootuntil "$shots/gameover.png" gameovershown

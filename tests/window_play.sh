@@ -10,6 +10,7 @@ closewindow=$(realpath "$2")
 shots=$(realpath -m "$3")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 startxvfb

@@ -9,6 +9,7 @@ game=$(realpath "$1")
 shots=$(realpath -m "$2")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 work=$(mktemp -d)

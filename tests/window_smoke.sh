@@ -11,6 +11,7 @@ shots=$(realpath -m "$2")
 data="$(dirname "$game")/data"
 source=$(realpath "$(dirname "$0")/..")
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 helpshown() { [ "$(brightpixels "$1" 480x80+20+20)" -gt 1500 ]; }

@@ -12,6 +12,7 @@ closewindow=$(realpath "$2")
 shots=$(realpath -m "$3")
 data="$(dirname "$game")/data"
 mkdir -p "$shots"
+# shellcheck source=xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
 home=$(mktemp -d)
@@ -34,10 +35,9 @@ loudest() {
         awk '{ d = $1 - 32768; if (d < 0) d = -d; if (d > m) m = d } END { print m + 0 }'
 }
 ringshown() {
-    local rgb
-    rgb=$(convert "$1" -format "%[fx:round(255*p{115,435}.r)] %[fx:round(255*p{115,435}.b)]" info:)
-    set -- $rgb
-    [ "$1" -lt 40 ] && [ "$2" -gt 200 ]
+    local r b
+    read -r r b <<< "$(convert "$1" -format "%[fx:round(255*p{115,435}.r)] %[fx:round(255*p{115,435}.b)]" info:)"
+    [ "$r" -lt 40 ] && [ "$b" -gt 200 ]
 }
 
 startxvfb

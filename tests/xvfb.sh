@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the real-window tests: an Xvfb display, real key events, screenshots.
 # Sourced by the test scripts.
 
@@ -117,10 +118,9 @@ herotop() {
 
 # Whether the pixel at (x, y) is the blue of beams and the shield ring.
 blueat() {
-    local rgb
-    rgb=$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)
-    set -- $rgb
-    [ "$1" -lt 40 ] && [ "$2" -lt 40 ] && [ "$3" -gt 200 ]
+    local r g b
+    read -r r g b <<< "$(convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]" info:)"
+    [ "$r" -lt 40 ] && [ "$g" -lt 40 ] && [ "$b" -gt 200 ]
 }
 # The stage 1 hero stands at (10, 400) at first: its ring is centred on (65, 435).
 ringshown() { blueat "$1" 115 435 && blueat "$1" 65 385; }

@@ -20,6 +20,7 @@
 //   bottom kills, it goes down into a drop (a shaft near black from row 456
 //   on, or lava), and nothing in it but the floor tiles reads as a ledge: no
 //   lit horizontal edge a tile wide where the hero's feet can go.
+#include "services/version.h"
 #include "tools/png.h"
 
 #include <allegro.h>
@@ -310,8 +311,8 @@ BITMAP* letters(const std::string& text, const lettering& style)
 {
     int w = letterswidth(text, style), h = lettersheight(style);
     BITMAP* b = canvas(w, h, magenta);
-    int pen = style.thickness;
-    int oy = style.thickness;
+    const int oy = style.thickness;  // room for the outline above and to the left
+    int pen = oy;
     for (char c : text) {
         glyph g = glyphof(c);
         for (int y = 0; y < 8; ++y)
@@ -923,9 +924,8 @@ BITMAP* rockledge(const rockstyle& s)
                 dot(b, x, y, tone(at(b, x, y), 0.6));
         }
     if (s.lava) {
-        int path = 6;
         for (int x = 0; x < 50; ++x) {
-            path = 9 + static_cast<int>(std::lround(std::sin(x * 2 * M_PI / 25) * 3));
+            const int path = 9 + static_cast<int>(std::lround(std::sin(x * 2 * M_PI / 25) * 3));
             if (!ismask(b, x, path)) dot(b, x, path, rgb{255, 140, 40});
             if (!ismask(b, x, path + 1) && x % 3) dot(b, x, path + 1, rgb{200, 70, 30});
         }
@@ -1695,7 +1695,7 @@ BITMAP* drawmenu()
     credit.sy = 1;
     credit.thickness = 1;
     credit.shine = false;
-    writecentred(b, "VERSION 1.1", 320, 458, credit);
+    writecentred(b, std::string("VERSION ") + services::gameversion, 320, 458, credit);
     return b;
 }
 

@@ -29,7 +29,8 @@ unsigned char count(const char* variable, int fallback)
 
 }  // namespace
 
-extern "C" int open(const char* path, int flags, ...)
+// The C library names the parameters its own way.
+extern "C" int open(const char* path, int flags, ...)  // NOLINT(readability-inconsistent-declaration-parameter-name)
 {
     using openfunction = int (*)(const char*, int, ...);
     static openfunction real = reinterpret_cast<openfunction>(dlsym(RTLD_NEXT, "open"));

@@ -12,9 +12,9 @@ build/bench/framebench "$iterations"
 source tests/xvfb.sh
 trap stopxvfb EXIT
 for desktop in "1920x1080 1 2" "3840x2160 1 4"; do
-    set -- $desktop
-    echo "on a $1 desktop"
-    xvfbscreen="$1x24" startxvfb
-    for scale in "${@:2}"; do build/bench/framebenchwindow "$iterations" "$scale"; done
+    read -r -a screen <<< "$desktop"  # its size, then its scales
+    echo "on a ${screen[0]} desktop"
+    xvfbscreen="${screen[0]}x24" startxvfb
+    for scale in "${screen[@]:1}"; do build/bench/framebenchwindow "$iterations" "$scale"; done
     stopxvfb
 done

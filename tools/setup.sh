@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian packages that are missing; sourced by play.sh and test.sh.
 # Usage: installmissing PACKAGE...
 installmissing() {
@@ -13,9 +14,12 @@ installmissing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-buildpackages=(g++ make cmake pkg-config liballegro4-dev)
+# The two lists are read by play.sh and test.sh.
+# shellcheck disable=SC2034
+buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
 # libasound2 carries the ALSA file plugin the real-sound test plays into.
+# shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
-              clang-14 libclang-rt-14-dev clang-format-14 valgrind
+              clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 cppcheck shellcheck valgrind
               openbox libasound2)

@@ -549,8 +549,8 @@ buffer roomround(const buffer& loop)
     const double keep = std::sqrt(0.4);
     const long n = static_cast<long>(loop.size());
     buffer wet(n, 0.0);
-    for (int c = 0; c < 4; ++c) {
-        buffer line(combdelay[c], 0.0);
+    for (int delay : combdelay) {
+        buffer line(delay, 0.0);
         double damp = 0;
         int at = 0;
         for (int turn = 0; turn < 2; ++turn)
@@ -558,12 +558,12 @@ buffer roomround(const buffer& loop)
                 double out = line[at];
                 damp = (1 - keep) * out + keep * damp;
                 line[at] = loop[i] + 0.8 * damp;
-                at = (at + 1) % combdelay[c];
+                at = (at + 1) % delay;
                 if (turn == 1) wet[i] += 0.25 * out;
             }
     }
-    for (int p = 0; p < 2; ++p) {
-        buffer line(passdelay[p], 0.0), out(n);
+    for (int delay : passdelay) {
+        buffer line(delay, 0.0), out(n);
         int at = 0;
         for (int turn = 0; turn < 2; ++turn)
             for (long i = 0; i < n; ++i) {
@@ -571,7 +571,7 @@ buffer roomround(const buffer& loop)
                 double in = wet[i] + 0.5 * delayed;
                 line[at] = in;
                 out[i] = delayed - 0.5 * in;
-                at = (at + 1) % passdelay[p];
+                at = (at + 1) % delay;
             }
         wet = out;
     }
@@ -1035,7 +1035,7 @@ struct effectfile {
 int main(int argc, char** argv)
 {
     std::string folder = "data";
-    if (argc > 2 || (argc == 2 && std::string(argv[1]).rfind("-", 0) == 0)) {
+    if (argc > 2 || (argc == 2 && std::string(argv[1]).rfind('-', 0) == 0)) {
         std::fprintf(stderr, "usage: soundgen [datafolder]\n");
         return 2;
     }

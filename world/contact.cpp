@@ -1,8 +1,6 @@
 // Laser and spike cycles, and lethal contact.
 #include "world/objects.h"
 
-#include "platform/platform.h"
-
 #include <cstdlib>
 
 namespace evneb {
@@ -48,6 +46,6 @@ bool killhero(hero& h, laser& l)
     return false;
 }
 
-bool killhero(hero& h) { return h.y > platform::gameheight; }
+bool killhero(hero& h) { return h.y > screenheight; }
 
 }  // namespace evneb

@@ -2,8 +2,6 @@
 // and the exit, and the two kinds of enemy.
 #include "world/objects.h"
 
-#include "platform/platform.h"
-
 #include <cstdlib>
 
 namespace evneb {
@@ -68,19 +66,19 @@ void enemy1::move(int direction, int extra)
     // Only the edge ahead is tested, so an enemy set up off screen walks in.
     if (this->direction == 1) {
         x = x - extra - 10;
-        if (x < -30) setloc(platform::gamewidth, y);
+        if (x < -30) setloc(screenwidth, y);
     }
     if (this->direction == 2) {
         y = y - extra - 10;
-        if (y < -30) setloc(x, platform::gameheight);
+        if (y < -30) setloc(x, screenheight);
     }
     if (this->direction == 3) {
         x = x + extra + 10;
-        if (x > platform::gamewidth) setloc(-30, y);
+        if (x > screenwidth) setloc(-30, y);
     }
     if (this->direction == 4) {
         y = y + extra + 10;
-        if (y > platform::gameheight) setloc(x, -30);
+        if (y > screenheight) setloc(x, -30);
     }
 }
 

@@ -12,6 +12,10 @@
 
 namespace evneb {
 
+// The screen the objects stand on, in pixels with y downward: a patroller
+// wraps at its edges, and a hero below its bottom has fallen.
+constexpr int screenwidth = 640, screenheight = 480;
+
 class keyy;
 class exitstg;
 

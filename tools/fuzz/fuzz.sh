@@ -21,7 +21,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 # The headless platform, as the tests link it (warnings recorded, no window):
 # every file of the seam but the real window's, and the services over it.
-headless=$(cd "$root" && ls platform/*.cpp services/*.cpp | grep -v '^platform/allegro' | tr '\n' ' ')
+headless=""
+for file in "$root"/platform/*.cpp "$root"/services/*.cpp; do
+    case $file in "$root"/platform/allegro*) ;; *) headless+="${file#"$root"/} " ;; esac
+done
 # The whole game without its entry point.
 game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 
@@ -69,8 +72,8 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-allegro=$(pkg-config --cflags allegro)
-allegrolibs=$(pkg-config --libs allegro)
+allegro=$(pkg-config --cflags allegro libsodium)
+allegrolibs=$(pkg-config --libs allegro libsodium)
 failed=0
 report=()
 

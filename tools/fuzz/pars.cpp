@@ -40,13 +40,7 @@ const char stagetext[] =
     std::abort();
 }
 
-bool hexhash(const std::string& hash)
-{
-    if (hash.size() != 16) return false;
-    for (char c : hash)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool hexhash(const std::string& hash) { return services::contenthashword(hash) || services::formerhashword(hash); }
 
 bool same(const services::stagepar& a, const services::stagepar& b)
 {
@@ -105,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     headless::reset();
     const std::optional<services::stagepar> known = evneb::knownpar(stagefile.string());
-    if (known && known->hash != services::filehash(stagefile.string())) fail("a par known for another stage");
+    std::string stagebytes, why;
+    services::readbytes(stagefile.string(), 1 << 20, stagebytes, why);
+    if (known && !services::hashof(known->hash, stagebytes)) fail("a par known for another stage");
     if (known && !fromfile) fail("a par known from a file that does not read");
     if (headless::warnings().size() > 1) fail("more than one warning for one par file");
     if (headless::warnings().size() != (fromfile ? 0u : 1u)) fail("a bad par file not named, or a good one named");

@@ -10,7 +10,9 @@ mkdir -p "$out"
 seed() { printf '%b' "$2" > "$out/$1.par"; }
 
 for par in "$root"/data/stages/extra/*.par; do cp "$par" "$out/"; done
-seed small '# The par of small.stage.\nevneb-par 1\nhash         a5d7ba2724884a3c\npar          24\n'
+seed small '# The par of small.stage.\nevneb-par 1\nhash         8e1a4a73716088e24b846621e262021fc407e505074748f0064eb96bdb7d9524\npar          24\n'
+# The same par as an earlier build kept it, under the 16-digit hash of those builds.
+seed smallearlier '# The par of small.stage.\nevneb-par 1\nhash         a5d7ba2724884a3c\npar          24\n'
 seed cannot 'evneb-par 1\nhash 0123456789abcdef\npar cannot\n'
 seed crlf 'evneb-par 1\r\nhash 0123456789abcdef\r\npar 47\r\n'
 seed reordered '# first the par\nevneb-par 1\npar 201\n\n\thash\t0123456789abcdef\n'

@@ -121,6 +121,11 @@ bool follow(const decision& d)
         std::string result = w[1];
         for (std::size_t i = 2; i < w.size(); ++i) result += " " + w[i];
         services::campaignended(result);
+    } else if (kind == "stage") {
+        // The journal takes a stage line as it starts: the game reads nothing for it.
+        std::string hash;
+        if (d.line == 0 || services::recordedstage(hash).empty())
+            fail("a stage line not taken as the recording's stage");
     } else {
         fail("the parser kept a line of kind " + kind);
     }

@@ -2,7 +2,8 @@
 # Writes the seed recordings for the recording fuzzers into FOLDER: the demo
 # (a whole campaign) and parts of it, short visits to every screen of the
 # menu, a stage quit from the pause prompt, a lost campaign, comments, CRLF
-# line ends, a quick retry, and recordings that are damaged or do not fit the game; then
+# line ends, a quick retry, format 2's first lines, recordings of one stage,
+# and recordings that are damaged or do not fit the game; then
 # the kept recording fixtures.
 # Usage: recordingseeds.sh FOLDER
 set -euo pipefail
@@ -51,5 +52,13 @@ seed badlines "$header\nmenu HOME +1\nspeed 10 +1\nenter nowhere +1\nframe LL\np
 seed notime "$header\nmenu ESC\n"
 seed bigtime "$header\nmenu ESC +999999999\n"
 seed empty ''
+# The first lines of format 2: the rules named apart from the game's version.
+seed format2 'evneb-recording 2 rules 1 game 1.1 speed 4\nmenu ESC +10\n'
+seed otherrules 'evneb-recording 2 rules 7 game 1.1 speed 4\n'
+seed norules 'evneb-recording 2 game 1.1 speed 4\n'
+# Recordings of one stage from its intro, and one naming a stage file.
+cp "$root"/tests/routes/stage1.rec "$out/route1.rec"
+cp "$root"/tests/earlier/custom.rec "$out/earlierstage.rec"
+seed stageline "evneb-recording 2 rules 1 game 1.1 speed 4\nstage custom.stage $(printf '%064d' 0)\nenter intro2 +10\n"
 
 cp "$root"/tests/recordingfiles/*.rec "$out"/ 2>/dev/null || true

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
             for (const fs::directory_entry& entry : fs::directory_iterator(argv[i]))
                 if (entry.is_regular_file()) files.push_back(entry.path());
         } else {
-            files.push_back(argv[i]);
+            files.emplace_back(argv[i]);
         }
     }
     std::sort(files.begin(), files.end());  // the same order on every run

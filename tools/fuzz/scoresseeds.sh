@@ -7,7 +7,6 @@
 # Usage: scoresseeds.sh FOLDER
 set -euo pipefail
 out=$1
-root="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$out"
 seed() { printf '%b' "$2" > "$out/$1.txt"; }
 top='evneb-scores 1\n'
