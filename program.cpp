@@ -291,7 +291,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             // Its pictures are the file's own: a fault names the line that names them.
             std::string text, why;
             services::readbytes(stage.path, 1 << 20, text, why);
-            if (auto bad = picturefault(stages.back(), text, stage.path, folders.back())) throw *bad;
+            checkpictures(stages.back(), text, stage.path, folders.back());
             // What it holds by mistake is said, and it plays as it is.
             if (!verifying)
                 for (const std::string& warning : services::stagewarnings(stages.back()))

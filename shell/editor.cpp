@@ -752,7 +752,7 @@ void editor::drawpanel(BITMAP* screen)
     std::string words = "R:\"" + f.title.substr(0, 24) +
                         "\" A:" + (f.stagecard.empty() ? "NO CARDS" : "CARDS " + f.stagecard + " " + f.levelcard) +
                         " L:" + f.lives + " I:" + (f.introline.empty() ? "NO INTRO LINE" : "\"" + f.introline + "\"");
-    if (words.size() > 79) words = words.substr(0, 76) + "...";
+    if (words.size() > 79) words.replace(76, std::string::npos, "...");
     const std::string look = "B:" + f.background + " F:" + floorpicture(f) + " U:" + f.music +
                              " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
@@ -780,7 +780,7 @@ void editor::drawpanel(BITMAP* screen)
         if (!warnings.empty()) {
             help = warnings.front();
             if (warnings.size() > 1) help += " (+" + std::to_string(warnings.size() - 1) + " MORE)";
-            if (help.size() > 79) help = help.substr(0, 76) + "...";
+            if (help.size() > 79) help.replace(76, std::string::npos, "...");
             colour = makecol(255, 160, 0);
         }
     }

@@ -13,13 +13,15 @@ namespace evneb {
 
 namespace {
 
-// clang-format off
+// One line of the screen. (cppcheck, reading the whole program, takes these
+// members for unused; the screen reads each of them.)
 struct optionline {
-    option which;
-    const char* label;
-    const char* about;  // what it does, shown under the list for the chosen line
+    option which;       // cppcheck-suppress unusedStructMember
+    const char* label;  // cppcheck-suppress unusedStructMember
+    const char* about;  // cppcheck-suppress unusedStructMember
 };
-const optionline lines[] = {
+// clang-format off
+const optionline optionlines[] = {
 //   option              label              what it does
     {option::quickretry, "QUICK RETRY",     "After a death: no story seen already, the death card for half a second"},
     {option::speed,      "GAME SPEED",      "The speed every run starts at, 1 slow to 9 fast (F2: one run's only)"},
@@ -29,7 +31,7 @@ const optionline lines[] = {
     {option::music,      "MUSIC VOLUME",    "How loud the music is, 0 to 10"},
 };
 // clang-format on
-constexpr int count = static_cast<int>(std::size(lines));
+constexpr int count = static_cast<int>(std::size(optionlines));
 constexpr int firstrow = 110, rowheight = 16;
 
 int grey() { return makecol(150, 150, 150); }
@@ -102,13 +104,13 @@ void optionscreen::draw(int chosen) const
     for (int i = 0; i < count; ++i) {
         const int y = firstrow + i * rowheight;
         if (i == chosen) rectfill(screen, 110, y - 4, 530, y + 11, makecol(0, 0, 120));
-        textout_ex(screen, font, lines[i].label, 120, y, platform::white(), -1);
-        const std::string shown = "< " + value(lines[i].which) + " >";
+        textout_ex(screen, font, optionlines[i].label, 120, y, platform::white(), -1);
+        const std::string shown = "< " + value(optionlines[i].which) + " >";
         textout_right_ex(screen, font, shown.c_str(), 520, y, platform::white(), -1);
     }
-    textout_centre_ex(screen, font, lines[chosen].about, platform::gamewidth / 2, firstrow + count * rowheight + 20,
-                      platform::white(), -1);
-    if (later && (lines[chosen].which == option::quickretry || lines[chosen].which == option::speed))
+    textout_centre_ex(screen, font, optionlines[chosen].about, platform::gamewidth / 2,
+                      firstrow + count * rowheight + 20, platform::white(), -1);
+    if (later && (optionlines[chosen].which == option::quickretry || optionlines[chosen].which == option::speed))
         textout_centre_ex(screen, font, "This session is being recorded: the change waits for the next start.",
                           platform::gamewidth / 2, firstrow + count * rowheight + 36, grey(), -1);
     textout_centre_ex(screen, font, "UP, DOWN choose - LEFT, RIGHT change - ESC back", platform::gamewidth / 2, 440,
@@ -132,7 +134,7 @@ void optionsmenu()
             if (k == KEY_UP) chosen = (chosen + count - 1) % count;
             if (k == KEY_DOWN) chosen = (chosen + 1) % count;
             if (k == KEY_LEFT || k == KEY_RIGHT || k == KEY_ENTER) {
-                screen.change(lines[chosen].which, k == KEY_LEFT ? -1 : 1);
+                screen.change(optionlines[chosen].which, k == KEY_LEFT ? -1 : 1);
                 platform::play(platform::effect::choose);
             }
         }

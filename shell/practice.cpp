@@ -172,7 +172,7 @@ void practise(const practicestage& which)
         // A picture of its own that cannot be drawn is the file's fault, named by its line.
         std::string text, why;
         services::readbytes(which.path, 1 << 20, text, why);
-        if (auto bad = picturefault(file, text, which.path, folder)) throw *bad;
+        checkpictures(file, text, which.path, folder);
     }
     const std::optional<services::stagepar> known = knownpar(which.path);
     const int par = known && known->winnable ? known->frames : 0;

@@ -137,8 +137,8 @@ std::string picturetrouble(const std::string& picture, const std::string& folder
     return "the picture " + file + " in the data folder (" + services::datafolder() + ") is " + problem;
 }
 
-std::optional<services::badstagefile> picturefault(const services::stagefile& file, const std::string& text,
-                                                   const std::string& name, const std::string& folder)
+void checkpictures(const services::stagefile& file, const std::string& text, const std::string& name,
+                   const std::string& folder)
 {
     std::vector<std::string> named = {file.background, file.stagecard, file.levelcard};
     for (const services::stageobject& o : file.objects) named.push_back(o.picture);
@@ -160,10 +160,9 @@ std::optional<services::badstagefile> picturefault(const services::stagefile& fi
         for (std::size_t i = setting ? 1 : words.size() - 1; i < words.size(); ++i) {
             auto found = problems.find(words[i]);
             if (found == problems.end() || found->second.empty()) continue;
-            return services::badstagefile{name, number, words[i], picturetrouble(words[i], folder, found->second)};
+            throw services::badstagefile(name, number, words[i], picturetrouble(words[i], folder, found->second));
         }
     }
-    return std::nullopt;
 }
 
 stage buildstage(const services::stagefile& file, const std::string& folder)

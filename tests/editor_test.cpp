@@ -239,10 +239,10 @@ looks joined(std::initializer_list<looks> parts)
 
 // The panel's colour at its left edge, where no text is written.
 int panelcolour() { return makecol(16, 16, 40); }
-// The strip's lines, from its top: the stage's words, its look and goal, its
-// state (saved, proven), and the message (or the typing, the question, why
-// it cannot be won).
-constexpr int wordsline = 34, lookline = 46, stateline = 58, messageline = 70;
+// The strip's lines, from its top: the stage's words (its look and goal
+// come next), its state (saved, proven), and the message (or the typing, the
+// question, why it cannot be won).
+constexpr int wordsline = 34, stateline = 58, messageline = 70;
 
 class Editor : public headlessgame {
 protected:

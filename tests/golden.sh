@@ -125,7 +125,7 @@ check screens screens "$golden/screens.frames" "$golden/screens.rec" --screens
 
 left=$(cd "$player" && find . -mindepth 1 | sort)
 if [ -n "$left" ]; then
-    echo "FAILED: the replays left files in the player's folders: $(echo $left)" >&2
+    echo "FAILED: the replays left files in the player's folders: ${left//$'\n'/ }" >&2
     failed=1
 fi
 
