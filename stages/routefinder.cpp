@@ -976,11 +976,18 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         if (!problem.empty()) platform::warn("the par of " + stagepath + " is not shown: " + problem);
         return std::nullopt;
     }
-    // A par is for the bytes it was proven on; a changed stage has none yet.
+    // A par is for what decides the stage's play (its play hash); a par file
+    // of an earlier build, for the bytes it was proven on. A stage changed in
+    // play since has none yet.
     std::string bytes;
-    if (!services::readbytes(stagepath, largeststage, bytes, problem) || !services::hashof(par.hash, bytes))
-        return std::nullopt;
-    return par;
+    if (!services::readbytes(stagepath, largeststage, bytes, problem)) return std::nullopt;
+    if (services::hashof(par.hash, bytes)) return par;
+    try {
+        if (par.hash == services::playhash(services::readstagefile(bytes, stagepath))) return par;
+    } catch (const services::badstagefile&) {
+        // Not a stage the game plays: no par.
+    }
+    return std::nullopt;
 }
 
 std::string introparline(const std::string& stagepath)
@@ -1004,7 +1011,7 @@ routeanswer findpar(const std::string& stagepath, const routelimits& limits, std
     routeanswer answer = findroute(file, limits, control);
     if (answer.verdict == routeverdict::undecided) return answer;
     services::stagepar par;
-    par.hash = services::contenthash(bytes);
+    par.hash = services::playhash(file);
     par.winnable = answer.verdict == routeverdict::won;
     par.frames = par.winnable ? answer.frames : 0;
     if (par.winnable && par.frames <= services::longestroute) par.route = answer.script;

@@ -109,8 +109,11 @@ heroinput arrowsof(const std::string& line);
 std::string verdictline(const routeanswer& answer);
 
 // The par kept beside the stage file at `stagepath` (services/parfiles.h)
-// when it is for the file as it is now; none when there is none, when the
-// file has changed since, or when either cannot be read. A par file that
+// when it is for the file as it is now: for what decides its play (its play
+// hash, services::playhash), so a new title, background, music or pictures
+// keep it, or, written by an earlier build, for its very bytes. None when
+// there is none, when the stage's play has changed since, or when either
+// cannot be read. A par file that
 // cannot be read is named in one warning (platform::warn) and left alone.
 std::optional<services::stagepar> knownpar(const std::string& stagepath);
 // The line a stage's intro shows its known par on ("PAR: 47 FRAMES"), "" when none is known.
@@ -119,7 +122,8 @@ std::string introparline(const std::string& stagepath);
 // Proves the stage file at `stagepath` and, when the answer is decided (won
 // or cannot be won), keeps it beside the file as its par; `problem` says why
 // a decided answer could not be kept ("" when it was). The file is read once:
-// the par is keyed by the bytes proven. Throws services::badstagefile.
+// the par is keyed by the play hash of the stage proven. Throws
+// services::badstagefile.
 routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
                     routecontrol* control = nullptr);
 
