@@ -87,17 +87,19 @@ bool update(const std::function<bool(bests&)>& change)
 
 }  // namespace
 
-const stagebest* bests::find(const std::string& key, const std::string& formerkey) const
+const stagebest* bests::find(const std::string& key, const std::vector<std::string>& formerkeys) const
 {
-    for (const std::string& k : {key, formerkey})
+    std::vector<std::string> keys = {key};
+    keys.insert(keys.end(), formerkeys.begin(), formerkeys.end());
+    for (const std::string& k : keys)
         for (const stagebest& b : stages)
             if (!k.empty() && b.key == k) return &b;
     return nullptr;
 }
 
-stagebest* bests::find(const std::string& key, const std::string& formerkey)
+stagebest* bests::find(const std::string& key, const std::vector<std::string>& formerkeys)
 {
-    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkey));
+    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkeys));
 }
 
 bool readbests(const std::string& bytes, bests& into, std::string& problem)
@@ -197,11 +199,12 @@ bests loadbests()
     return readlocked(usable);
 }
 
-bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey)
+bool notepractice(const std::string& key, int frames, const std::string& recording,
+                  const std::vector<std::string>& formerkeys)
 {
     std::string saved;
     const bool kept = update([&](bests& b) {
-        stagebest* old = b.find(key, formerkey);
+        stagebest* old = b.find(key, formerkeys);
         if (old && old->frames <= frames) return false;
         if (old) old->key = key;
         // A run's name keeps a stage file's key short.

@@ -625,8 +625,51 @@ stagehashes hashstagefile(const std::string& path)
 {
     std::string bytes, problem;
     if (!readbytes(path, largeststagefile, bytes, problem)) return {};
-    return {contenthash(bytes), formerhash(bytes)};
+    stagehashes hashes{contenthash(bytes), formerhash(bytes), ""};
+    try {
+        hashes.play = playhash(readstagefile(bytes, path));
+    } catch (const badstagefile&) {
+        // Not a stage the game plays: it has no par and no bests.
+    }
+    return hashes;
 }
+
+std::string playtext(const stagefile& s)
+{
+    std::string text = "evneb-play 1\nnumber " + std::to_string(s.number) + "\ngoal " +
+                       (s.countdown > 0 ? "countdown " + std::to_string(s.countdown) : "exit") + "\n";
+    auto line = [&text](const std::string& first, std::vector<std::string> words) {
+        text += first;
+        for (const std::string& w : words) text += " " + w;
+        text += "\n";
+    };
+    auto n = [](int v) { return std::to_string(v); };
+    for (const stageobject& o : s.objects) {
+        const std::string kind = piecename(o.kind);
+        switch (o.kind) {
+        case piece::laser:
+            line(kind, {o.name, n(o.x), n(o.y), n(o.x2), n(o.y2), o.vertical ? "vertical" : "horizontal", n(o.phase)});
+            break;
+        case piece::floor: line(kind, {o.name, n(o.tiles), n(o.x), n(o.y)}); break;
+        case piece::fadingspike: line(kind, {o.name, n(o.x), n(o.y), n(o.phase)}); break;
+        default: line(kind, {o.name, n(o.x), n(o.y)}); break;
+        }
+    }
+    line("holdlist", s.holdlist);
+    line("holdchain", s.holdchain);
+    for (const enemymove& m : s.moves)
+        line("move", m.direction ? std::vector<std::string>{m.name, directions[m.direction], n(m.extra)}
+                                 : std::vector<std::string>{m.name});
+    line("hazards", s.hazards);
+    line("lethal", s.lethal);
+    // The draw order decides play too: each beam and fading spike drawn advances its cycle.
+    std::vector<std::string> draw;
+    for (const drawstep& d : s.draw) draw.push_back(d.part.empty() ? d.name : d.name + "." + d.part);
+    line("draw", draw);
+    return text;
+}
+
+std::string playhash(const stagefile& s) { return contenthash(playtext(s)); }
 
 std::string writestagefile(const stagefile& s)
 {

@@ -35,11 +35,13 @@ std::string faultline(const badstagefile& bad);
 constexpr std::size_t largeststagefile = 64 * 1024;
 
 // The names a stage file goes by among the player's files and in
-// recordings: the content hash of its bytes (services/datafiles.h) and the
-// hash earlier builds named it by; both "" when it is not a readable file of
-// at most largeststagefile bytes.
+// recordings: the content hash of its bytes (services/datafiles.h), which
+// recordings name it by; the hash earlier builds named it by; and its play
+// hash (playhash, below), which its par and its bests are kept under. All ""
+// when it is not a readable file of at most largeststagefile bytes; `play`
+// also when the reader does not take it.
 struct stagehashes {
-    std::string hash, former;
+    std::string hash, former, play;
 };
 stagehashes hashstagefile(const std::string& path);
 
@@ -108,6 +110,16 @@ stagefile readstagefile(const std::string& text, const std::string& name);
 stagefile loadstagefile(const std::string& path);
 // The text of a stage file, which readstagefile() reads back the same.
 std::string writestagefile(const stagefile& s);
+// What decides a stage's play, as a canonical text: its number, its goal,
+// its objects with their places and parameters, and its orders, written one
+// to a line with single spaces; its title, cards, background, music,
+// pictures, lives' name, intro line, closing rest and comments left out.
+std::string playtext(const stagefile& s);
+// The SHA-256 of playtext(), as 64 lower-case hexadecimal digits: two stages
+// alike in all that decides play have one play hash, so a change of title,
+// background, music or pictures keeps a stage's par and its bests.
+std::string playhash(const stagefile& s);
+
 // Why a stage cannot be what it says ("" when it can), with the line's
 // number, as readstagefile() would find it in the file writestagefile() makes.
 std::string stageproblem(const stagefile& s);

@@ -36,15 +36,16 @@ std::string upper(std::string text)
 
 int bestof(const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     return b ? b->frames : 0;
 }
 
-// A stage file of the player's, by the hashes of its bytes.
+// A stage file of the player's: its bests kept by its play hash (or, by
+// earlier builds, by the hashes of its bytes), its recordings naming it by its bytes.
 practicestage stagefileof(const std::string& path)
 {
     const services::stagehashes hashes = services::hashstagefile(path);
-    return {0, path, upper(fs::path(path).stem().string()), hashes.hash, hashes.former, hashes.hash};
+    return {0, path, upper(fs::path(path).stem().string()), hashes.play, {hashes.hash, hashes.former}, hashes.hash};
 }
 
 // The overlay's view over the frame just composed, when it is shown.
@@ -76,7 +77,7 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
 
 routetrace besttrace(const services::stagefile& file, const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
@@ -136,7 +137,7 @@ std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), "", ""});
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, ""});
     std::vector<std::string> files = stagefilesin(services::datafolder() + "/stages/extra");
     const std::string folder = services::playerfolder();
     if (!folder.empty()) {
@@ -151,7 +152,7 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word, "", ""};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, {}, ""};
         return true;
     }
     std::error_code error;
@@ -229,7 +230,7 @@ void practise(const practicestage& which)
         if (end == ending::quit) return;
         if (end != ending::completion || (best != 0 && frames >= best)) continue;
         const std::string attempt = services::attempttext(speedofdelay(delay));
-        if (!services::notepractice(which.key, frames, attempt, which.formerkey)) continue;
+        if (!services::notepractice(which.key, frames, attempt, which.formerkeys)) continue;
         best = frames;
         bestrun = recordedtrace(file, attempt, "your best attempt");
     }

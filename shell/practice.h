@@ -31,12 +31,12 @@ private:
 
 // A stage that may be practised.
 struct practicestage {
-    int number = 0;         // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
-    std::string path;       // its stage file
-    std::string title;      // "STAGE 1", or the file's name
-    std::string key;        // its key among the bests: the number, or the file's content hash
-    std::string formerkey;  // the key earlier builds kept its bests under, "" for none
-    std::string hash;       // a stage file's content hash, which its attempts' recordings name
+    int number = 0;     // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
+    std::string path;   // its stage file
+    std::string title;  // "STAGE 1", or the file's name
+    std::string key;    // its key among the bests: the number, or the file's play hash (services::playhash)
+    std::vector<std::string> formerkeys;  // the keys earlier builds kept its bests under: its bytes' hashes
+    std::string hash;                     // a stage file's content hash, which its attempts' recordings name
 };
 
 // The four stages of the campaign, the game's example stages (the *.stage

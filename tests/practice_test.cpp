@@ -362,8 +362,9 @@ TEST_F(Practice, TheCampaignTheExamplesAndThePlayersOwnStagesAreOffered)
     EXPECT_EQ(titles, (std::vector<std::string>{"STAGE 1", "STAGE 2", "STAGE 3", "STAGE 4", "BEAMS", "SPARKS", "SWARM",
                                                 "MINE"}));
     EXPECT_EQ(all[5].path, services::datafolder() + "/stages/extra/sparks.stage");
-    EXPECT_EQ(all[7].key, services::filehash((folder / "stages" / "mine.stage").string()));
-    EXPECT_EQ(all[7].hash, all[7].key) << "its attempts' recordings name it by its bytes";
+    EXPECT_EQ(all[7].key, services::playhash(services::loadstagefile((folder / "stages" / "mine.stage").string())));
+    EXPECT_EQ(all[7].hash, services::filehash((folder / "stages" / "mine.stage").string()))
+        << "its attempts' recordings name it by its bytes";
     practicestage p;
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
@@ -453,31 +454,76 @@ TEST_F(Practice, BestOfAStageFileVerifiesFromThePlayersFolder)
     EXPECT_EQ(out, "stage 1: completion after 49 frames\n");
 }
 
+// A best and the par are for what decides the stage's play: a new title and
+// background keep both; a floor moved is another stage, with neither yet.
+TEST_F(Practice, ABestAndTheParStayWhileTheStagePlaysTheSame)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path stage = folder / "stages" / "beams.stage", par = folder / "stages" / "beams.par";
+    const std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    writetext(stage, text);
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.par", par);
+    const practicestage before = practicestages().back();
+    ASSERT_TRUE(services::notepractice(before.key, 60, ""));
+    struct change {
+        const char* named;
+        std::string from, to;
+        bool kept;
+    };
+    const change changes[] = {
+        {"a title and a background", "title        beams\ncards        stg1 lvl1\nbackground   warehouse",
+         "title        Beams Again\ncards        stg1 lvl1\nbackground   cave", true},
+        {"a floor moved", "floor        F2         3   230   300", "floor        F2         3   240   300", false},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.named);
+        std::string changed = text;
+        ASSERT_NE(changed.find(c.from), std::string::npos);
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        writetext(stage, changed);
+        const practicestage after = practicestages().back();
+        EXPECT_EQ(after.key == before.key, c.kept);
+        EXPECT_NE(after.hash, before.hash) << "its bytes are another file's";
+        const services::stagebest* best = services::loadbests().find(after.key, after.formerkeys);
+        EXPECT_EQ(best != nullptr, c.kept);
+        EXPECT_EQ(stagepar(stage.string()), c.kept ? 49 : 0);
+    }
+}
+
 // A stage's par and best kept by an earlier build, which named the stage by
-// a shorter hash (tests/earlier/), still count; a new best keeps the stage
-// under its hash of now, and the older line goes.
+// the hashes of its bytes (the 16-digit FNV-1a of tests/earlier/, then the
+// SHA-256), still count; a new best keeps the stage under its play hash, and
+// the older line goes.
 TEST_F(Practice, ParAndBestOfAnEarlierBuildStillCount)
 {
     const fs::path earlier = fs::path(__FILE__).parent_path() / "earlier";
-    fs::create_directories(folder / "stages");
-    for (const char* name : {"custom.stage", "custom.par"}) fs::copy_file(earlier / name, folder / "stages" / name);
-    fs::copy_file(earlier / "bests.txt", folder / "bests.txt");
-    const std::vector<practicestage> all = practicestages();
-    ASSERT_EQ(all.size(), 8u);  // the campaign's four, the three examples and the player's own
-    const practicestage& custom = all[7];
-    EXPECT_EQ(custom.key, services::contenthash(readtext(earlier / "custom.stage")));
-    EXPECT_EQ(custom.formerkey, "f599ed8719b52734");
-    EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
-    const services::bests kept = services::loadbests();
-    ASSERT_NE(kept.find(custom.key, custom.formerkey), nullptr);
-    EXPECT_EQ(kept.find(custom.key, custom.formerkey)->frames, 24);
-    EXPECT_EQ(kept.find(custom.key), nullptr);
+    const std::string bytes = readtext(earlier / "custom.stage");
+    for (const std::string& older : {std::string("f599ed8719b52734"), services::contenthash(bytes)}) {
+        SCOPED_TRACE(older);
+        scratch.clear();
+        fs::create_directories(folder / "stages");
+        fs::copy_file(earlier / "custom.stage", folder / "stages" / "custom.stage");
+        std::string par = readtext(earlier / "custom.par");
+        par.replace(par.find("f599ed8719b52734"), 16, older);
+        writetext(folder / "stages" / "custom.par", par);
+        writetext(folder / "bests.txt", "evneb-bests 1\nstage " + older + " 24 -\nsegments 0 0 0 0\n");
+        const std::vector<practicestage> all = practicestages();
+        ASSERT_EQ(all.size(), 8u);  // the campaign's four, the three examples and the player's own
+        const practicestage& custom = all[7];
+        EXPECT_EQ(custom.key, services::playhash(services::readstagefile(bytes, "custom")));
+        EXPECT_EQ(custom.formerkeys, (std::vector<std::string>{services::contenthash(bytes), "f599ed8719b52734"}));
+        EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
+        const services::bests kept = services::loadbests();
+        ASSERT_NE(kept.find(custom.key, custom.formerkeys), nullptr);
+        EXPECT_EQ(kept.find(custom.key, custom.formerkeys)->frames, 24);
+        EXPECT_EQ(kept.find(custom.key), nullptr);
 
-    EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkey)) << "24 is still the best";
-    EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkey));
-    const std::string text = readtext(folder / "bests.txt");
-    EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("f599ed8719b52734"), std::string::npos) << text;
+        EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkeys)) << "24 is still the best";
+        EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkeys));
+        const std::string text = readtext(folder / "bests.txt");
+        EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find(older), std::string::npos) << text;
+    }
 }
 
 // ---------------------------------------------------------------- the file

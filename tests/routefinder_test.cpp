@@ -102,6 +102,21 @@ struct unwinnable {
     const char* proof;  // part of the proof it must give
 };
 
+// The par files that come with the game name their stages by what decides
+// their play, as the route finder keeps them now.
+TEST_F(RouteFinder, TheGamesParFilesNameTheirStagesByTheirPlayHashes)
+{
+    std::vector<std::string> stages;
+    for (int n = 1; n <= 4; ++n) stages.push_back(campaignstagefile(n));
+    for (const examplestage& e : examples) stages.push_back(extrastage(e.name));
+    for (const std::string& stage : stages) {
+        services::stagepar par;
+        std::string problem;
+        ASSERT_TRUE(services::loadparfile(services::parpath(stage), par, problem)) << stage << ": " << problem;
+        EXPECT_EQ(par.hash, services::playhash(services::loadstagefile(stage))) << stage;
+    }
+}
+
 TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
 {
     const unwinnable cases[] = {
@@ -317,16 +332,37 @@ TEST_F(StagePar, KnownParShowsOnTheIntro)
     EXPECT_TRUE(headless::warnings().empty());
 }
 
-TEST_F(StagePar, ChangedStageShowsNoPar)
+// A par is for what decides the stage's play: a comment, a new title or
+// background keep it; a floor moved is another stage, with no par yet.
+TEST_F(StagePar, ChangedStageShowsItsParOnlyWhileItPlaysTheSame)
 {
-    stagecopy copy("sparks", true);
-    // One comment more is another stage file, whatever it plays like.
-    writetext(copy.stage, readtext(copy.stage) + "# changed\n");
-    EXPECT_FALSE(knownpar(copy.stage));
-    const intro seen = runtointro({"--stage", copy.stage});
-    ASSERT_TRUE(seen.shown) << seen.err;
-    EXPECT_FALSE(showstext(seen.shown, 220, 310, "PAR: 53 FRAMES"));
-    EXPECT_TRUE(headless::warnings().empty()) << "a par for another stage is no fault";
+    struct change {
+        const char* named;
+        std::string from, to;  // the text replaced, "" to add `to` at the end
+        bool kept;
+    };
+    const change changes[] = {
+        {"a comment", "", "# changed\n", true},
+        {"a title and a background", "title        sparks\ncards        stg2 lvl2\nbackground   cave",
+         "title        Sparks Two\ncards        stg2 lvl2\nbackground   safe", true},
+        {"a floor moved", "floor        F2         5   300   290", "floor        F2         5   310   290", false},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.named);
+        headless::reset();
+        stagecopy copy("sparks", true);
+        std::string text = readtext(copy.stage);
+        if (c.from.empty())
+            text += c.to;
+        else
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        writetext(copy.stage, text);
+        EXPECT_EQ(bool(knownpar(copy.stage)), c.kept);
+        const intro seen = runtointro({"--stage", copy.stage});
+        ASSERT_TRUE(seen.shown) << seen.err;
+        EXPECT_EQ(showstext(seen.shown, 220, 310, "PAR: 53 FRAMES"), c.kept);
+        EXPECT_TRUE(headless::warnings().empty()) << "a par for another stage is no fault";
+    }
 }
 
 TEST_F(StagePar, BadParFileIsNamedOnceAndLeftAlone)
@@ -353,7 +389,7 @@ TEST_F(StagePar, ParOptionProvesTheStageAndKeepsItsPar)
     services::stagepar par;
     std::string problem;
     ASSERT_TRUE(services::loadparfile(copy.par, par, problem)) << problem;
-    EXPECT_EQ(par.hash, services::filehash(copy.stage));
+    EXPECT_EQ(par.hash, services::playhash(services::loadstagefile(copy.stage)));
     EXPECT_TRUE(par.winnable);
     EXPECT_EQ(par.frames, 49);
     // The par is that of the example stage, kept beside it.
