@@ -62,16 +62,17 @@ int red() { return makecol(255, 60, 60); }
 
 // ---------------------------------------------------------------- the proof
 
-// findroute() on a thread of its own, for the stage as it was when asked; the
-// editor stops it and joins the thread on every way out.
+// findroute() on a thread of its own, for the stage as it was when asked
+// (named by its play hash); the editor stops it and joins the thread on
+// every way out.
 class proof {
 public:
     ~proof() { clear(); }
 
-    void start(const stagefile& file, int version)
+    void start(const stagefile& file, const std::string& playhash)
     {
         clear();
-        provenversion = version;
+        proving = playhash;
         control = std::make_unique<routecontrol>();
         finished = std::make_unique<std::atomic<bool>>(false);
         routecontrol* c = control.get();
@@ -92,17 +93,17 @@ public:
             worker.join();
         }
         found.reset();
-        provenversion = -1;
+        proving.clear();
     }
     bool running() const { return worker.joinable() && !*finished; }
-    // The answer once the search has ended, for the stage of version().
+    // The answer once the search has ended, for the stage of hash().
     const std::optional<routeanswer>& answer()
     {
         if (worker.joinable() && *finished) worker.join();
         if (worker.joinable()) return none;
         return found;
     }
-    int version() const { return provenversion; }
+    const std::string& hash() const { return proving; }
     routeprogress progress() const { return control ? control->progress() : routeprogress{}; }
 
 private:
@@ -111,7 +112,7 @@ private:
     std::unique_ptr<std::atomic<bool>> finished;
     std::optional<routeanswer> found;  // written by the worker before it sets `finished`
     const std::optional<routeanswer> none;
-    int provenversion = -1;
+    std::string proving;  // the play hash of the stage proven, "" for none
 };
 
 // ---------------------------------------------------------------- the view
@@ -280,6 +281,7 @@ public:
           savedtext(saved ? services::writestagefile(file) : "")
     {
         if (saved) keptpar = knownpar(path);
+        if (keptpar) keptfor = services::playhash(file);
     }
 
     void run();
@@ -289,8 +291,15 @@ private:
     stageedit edit;
     std::string savedtext;                      // the text last read or saved ("" when the file is not there)
     std::optional<services::stagepar> keptpar;  // the par beside the file as it was opened, or as kept
-    bool parkept = false;                       // the proof's answer has been kept (or could not be)
+    std::string keptfor;                        // the play hash keptpar is for, "" for none
+    std::string triedfor;                       // the play hash whose par was last tried to be kept
+    // Each stage proven since the editor opened, by its play hash: a change
+    // that keeps the play (a title, the pictures) keeps the proof, and undoing
+    // back to a stage proven shows its proof again.
+    std::map<std::string, routeanswer> answers;
     proof prover;
+    int playversion = -1;  // the version playhash is for
+    std::string playhash;  // the play hash of the stage as it is
     stageview view;
 
     int armed = -1;  // the piece chosen in the panel, -1 for none
@@ -337,7 +346,8 @@ private:
     void showroute();
 
     void draw();
-    const routeanswer* proven();  // the proof's answer for the stage as it is, or null
+    const routeanswer* proven();  // the proof's answer for the stage as it plays now, or null
+    const std::string& currentplayhash();
     void drawmarks(BITMAP* screen);
     void drawpanel(BITMAP* screen);
     void drawpointer(BITMAP* screen, int x, int y);
@@ -522,8 +532,9 @@ void editor::key(int k, bool ctrl)
         break;
     case KEY_T: playfrompointer(); break;
     case KEY_C:
-        prover.start(edit.file(), edit.version());
-        parkept = false;
+        answers.erase(currentplayhash());
+        prover.start(edit.file(), currentplayhash());
+        triedfor.clear();
         message.clear();  // the state line follows the proof
         break;
     case KEY_W: showroute(); break;
@@ -552,35 +563,37 @@ bool editor::save()
     }
     savedtext = text;
     say("saved " + fs::path(path).filename().string(), false);
-    parkept = false;
+    triedfor.clear();
     keeppar();
     return true;
 }
 
 // A decided proof of the stage as saved is kept beside it as its par, keyed
-// by the file's own bytes once they are read back as the stage proven.
+// by its play hash once the file's bytes read back as a stage that plays as
+// the one proven.
 void editor::keeppar()
 {
-    const std::optional<routeanswer>& answer = prover.answer();
-    if (parkept || !answer || answer->verdict == routeverdict::undecided || prover.version() != edit.version() ||
-        !saved())
+    const routeanswer* answer = proven();
+    const std::string hash = currentplayhash();
+    if (!answer || answer->verdict == routeverdict::undecided || keptfor == hash || triedfor == hash || !saved())
         return;
-    parkept = true;
+    triedfor = hash;
     std::string bytes, problem;
     try {
-        if (!services::readbytes(path, 64 * 1024, bytes, problem) ||
-            services::writestagefile(services::readstagefile(bytes, path)) != savedtext)
+        if (!services::readbytes(path, services::largeststagefile, bytes, problem) ||
+            services::playhash(services::readstagefile(bytes, path)) != hash)
             return;
     } catch (const services::badstagefile&) {
         return;  // changed on the disk since: its par is not known
     }
-    services::stagepar par{services::contenthash(bytes), answer->verdict == routeverdict::won, answer->frames, {}};
+    services::stagepar par{hash, answer->verdict == routeverdict::won, answer->frames, {}};
     if (par.winnable && par.frames <= services::longestroute) par.route = answer->script;  // practice's ghost
     if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
         say("the par is not kept: " + problem);
         platform::warn(message);
     }
     keptpar = par;
+    keptfor = hash;
 }
 
 // The stage `played` from its start at once, as practice plays it after its
@@ -630,8 +643,8 @@ void editor::playfrompointer()
 // game's speed; Esc and Y end it.
 void editor::showroute()
 {
-    const std::optional<routeanswer>& answer = prover.answer();
-    if (!answer || answer->verdict != routeverdict::won || prover.version() != edit.version()) {
+    const routeanswer* answer = proven();
+    if (!answer || answer->verdict != routeverdict::won) {
         say("no route to show: C proves the stage first");
         return;
     }
@@ -686,16 +699,16 @@ std::string editor::selectionline() const
 std::string editor::stateline()
 {
     std::string line = saved() ? "SAVED" : "NOT SAVED (CTRL+S)";
-    const std::optional<routeanswer>& answer = prover.answer();
+    const routeanswer* answer = proven();
     if (prover.running()) {
         const routeprogress p = prover.progress();
         line += " - PROVING: " + (p.step.empty() ? std::string("starting") : p.step) + ", FRAME " +
                 std::to_string(p.frame) + ", " + std::to_string(p.states) + " STATES";
-    } else if (answer && prover.version() == edit.version()) {
+    } else if (answer) {
         line += " - " + verdictline(*answer);
         if (answer->verdict == routeverdict::won) line += " (PAR " + std::to_string(answer->frames) + ", W SHOWS)";
         if (!answer->reached.empty()) line += " - GREEN: WHERE THE HERO CAN GET TO";
-    } else if (keptpar && edit.version() == 0) {
+    } else if (keptpar && keptfor == currentplayhash()) {
         line += keptpar->winnable ? " - PAR " + std::to_string(keptpar->frames) + " (KEPT)" : " - CANNOT BE WON (KEPT)";
     } else {
         line += " - NOT PROVEN (C)";
@@ -703,10 +716,24 @@ std::string editor::stateline()
     return line + (snap ? " - GRID ON" : "");
 }
 
+const std::string& editor::currentplayhash()
+{
+    if (playversion != edit.version()) {
+        playhash = services::playhash(edit.file());
+        playversion = edit.version();
+    }
+    return playhash;
+}
+
 const routeanswer* editor::proven()
 {
-    const std::optional<routeanswer>& answer = prover.answer();
-    return answer && prover.version() == edit.version() ? &*answer : nullptr;
+    // A proof that has ended joins the answers.
+    if (const std::optional<routeanswer>& answer = prover.answer(); answer && !prover.hash().empty()) {
+        answers[prover.hash()] = *answer;
+        prover.clear();
+    }
+    const auto found = answers.find(currentplayhash());
+    return found == answers.end() ? nullptr : &found->second;
 }
 
 void editor::drawmarks(BITMAP* screen)
@@ -890,8 +917,8 @@ void editor::run()
         draw();
         platform::rest(editorpass);
         look();
-        // A change stops the proof of the stage as it was, and forgets its answer.
-        if (prover.version() >= 0 && prover.version() != edit.version()) prover.clear();
+        // A change of what decides play stops the proof of the stage as it was.
+        if (prover.running() && prover.hash() != currentplayhash()) prover.clear();
     }
 }
 

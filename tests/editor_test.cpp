@@ -229,6 +229,13 @@ looks drag(int x1, int y1, int x2, int y2)
     return {held({}, x1, y1, true), held({}, x2, y2, true), held({}, x2, y2)};
 }
 looks then(const std::function<void()>& check) { return {held({}, 320, 200, false, false, check)}; }
+// The keys tapped one after another.
+looks typed(std::initializer_list<int> ks)
+{
+    looks all;
+    for (int k : ks) all.insert(all.end(), {held({k}), held({})});
+    return all;
+}
 
 looks joined(std::initializer_list<looks> parts)
 {
@@ -360,11 +367,6 @@ TEST_F(Editor, BuildsAStageWithTheMouseAndKeysAndSavesIt)
 
 TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
 {
-    auto typed = [](std::initializer_list<int> ks) {
-        looks all;
-        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
-        return all;
-    };
     shot typing;
     edit(file, joined({
                    tap(KEY_R),
@@ -388,11 +390,6 @@ TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
 // on the lives line (capitals only); each as the strip shows it, and saved.
 TEST_F(Editor, TheCardsTheIntroLineAndTheLivesNameAreSetWithTheirKeys)
 {
-    auto typed = [](std::initializer_list<int> ks) {
-        looks all;
-        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
-        return all;
-    };
     shot none, cards, typing;
     const int words = platform::gameheight - panelheight + wordsline;
     edit(file, joined({then([&] { none = takeshot(); }), tap(KEY_A), tap(KEY_A), then([&] { cards = takeshot(); }),
@@ -449,7 +446,7 @@ TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
     EXPECT_EQ(frames, answer.frames);
 }
 
-TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
+TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForWhatItPlays)
 {
     // The writer's text with the columns set otherwise and a comment of its own.
     std::string text = services::writestagefile(startingstage("mine"));
@@ -463,7 +460,40 @@ TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
     const std::optional<services::stagepar> kept = knownpar(file.string());
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->winnable);
-    EXPECT_EQ(kept->hash, services::filehash(file.string()));
+    EXPECT_EQ(kept->hash, services::playhash(services::loadstagefile(file.string())));
+}
+
+// What does not decide play (the background, the music, the title) keeps the
+// proof and the par kept; a change of play forgets them, and undoing it
+// shows the stage proven again. Opened again, the editor shows the par kept.
+TEST_F(Editor, ABackgroundOrATitleKeepsTheProofAndUndoBringsItBack)
+{
+    const fs::path par = services::parpath(file.string());
+    const int y = platform::gameheight - panelheight + stateline;
+    shot proven, restyled, moved, undone, reopened, reopenedmoved;
+    edit(file,
+         joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_B), tap(KEY_U),
+                 then([&] { restyled = takeshot(); }), tap(KEY_PGDN), tap(KEY_RIGHT), then([&] { moved = takeshot(); }),
+                 ctrl(KEY_Z), then([&] { undone = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    const services::stagefile saved = services::loadstagefile(file.string());
+    EXPECT_EQ(saved.background, "cave");
+    const routeanswer answer = findroute(saved);
+    const std::string won = "can be won in " + std::to_string(answer.frames) + " frames";
+    EXPECT_TRUE(showstext(proven, 4, y, "SAVED - " + won));
+    EXPECT_TRUE(showstext(restyled, 4, y, "NOT SAVED (CTRL+S) - " + won));
+    EXPECT_TRUE(showstext(moved, 4, y, "NOT SAVED (CTRL+S) - NOT PROVEN (C)"));
+    EXPECT_TRUE(showstext(undone, 4, y, "NOT SAVED (CTRL+S) - " + won));
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept) << "the par of the stage as first saved is the par of the stage saved now";
+    EXPECT_EQ(kept->frames, answer.frames);
+
+    overran = false;
+    edit(file, joined({then([&] { reopened = takeshot(); }), tap(KEY_R), typed({KEY_X}), tap(KEY_ENTER),
+                       then([&] { reopenedmoved = takeshot(); }), tap(KEY_ESC), tap(KEY_N)}));
+    EXPECT_TRUE(showstext(reopened, 4, y, "SAVED - PAR " + std::to_string(answer.frames) + " (KEPT)"));
+    EXPECT_TRUE(
+        showstext(reopenedmoved, 4, y, "NOT SAVED (CTRL+S) - PAR " + std::to_string(answer.frames) + " (KEPT)"));
 }
 
 // C on a stage whose exit is cut off: the strip says it cannot be won and

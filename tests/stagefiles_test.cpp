@@ -375,6 +375,50 @@ TEST(StageFile, ObjectsAListLeavesOutAreWarnedAbout)
         EXPECT_EQ(services::stagewarnings(readstagefile(head + m.rest, m.name)), m.said) << m.name;
 }
 
+// What decides play, in its canonical text: the number, the goal, the
+// objects with their places and parameters, and the orders; a change to any
+// other line leaves it, and so the play hash, as it was.
+TEST(StageFile, ThePlayTextHoldsWhatDecidesPlayAndNothingElse)
+{
+    const std::string small =
+        "# a small stage\nevneb-stage 1\nnumber 1\ntitle small\ncards stg1 lvl1\nbackground warehouse\nmusic none\n"
+        "lives EV\ngoal exit\nhero H 20 400 ev\nfloor F1 12 20 400 warehousefloor\nkey K 300 400 key\n"
+        "exit X 500 350 exit\nholdlist F1\nholdchain F1\nlethal fall\ndraw F1 K X H lives\n";
+    const services::stagefile s = readstagefile(small, "small");
+    EXPECT_EQ(services::playtext(s),
+              "evneb-play 1\nnumber 1\ngoal exit\nhero H 20 400\nfloor F1 12 20 400\nkey K 300 400\n"
+              "exit X 500 350\nholdlist F1\nholdchain F1\nhazards\nlethal fall\ndraw F1 K X H lives\n");
+    EXPECT_EQ(services::playhash(s), services::contenthash(services::playtext(s)));
+    struct change {
+        const char* from;
+        const char* to;
+        bool plays;  // the change decides play
+    };
+    const change changes[] = {
+        {"# a small stage", "# another comment", false},
+        {"title small", "title Big One", false},
+        {"cards stg1 lvl1\n", "", false},
+        {"background warehouse", "background cave", false},
+        {"music none", "music safe", false},
+        {"lives EV", "lives NEB", false},
+        {"goal exit\n", "goal exit\nintro Go on\nclosing 2000\n", false},
+        {"hero H 20 400 ev", "hero H 20 400 neb", false},
+        {"floor F1 12 20 400 warehousefloor", "floor F1 12 20 400 cavefloor", false},
+        {"number 1", "number 2", true},
+        {"hero H 20 400 ev", "hero H 21 400 ev", true},
+        {"floor F1 12 20 400", "floor F1 11 20 400", true},
+        {"key K 300 400", "key K 300 390", true},
+        {"holdlist F1\n", "", true},
+        {"draw F1 K X H lives", "draw F1 K X lives H", true},
+    };
+    for (const change& c : changes) {
+        std::string text = small;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        EXPECT_EQ(services::playhash(readstagefile(text, "changed")) != services::playhash(s), c.plays)
+            << c.from << " -> " << c.to;
+    }
+}
+
 TEST(StageFile, StageProblemSaysWhatTheReaderWouldRefuse)
 {
     services::stagefile s = readstagefile(stagetext(1), "stage1");
