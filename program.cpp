@@ -2,6 +2,7 @@
 
 #include "options.h"
 #include "platform/platform.h"
+#include "services/bests.h"
 #include "services/controls.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
@@ -16,11 +17,12 @@
 #include "shell/gamepictures.h"
 #include "shell/menu.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/snapshot.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +35,24 @@ namespace evneb {
 
 namespace {
 
-// One message for every bad picture or sound, so a player can mend them all at once.
-void reportfiles(const std::vector<std::string>& bad)
+// A picture or sound that cannot be used: its folder, its name and why.
+struct badfile {
+    std::string folder, name, reason;
+};
+
+// One message for every bad picture or sound, so a player can mend them all
+// at once: the game's own by name in the data folder; when a stage file's own
+// are among them, every file by its whole path.
+void reportfiles(const std::vector<badfile>& bad)
 {
-    std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", services::datafolder().c_str());
-    for (const std::string& line : bad) std::fprintf(stderr, "  %s\n", line.c_str());
+    const std::string data = services::datafolder();
+    const bool ours = std::all_of(bad.begin(), bad.end(), [&](const badfile& b) { return b.folder == data; });
+    if (ours)
+        std::fprintf(stderr, "EV & NEB: these files in %s are missing or unreadable:\n", data.c_str());
+    else
+        std::fprintf(stderr, "EV & NEB: these files are missing or unreadable:\n");
+    for (const badfile& b : bad)
+        std::fprintf(stderr, "  %s: %s\n", (ours ? b.name : b.folder + "/" + b.name).c_str(), b.reason.c_str());
 }
 
 // Why the recording being verified is refused, as first said.
@@ -53,10 +68,10 @@ void reportrecording(const services::badrecording& bad)
 void reportstagefile(const services::badstagefile& bad)
 {
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
-    std::string word = bad.word.empty() ? "" : ", at '" + bad.word + "'";
+    std::string word = bad.word.empty() ? "" : ", at '" + services::shown(bad.word) + "'";
     if (!refusal)
         refusal = services::badrecording{bad.file, 0, "its stage file " + bad.file + where + word + ": " + bad.what};
-    std::fprintf(stderr, "EV & NEB: %s\n", services::faultline(bad).c_str());
+    std::fprintf(stderr, "EV & NEB: stage file %s\n", services::describe(bad).c_str());
 }
 
 // The stage file a game of one stage plays ("" for the campaign), as a whole
@@ -168,13 +183,32 @@ std::vector<std::string> stagefolders(const std::string& recording)
     return folders;
 }
 
-// Whether the file at `path` is a stage file of at most the stage files'
-// size whose bytes have the hash; `there` says whether a file was there to read.
+// Whether the bytes read have the hash; `there` says whether a file was there to read.
+bool withhash(bool read, const std::string& bytes, const std::string& hash, bool& there)
+{
+    there = read;
+    return there && services::hashof(hash, bytes);
+}
+
+// Whether the file at `path`, named on the command line, is a stage file of
+// at most the stage files' size whose bytes have the hash.
 bool stagewithhash(const std::string& path, const std::string& hash, bool& there)
 {
     std::string bytes, problem;
-    there = services::readbytes(path, services::largeststagefile, bytes, problem);
-    return there && services::hashof(hash, bytes);
+    return withhash(services::readbytes(path, services::largeststagefile, bytes, problem), bytes, hash, there);
+}
+
+// The same for the file the recording names, in one of the folders where
+// stages are kept: by its own name, never through a link (a stranger's
+// folder may hold anything under that name). A file found there but
+// refused is said in `refused`, the first one only.
+bool namedwithhash(const std::string& folder, const std::string& name, const std::string& hash, bool& there,
+                   std::string& refused)
+{
+    std::string bytes, problem;
+    const bool read = services::readnamed(folder, name, services::largeststagefile, bytes, problem);
+    if (!read && problem != "missing" && refused.empty()) refused = folder + "/" + name + " is " + problem;
+    return withhash(read, bytes, hash, there);
 }
 
 // The stage file a recording plays: the file `given` by --stage, or one of
@@ -187,23 +221,23 @@ std::string findrecordedstage(const std::string& recording, const std::string& n
     if (!given.empty()) {
         if (stagewithhash(given, hash, there)) return given;
         throw services::badrecording{recording, 2,
-                                     "it plays the stage file " + name + ", and " + given +
+                                     "it plays the stage file " + services::shown(name) + ", and " + given +
                                          (there ? " is another stage (its bytes differ)" : " cannot be read")};
     }
     bool changed = false;
-    std::string looked;
+    std::string looked, refused;
     for (const std::string& folder : stagefolders(recording)) {
         if (name.empty() || name == "." || name == "..") break;
         std::string path = folder + "/" + name;
-        if (stagewithhash(path, hash, there)) return path;
+        if (namedwithhash(folder, name, hash, there, refused)) return path;
         changed = changed || there;
         looked += (looked.empty() ? "" : ", ") + folder;
     }
     throw services::badrecording{
         recording, 2,
-        "it plays the stage file " + name +
+        "it plays the stage file " + services::shown(name) +
             (changed ? ", which has changed since the recording was made" : ", which is not there") +
-            " (looked for in " + looked + "; --stage FILE names it)"};
+            " (looked for in " + looked + (refused.empty() ? "" : "; " + refused) + "; --stage FILE names it)"};
 }
 
 // Where the keys come from: the player (recorded with --record) or a
@@ -302,15 +336,18 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         platform::stop();
         return 1;
     }
-    std::vector<std::string> bad;
+    std::vector<badfile> bad;
     for (const std::string& picture : picturesinuse(stages, folders)) {
         std::string why = services::pictureproblem(picture);
-        std::string shown = picture.compare(0, 5, "data/") == 0 ? picture.substr(5) : picture;
-        if (!why.empty()) bad.push_back(shown + ": " + why);
+        const bool ours = picture.compare(0, 5, "data/") == 0;
+        const std::filesystem::path whole(picture);
+        if (!why.empty())
+            bad.push_back({ours ? services::datafolder() : whole.parent_path().string(),
+                           ours ? picture.substr(5) : whole.filename().string(), why});
     }
     for (const char* sound : services::gamesounds) {
         std::string why = services::soundproblem(sound);
-        if (!why.empty()) bad.push_back(std::string(sound).substr(5) + ": " + why);
+        if (!why.empty()) bad.push_back({services::datafolder(), std::string(sound).substr(5), why});
     }
     if (!bad.empty()) {
         reportfiles(bad);
@@ -358,10 +395,10 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
     } catch (const platform::closed& end) {
         status = end.status;
     } catch (const services::badpicture& picture) {
-        reportfiles({picture.file + ": " + picture.reason});
+        reportfiles({{picture.folder, picture.file, picture.reason}});
         status = 1;
     } catch (const services::badsound& sound) {
-        reportfiles({sound.file + ": " + sound.reason});
+        reportfiles({{services::datafolder(), sound.file, sound.reason}});
         status = 1;
     } catch (const services::recordingranout&) {
         status = 0;  // a recording played through to where it has said all it had to
@@ -398,8 +435,11 @@ int runprogram(const std::vector<std::string>& args)
         return 0;
     }
     if (chosen.scores) {
-        // Without the library: it needs no display.
-        std::fputs(services::describescores().c_str(), stdout);
+        // Without the library: it needs no display. It only prints: a table
+        // it cannot read is named, and left as it is.
+        std::string table;
+        if (!services::describescores(table)) return 1;
+        std::fputs(table.c_str(), stdout);
         return 0;
     }
     platform::windowchoice window;
@@ -415,6 +455,11 @@ int runprogram(const std::vector<std::string>& args)
             std::fputs(services::describecontrols().c_str(), stdout);
             return 0;
         }
+        // What a crash or a kill left behind goes before anything is written.
+        services::tidyplayerfolder();
+        services::removeunnamedbests();
+        if (!services::settingspath().empty())
+            services::removeleftovers(std::filesystem::path(services::settingspath()).parent_path().string());
         window.scale = chosen.scale ? chosen.scale : services::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);

@@ -14,7 +14,7 @@ case "${1-}" in
 *) echo "usage: ./test.sh [--quick]" >&2; exit 2 ;;
 esac
 source tools/setup.sh
-installmissing "${buildpackages[@]}" "${testpackages[@]}"
+installmissing "${buildpackages[@]}" "${testpackages[@]}" "${boardpackages[@]}" "${boardtestpackages[@]}"
 cmake -S . -B build/test -DEVNEB_SANITIZE=ON -DEVNEB_WERROR=ON
 cmake --build build/test -j"$(nproc)"
 cd build/test

@@ -49,6 +49,9 @@ add_dependencies(evnebtests gamedata)
 # The high-score tests verify runs as the game does, with the real program's --verify.
 target_compile_definitions(evnebtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
 add_dependencies(evnebtests evneb)
+# The tests of files from strangers run the route finder on a stage whose picture is bad.
+target_compile_definitions(evnebtests PRIVATE EVNEB_ROUTEFINDER="$<TARGET_FILE:routefinder>")
+add_dependencies(evnebtests routefinder)
 set(suitelist ${CMAKE_BINARY_DIR}/evnebtests_suites.cmake)
 add_custom_command(TARGET evnebtests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:evnebtests> -D OUTPUT=${suitelist} -D LABEL=unit

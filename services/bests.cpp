@@ -56,19 +56,35 @@ bool goodrun(const std::string& run)
 
 // The bests, read with the lock held. `usable` is false when they must not
 // be written: no folder, or a damaged file that could not be put aside.
-bests readlocked(bool& usable)
+bests readlocked(bool& usable, bool leave = false)
 {
     bests kept;
-    usable = readplayerfile(
-        bestspath(), largestfile,
-        [&](const std::string& bytes, std::string& problem) {
-            bests read;  // a damaged file leaves nothing half-read behind
-            if (!readbests(bytes, read, problem)) return false;
-            kept = read;
-            return true;
-        },
-        "the bests", "they are kept as", "and new bests start", "no best is kept");
+    playerfile f;
+    f.path = bestspath();
+    f.largest = largestfile;
+    f.header = "evneb-bests";
+    f.version = 1;
+    f.parse = [&](const std::string& bytes, std::string& problem) {
+        bests read;  // a damaged file leaves nothing half-read behind
+        if (!readbests(bytes, read, problem)) return false;
+        kept = read;
+        return true;
+    };
+    f.what = "the bests";
+    f.kept = "they are kept as";
+    f.fresh = "and new bests start";
+    f.lost = "no best is kept";
+    usable = readplayerfile(f, leave);
     return kept;
+}
+
+// Writes the bests; false (said in one warning) when they could not be.
+bool writelocked(const bests& kept)
+{
+    std::string problem;
+    if (writewhole(bestspath(), writebests(kept), problem)) return true;
+    warnunwritable("the bests " + bestspath() + " could not be written (" + problem + "); no best is kept");
+    return false;
 }
 
 // Reads, changes and writes the bests under the lock; `change` says whether
@@ -79,10 +95,17 @@ bool update(const std::function<bool(bests&)>& change)
     bool usable = false;
     bests kept = readlocked(usable);
     if (!usable || !change(kept)) return false;
-    std::string problem;
-    if (writewhole(bestspath(), writebests(kept), problem)) return true;
-    warnunwritable("the bests " + bestspath() + " could not be written (" + problem + "); no best is kept");
-    return false;
+    return writelocked(kept);
+}
+
+// A name in runs/ for a new best of stage `key` that nothing has yet.
+std::string newbestrun(const std::string& key)
+{
+    const std::string stem = "best-" + key.substr(0, 16) + "-" + compactdate();
+    for (int count = 1;; ++count) {
+        std::string name = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
+        if (!namedthere(runsfolder(), name)) return name;
+    }
 }
 
 }  // namespace
@@ -124,10 +147,10 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
         for (int& frames : out) {
             std::string word;
             if (!(words >> word)) return bad("it names fewer than four stages");
-            if (!readframes(word, frames, zero)) return bad("'" + word + "' is not a number of frames");
+            if (!readframes(word, frames, zero)) return bad("'" + shown(word) + "' is not a number of frames");
         }
         std::string more;
-        if (words >> more) return bad("'" + more + "' is more than four stages");
+        if (words >> more) return bad("'" + shown(more) + "' is more than four stages");
         return true;
     };
     while (std::getline(in, line)) {
@@ -143,12 +166,12 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
         if (kind == "stage") {
             std::string key, frames, run, more;
             if (!(words >> key >> frames >> run)) return bad("a stage's best is cut short");
-            if (words >> more) return bad("'" + more + "' is more than a stage's best");
+            if (words >> more) return bad("'" + shown(more) + "' is more than a stage's best");
             stagebest b;
-            if (!goodkey(key)) return bad("'" + key + "' names no stage");
+            if (!goodkey(key)) return bad("'" + shown(key) + "' names no stage");
             if (into.find(key)) return bad("stage " + key + " has two bests");
-            if (!readframes(frames, b.frames, false)) return bad("'" + frames + "' is not a number of frames");
-            if (run != "-" && !goodrun(run)) return bad("'" + run + "' is not a run's file");
+            if (!readframes(frames, b.frames, false)) return bad("'" + shown(frames) + "' is not a number of frames");
+            if (run != "-" && !goodrun(run)) return bad("'" + shown(run) + "' is not a run's file");
             if (static_cast<int>(into.stages.size()) == mostbests) return bad("more than 1000 stages");
             b.key = key;
             b.run = run == "-" ? "" : run;
@@ -162,7 +185,7 @@ bool readbests(const std::string& bytes, bests& into, std::string& problem)
             segments = true;
             if (!four(words, into.segments, true)) return false;
         } else {
-            return bad("'" + kind + "' is not stage, campaign or segments");
+            return bad("'" + shown(kind) + "' is not stage, campaign or segments");
         }
     }
     if (number == 0) {
@@ -202,27 +225,58 @@ bests loadbests()
 bool notepractice(const std::string& key, int frames, const std::string& recording,
                   const std::vector<std::string>& formerkeys)
 {
-    std::string saved;
-    const bool kept = update([&](bests& b) {
-        stagebest* old = b.find(key, formerkeys);
-        if (old && old->frames <= frames) return false;
-        if (old) old->key = key;
-        // A run's name keeps a stage file's key short.
-        const std::string run = "best-" + key.substr(0, 16) + "-" + compactdate() + ".rec";
-        std::string problem;
-        if (!recording.empty() && writewhole(runsfolder() + "/" + run, recording, problem)) saved = run;
-        if (old) {
-            // The attempt it beats is no longer anyone's best.
-            std::error_code error;
-            if (!old->run.empty() && old->run != saved) fs::remove(runsfolder() + "/" + old->run, error);
-            old->frames = frames;
-            old->run = saved;
-        } else {
-            b.stages.push_back({key, frames, saved});
+    playerlock lock("bests.lock");
+    bool usable = false;
+    bests kept = readlocked(usable);
+    if (!usable) return false;
+    stagebest* old = kept.find(key, formerkeys);
+    if (old && old->frames <= frames) return false;
+    // A best under an earlier build's key is the stage's, kept under its key from now on.
+    if (old) old->key = key;
+    const std::string beaten = old ? old->run : "";
+    // The new run first, then the bests naming it, and only then the beaten
+    // run goes: stopped at any step, the bests name a run that is there.
+    std::string run, problem;
+    if (!recording.empty()) {
+        run = newbestrun(key);
+        if (!writewhole(runsfolder() + "/" + run, recording, problem)) {
+            warnunwritable("the best attempt " + runsfolder() + "/" + run + " could not be written (" + problem +
+                           "); the best kept is the one before");
+            return false;
         }
-        return true;
-    });
-    return kept;
+    }
+    if (old) {
+        old->frames = frames;
+        old->run = run;
+    } else {
+        kept.stages.push_back({key, frames, run});
+    }
+    if (!writelocked(kept)) {
+        if (!run.empty()) removefile(runsfolder() + "/" + run, problem);
+        return false;
+    }
+    // The attempt it beats is no longer anyone's best; one that stays is only litter.
+    if (!beaten.empty() && nameproblem(beaten).empty()) removefile(runsfolder() + "/" + beaten, problem);
+    return true;
+}
+
+void removeunnamedbests()
+{
+    if (playerfolder().empty()) return;
+    playerlock lock("bests.lock");
+    bool usable = false;
+    const bests kept = readlocked(usable, true);
+    if (!usable) return;  // what the bests name is not known: nothing goes
+    std::error_code error;
+    std::vector<std::string> unnamed;
+    for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool named =
+            std::any_of(kept.stages.begin(), kept.stages.end(), [&](const stagebest& b) { return b.run == name; });
+        if (name.rfind("best-", 0) == 0 && it->path().extension() == ".rec" && !named) unnamed.push_back(name);
+    }
+    std::string problem;
+    for (const std::string& name : unnamed) removefile(runsfolder() + "/" + name, problem);
 }
 
 void notesegment(int number, int frames)

@@ -24,7 +24,7 @@
 // is read and written under a lock (bests.lock) through a temporary file
 // renamed over it. A file that cannot be read is renamed aside
 // (bests.txt.damaged-DATE) with one warning and a new one starts; it is never
-// written over.
+// written over, nor is one of a later format (a newer game's).
 #pragma once
 
 #include <functional>
@@ -69,12 +69,18 @@ bests loadbests();
 
 // A practice attempt that won stage `key` in `frames` frames. When it beats
 // the kept best (or there is none), its recording (`recording`, the text of
-// a recording) is saved in runs/ and the best replaced. True when it became
-// the best and was kept.
+// a recording) is saved in runs/ under a name of its own, then bests.txt
+// names it, and only then is the beaten best's recording removed. True when
+// it became the best and was kept; a write that fails is said in one
+// warning and leaves the best before, and its recording, as they were.
 // A best kept under one of `formerkeys` (an earlier build's key for the
 // stage) counts as the stage's, and is kept under `key` once beaten.
 bool notepractice(const std::string& key, int frames, const std::string& recording,
                   const std::vector<std::string>& formerkeys = {});
+// Removes the best-*.rec recordings of runs/ that bests.txt does not name
+// (a new best's, when the program was stopped before bests.txt named it).
+// Nothing goes when bests.txt cannot be read. The program does it as it starts.
+void removeunnamedbests();
 
 // A stage of a campaign was completed after `frames` frames (its deaths
 // included): the best segment of stage `number` is kept.

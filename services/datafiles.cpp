@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <random>
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace services {
@@ -74,12 +76,11 @@ std::string contenthash(const std::string& bytes)
     return text;
 }
 
-std::string filehash(const std::string& path)
+std::string filehash(const std::string& path, std::uintmax_t largest)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) return "";
-    return contenthash(bytes.str());
+    std::string bytes, problem;
+    if (!readbytes(path, largest, bytes, problem)) return "";
+    return contenthash(bytes);
 }
 
 std::string formerhash(const std::string& bytes)
@@ -112,33 +113,149 @@ bool hashof(const std::string& hash, const std::string& bytes)
     return contenthashword(hash) && hash == contenthash(bytes);
 }
 
-bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem)
+namespace {
+
+filehook hook;
+
+// Closes the file on every way out.
+struct openfile {
+    int fd = -1;
+    ~openfile()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// Reads the file at `path` through one open; `links` says whether a link in
+// its place is followed.
+bool readopen(const std::string& path, bool links, std::uintmax_t largest, std::string& bytes, std::string& problem)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        problem = "missing";
+    // What is there is looked at before it is opened: a device is never
+    // opened at all. What may have taken its place since is opened so that
+    // it never waits (a FIFO with no writer opens at once) and looked at again.
+    struct stat first;
+    if ((links ? stat(path.c_str(), &first) : lstat(path.c_str(), &first)) == 0 && !S_ISREG(first.st_mode)) {
+        problem = S_ISLNK(first.st_mode) ? "a link, which the game does not follow" : "not a file";
         return false;
     }
-    if (!std::filesystem::is_regular_file(path, error)) {
-        problem = "not a file";
+    openfile in;
+    in.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links ? 0 : O_NOFOLLOW));
+    if (in.fd < 0) {
+        struct stat there;
+        if (errno == ENOENT || errno == ENOTDIR)
+            problem = "missing";
+        else if (!links && errno == ELOOP && lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode))
+            problem = "a link, which the game does not follow";
+        else if (errno == EISDIR)
+            problem = "not a file";
+        else
+            problem = "unreadable";
         return false;
     }
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > largest) {
-        problem = "too large";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    // An empty file fails the stream copy without being unreadable.
-    if (error || !in || (size > 0 && !(text << in.rdbuf())) || in.bad()) {
+    struct stat what;
+    if (fstat(in.fd, &what) != 0) {
         problem = "unreadable";
         return false;
     }
-    bytes = text.str();
-    if (bytes.size() > largest) {
+    if (!S_ISREG(what.st_mode)) {
+        problem = "not a file";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(what.st_size) > largest) {
         problem = "too large";
         return false;
+    }
+    // The size may have changed since: no more than one byte past the limit is read.
+    std::string read(static_cast<std::size_t>(what.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == read.size()) {
+            if (got > largest) {
+                problem = "too large";
+                return false;
+            }
+            read.resize(std::min<std::uintmax_t>(largest + 1, read.size() * 2 + 4096));
+        }
+        ssize_t done = ::read(in.fd, &read[got], read.size() - got);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) {
+            problem = "unreadable";
+            return false;
+        }
+        if (done == 0) break;
+        got += static_cast<std::size_t>(done);
+    }
+    if (got > largest) {
+        problem = "too large";
+        return false;
+    }
+    read.resize(got);
+    bytes = std::move(read);
+    return true;
+}
+
+const char* const temporarymark = ".new-";
+
+}  // namespace
+
+bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem)
+{
+    return readopen(path, true, largest, bytes, problem);
+}
+
+std::string nameproblem(const std::string& name)
+{
+    if (name.empty()) return "no file is named";
+    if (name.find('/') != std::string::npos)
+        return "'" + shown(name) + "' is not a file's own name (it names a folder)";
+    if (name == "." || name == "..") return "'" + name + "' names a folder";
+    if (name.find('\0') != std::string::npos) return "the name holds a byte that is not text";
+    return "";
+}
+
+bool readnamed(const std::string& folder, const std::string& name, std::uintmax_t largest, std::string& bytes,
+               std::string& problem)
+{
+    problem = nameproblem(name);
+    if (!problem.empty()) return false;
+    return readopen((folder.empty() ? "." : folder) + "/" + name, false, largest, bytes, problem);
+}
+
+bool namedthere(const std::string& folder, const std::string& name)
+{
+    if (!nameproblem(name).empty()) return false;
+    struct stat there;
+    return lstat(((folder.empty() ? "." : folder) + "/" + name).c_str(), &there) == 0;
+}
+
+std::string shown(const std::string& word)
+{
+    constexpr std::size_t longest = 40;
+    if (word.size() <= longest) return word;
+    return word.substr(0, longest - 3) + "...";
+}
+
+void setfilehook(filehook h) { hook = std::move(h); }
+
+bool filestepgoes(filestep step, const std::string& path) { return !hook || hook(step, path); }
+
+bool writeall(int fd, const std::string& bytes, const std::string& path)
+{
+    if (!filestepgoes(filestep::write, path)) {
+        errno = ENOSPC;
+        return false;
+    }
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t done = write(fd, data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
     }
     return true;
 }
@@ -152,22 +269,95 @@ bool writewhole(const std::string& path, const std::string& text, std::string& p
         problem = "its folder cannot be made: " + error.message();
         return false;
     }
-    std::string temporary = path + ".new-" + std::to_string(getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        problem = std::strerror(errno);
-        return false;
+    // A name of its own, made new: whatever stands at a name (a link, a
+    // stranger's file) is never opened for writing.
+    // Each thread its own (the editor proves a stage on a thread of its own).
+    thread_local std::mt19937_64 names(std::random_device{}());
+    openfile out;
+    std::string temporary;
+    for (int attempt = 0; out.fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08llx", static_cast<unsigned long long>(names() & 0xffffffffu));
+        temporary = path + temporarymark + std::to_string(getpid()) + "-" + suffix;
+        if (!filestepgoes(filestep::create, temporary)) {
+            problem = std::strerror(ENOSPC);
+            return false;
+        }
+        out.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (out.fd < 0 && (errno != EEXIST || attempt == 100)) {
+            problem = std::strerror(errno);
+            return false;
+        }
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = std::fflush(out) == 0 && written;
-    written = fsync(fileno(out)) == 0 && written;
-    written = std::fclose(out) == 0 && written;
+    bool written = writeall(out.fd, text, temporary);
+    if (written && !filestepgoes(filestep::sync, temporary)) {
+        errno = EIO;
+        written = false;
+    }
+    written = written && fsync(out.fd) == 0;
+    const int closed = close(out.fd);
+    out.fd = -1;
+    written = written && closed == 0;
+    if (written && !filestepgoes(filestep::rename, path)) {
+        errno = ENOSPC;
+        written = false;
+    }
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         problem = std::strerror(errno);
-        std::remove(temporary.c_str());
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself made safe on disk.
+    openfile there;
+    there.fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (there.fd >= 0) fsync(there.fd);
+    return true;
+}
+
+bool removefile(const std::string& path, std::string& problem)
+{
+    if (!filestepgoes(filestep::remove, path)) {
+        problem = std::strerror(EIO);
+        return false;
+    }
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        problem = std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool running(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+bool lefttemporary(const std::string& name)
+{
+    // NAME.new-PID-SUFFIX, or NAME.new-PID as earlier games named them.
+    const std::size_t mark = name.rfind(temporarymark);
+    if (mark == std::string::npos || mark == 0) return false;
+    std::string rest = name.substr(mark + std::strlen(temporarymark));
+    const std::size_t dash = rest.find('-');
+    const std::string pid = rest.substr(0, dash);
+    if (pid.empty() || pid.size() > 9 ||
+        !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    if (dash != std::string::npos) {
+        const std::string suffix = rest.substr(dash + 1);
+        if (suffix.size() != 8 || !std::all_of(suffix.begin(), suffix.end(),
+                                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+            return false;
+    }
+    return !running(std::stol(pid));
+}
+
+void removeleftovers(const std::string& folder)
+{
+    if (folder.empty()) return;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::string problem;
+        if (lefttemporary(name) && !it->is_directory(error)) removefile(it->path().string(), problem);
+    }
 }
 
 }  // namespace services

@@ -1,8 +1,12 @@
 // The game's data files: where they are, and the checks both the picture
-// and the sound loaders make before trusting the library's readers.
+// and the sound loaders make before trusting the library's readers; the one
+// way a file is read when another file names it (a stranger's stage folder
+// may hold anything under any name), and the one way a file the player owns
+// is written.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace services {
@@ -28,8 +32,9 @@ std::uint32_t little(const unsigned char* bytes, int count);
 // hexadecimal digits. It names stage files and runs wherever they are kept
 // or sent, so it must resist a made collision.
 std::string contenthash(const std::string& bytes);
-// The content hash of the file at `path`, "" when it cannot be read.
-std::string filehash(const std::string& path);
+// The content hash of the file at `path`, read as readbytes() reads it (at
+// most `largest` bytes: a larger file is never read); "" when it cannot be read.
+std::string filehash(const std::string& path, std::uintmax_t largest = 16 * 1024 * 1024);
 // The hash earlier builds named files by: 64-bit FNV-1a over the bytes, as
 // 16 hexadecimal digits. Read, never written.
 std::string formerhash(const std::string& bytes);
@@ -40,14 +45,64 @@ bool hashof(const std::string& hash, const std::string& bytes);
 bool contenthashword(const std::string& word);
 bool formerhashword(const std::string& word);
 
-// A file's bytes, when it is a file of at most `largest` bytes that can be
-// read; otherwise false, with why in `problem` ("missing", "not a file",
-// "too large", "unreadable").
+// ---- Reading
+
+// A file's bytes, through one open: only a regular file (a FIFO, a device or
+// a folder is refused at once, never waited on) of at most `largest` bytes (a
+// larger one is refused before a byte is read). False with why in `problem`:
+// "missing", "not a file", "too large", "unreadable".
 bool readbytes(const std::string& path, std::uintmax_t largest, std::string& bytes, std::string& problem);
 
-// Writes the whole text beside the file, then renames it over the file, so
-// the file is always either the old one or the new one; makes its folder
-// when it is missing. False, with why in `problem`, when it cannot.
+// Why `name`, as one file gives it to name another, names no file of a
+// folder: "" for a file's own name (not empty, no "/", not "." or "..").
+std::string nameproblem(const std::string& name);
+// A file that another file names (a table's run, a stage's picture, the
+// stage a recording plays), looked for in `folder` alone: `name` must be a
+// file's own name, and the file itself is never a link (one is refused as
+// "a link, which the game does not follow"); then read as readbytes() reads.
+bool readnamed(const std::string& folder, const std::string& name, std::uintmax_t largest, std::string& bytes,
+               std::string& problem);
+// Whether `folder` holds anything at all called `name` (a link, a FIFO, a
+// folder), so that a search stops at what is there instead of passing it by.
+bool namedthere(const std::string& folder, const std::string& name);
+
+// A word of a file as a message quotes it: at most 40 characters, a longer
+// one cut with "...".
+std::string shown(const std::string& word);
+
+// ---- Writing
+
+// Writes the whole text to a temporary file of its own beside the file
+// (created new, never an existing name, never through a link), syncs it and
+// renames it over the file, so the file is always either the old one or the
+// new one; a link in the file's place is replaced, the folder's own links are
+// kept. Makes the folder when it is missing. False, with why in `problem`,
+// when it cannot (the temporary is removed).
 bool writewhole(const std::string& path, const std::string& text, std::string& problem);
+// Removes a file (a link itself, never what it points at). False with why.
+bool removefile(const std::string& path, std::string& problem);
+// Whether `name` is one of writewhole()'s temporaries left by a program
+// that is no longer running (a crash, a kill), which the next start removes.
+bool lefttemporary(const std::string& name);
+// Whether the process is running.
+bool running(long pid);
+// Removes writewhole()'s leftover temporaries from `folder` (not its subfolders).
+void removeleftovers(const std::string& folder);
+
+// ---- Faults, for tests
+
+// Every step that changes a file goes past this hook first, when one is set:
+// making a temporary, writing it, syncing it, renaming it into place,
+// removing a file. The hook returns false to fail the step as a full disk
+// or a failing disk would; it may throw to stop the program there, as a kill
+// would (nothing after it happens). Empty: no hook.
+enum class filestep { create, write, sync, rename, remove };
+using filehook = std::function<bool(filestep step, const std::string& path)>;
+void setfilehook(filehook hook);
+// The hook's verdict on a step (true when there is no hook).
+bool filestepgoes(filestep step, const std::string& path);
+// Writes all of `bytes` to the open file `fd` (named `path` for the hook);
+// false with errno set when it cannot.
+bool writeall(int fd, const std::string& bytes, const std::string& path);
 
 }  // namespace services

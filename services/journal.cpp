@@ -1,6 +1,7 @@
 #include "services/journal.h"
 
 #include "platform/platform.h"
+#include "services/datafiles.h"
 #include "services/settings.h"
 
 #include <allegro.h>
@@ -9,9 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -88,24 +87,17 @@ public:
     linefile& operator=(const linefile&) = delete;
 
     void add(const std::string& line) { unwritten += line + "\n"; }
-    void writeout()
+    // False when the lines could not be written (said in one warning); nothing more is written then.
+    bool writeout()
     {
-        const char* data = unwritten.data();
-        std::size_t left = unwritten.size();
-        while (left > 0 && out >= 0) {
-            ssize_t done = write(out, data, left);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) {
-                platform::warn("the recording " + path + " could not be written: " + std::strerror(errno));
-                close(out);
-                out = -1;
-                break;
-            }
-            data += done;
-            left -= static_cast<std::size_t>(done);
+        if (out >= 0 && !unwritten.empty() && !writeall(out, unwritten, written)) {
+            platform::warn("the recording " + path + " could not be written: " + std::strerror(errno));
+            close(out);
+            out = -1;
         }
         if (out >= 0) fsync(out);
         unwritten.clear();
+        return out >= 0;
     }
     void finish()
     {
@@ -227,8 +219,13 @@ public:
         // The campaign began with the Enter just read in the menu.
         run->add(headerline(start));
         run->add(timed(menuline(KEY_ENTER), 0));
-        run->writeout();
-        return true;
+        if (run->writeout()) return true;
+        // A run that holds nothing is not kept (a full disk at its first line).
+        run.reset();
+        std::string ignored;
+        removefile(path, ignored);
+        problem = "the run " + path + " could not be written";
+        return false;
     }
     void maskesc() override { escmask = true; }
     bool recording() const { return session != nullptr; }
@@ -363,9 +360,9 @@ public:
         if (!l) ranout();
         if (l->words[0] != "end") {
             if (this->how == playback::script) return;
-            bad(l->number, "'" + l->text + "' after " + happened + "; the recording does not fit the game");
+            bad(l->number, "'" + shown(l->text) + "' after " + happened + "; the recording does not fit the game");
         }
-        if (l->text != said) bad(l->number, "the recording says '" + l->text + "', but " + happened);
+        if (l->text != said) bad(l->number, "the recording says '" + shown(l->text) + "', but " + happened);
         take(false);
         where = "after stage " + std::to_string(stage);
         lastplayed.attempts.push_back({stage, how, frames});
@@ -376,7 +373,7 @@ public:
         if (how == playback::script && (!l || l->words[0] != "over")) return;
         if (!l) ranout();
         if (l->text != overline(result))
-            bad(l->number, "the recording says '" + l->text + "', but the campaign ended: " + result);
+            bad(l->number, "the recording says '" + shown(l->text) + "', but the campaign ended: " + result);
         take(false);
         lastplayed.results.emplace_back(result, lastplayed.attempts.size());
     }
@@ -387,7 +384,7 @@ public:
         if (const recordline* left = peek()) {
             const recordline copy = *left;
             golive(false);
-            bad(copy.number, "'" + copy.text + "' is more after the end of the game");
+            bad(copy.number, "'" + shown(copy.text) + "' is more after the end of the game");
         }
     }
     std::string recordedstage(std::string& hash) const override
@@ -440,7 +437,7 @@ private:
 
     [[noreturn]] void misfit(const recordline& l, const std::string& state)
     {
-        bad(l.number, "'" + l.text + "' where " + state + "; the recording does not fit the game");
+        bad(l.number, "'" + shown(l.text) + "' where " + state + "; the recording does not fit the game");
     }
     [[noreturn]] void ranout()
     {
@@ -594,13 +591,15 @@ void player::golive(bool escmasked)
 std::string recordingfile(const std::string& path)
 {
     auto bad = [&path](const std::string& what) { throw badrecording{path, 0, what}; };
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) bad("there is no such file");
-    if (std::filesystem::file_size(path, error) > largestrecording) bad("it is too large to be a recording");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf())) bad("it cannot be read (or it is empty)");
-    return text.str();
+    std::string text, problem;
+    if (!readbytes(path, largestrecording, text, problem)) {
+        if (problem == "missing") bad("there is no such file");
+        if (problem == "not a file") bad("it is not a file (a FIFO, a device or a folder)");
+        if (problem == "too large") bad("it is too large to be a recording");
+        bad("it cannot be read (or it is empty)");
+    }
+    if (text.empty()) bad("it cannot be read (or it is empty)");
+    return text;
 }
 
 }  // namespace
@@ -628,7 +627,10 @@ bool startrecording(const std::string& path, bool overwrite, std::string& proble
         return false;
     }
     std::string temporary = path + ".part";
-    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made new: a file or a link left at that name goes first, and is never written through.
+    std::string ignored;
+    removefile(temporary, ignored);
+    int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         problem = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;

@@ -60,8 +60,15 @@ stagepar readparfile(const std::string& text, const std::string& name)
         if (words.empty() || words[0][0] == '#') continue;
         if (!header) {
             if (words[0] != "evneb-par") bad(name, line, "it is not a par file (its first line is not 'evneb-par 1')");
-            if (words.size() != 2 || words[1] != std::to_string(formatversion))
-                bad(name, line, "it is in a par format this game cannot read (it reads format 1)");
+            if (words.size() != 2 || words[1] != std::to_string(formatversion)) {
+                const std::string& v = words.size() == 2 ? words[1] : "";
+                const bool later = !v.empty() && v.size() <= 9 &&
+                                   std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                                   std::stol(v) > formatversion;
+                bad(name, line,
+                    later ? "it is in par format " + v + ", which a newer EV & NEB wrote (this game reads format 1)"
+                          : "it is in a par format this game cannot read (it reads format 1)");
+            }
             header = true;
             continue;
         }
@@ -69,7 +76,8 @@ stagepar readparfile(const std::string& text, const std::string& name)
             if (words.size() < 2) bad(name, line, "a route line gives the keys of one frame or more");
             for (std::size_t w = 1; w < words.size(); ++w) {
                 if (!routeword(words[w]))
-                    bad(name, line, "'" + words[w] + "' is not the keys of a frame (L, R and U in that order, or -)");
+                    bad(name, line,
+                        "'" + shown(words[w]) + "' is not the keys of a frame (L, R and U in that order, or -)");
                 if (par.route.size() >= static_cast<std::size_t>(longestroute))
                     bad(name, line, "the route is longer than " + std::to_string(longestroute) + " frames");
                 par.route.push_back("frame " + words[w]);
@@ -98,7 +106,7 @@ stagepar readparfile(const std::string& text, const std::string& name)
             }
             parread = true;
         } else {
-            bad(name, line, "'" + words[0] + "' is not a line of a par file");
+            bad(name, line, "'" + shown(words[0]) + "' is not a line of a par file");
         }
     }
     if (!header) bad(name, 0, "it is empty");
@@ -126,7 +134,9 @@ bool loadparfile(const std::string& path, stagepar& par, std::string& problem)
 {
     std::string text;
     problem.clear();
-    if (!readbytes(path, largestfile, text, problem)) {
+    // Found by the stage file's name, in its folder: never through a link.
+    const std::filesystem::path whole(path);
+    if (!readnamed(whole.parent_path().string(), whole.filename().string(), largestfile, text, problem)) {
         if (problem == "missing") problem.clear();
         return false;
     }

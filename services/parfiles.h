@@ -61,8 +61,9 @@ stagepar readparfile(const std::string& text, const std::string& name);
 // The text of a par file, with a comment naming the stage file it is for.
 std::string writeparfile(const stagepar& par, const std::string& stagename);
 
-// Reads the par file at `path` into `par`. False when it cannot: with
-// `problem` empty when there is no file there, else why it cannot be read.
+// Reads the par file at `path` into `par` (services::readnamed: a regular
+// file, never through a link). False when it cannot: with `problem` empty
+// when there is no file there, else why it cannot be read.
 bool loadparfile(const std::string& path, stagepar& par, std::string& problem);
 
 // Keeps `par` in the file at `path`, for the stage file named `stagename`,

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace services {
@@ -34,18 +33,54 @@ void destroy(const loadedpicture& p)
     destroy_bitmap(p.picture);
 }
 
+// The picture files a stage may bring are no larger than the game's own
+// screen; a file of such a picture is well under this size.
+constexpr std::uintmax_t largestfile = 4 * 1024 * 1024;
+
+// Where the picture the game names as `path` is read from.
+struct picturefile {
+    std::string full;    // the whole path
+    std::string folder;  // its folder, for messages
+    std::string name;    // its own name
+    bool ours;           // one of the game's own, in the data folder
+};
+
+picturefile placeof(const std::string& path)
+{
+    picturefile f;
+    f.full = datapath(path);
+    f.ours = path.empty() || path[0] != '/';
+    std::filesystem::path whole(f.full);
+    f.folder = f.ours ? datafolder() : whole.parent_path().string();
+    f.name = whole.filename().string();
+    return f;
+}
+
+// The picture's bytes, read once: the game's own from the data folder, a
+// stage's own (a whole path, beside its stage file) never through a link.
+std::string readpicture(const picturefile& f, std::string& bytes)
+{
+    std::string problem;
+    bool read = f.ours ? readbytes(f.full, largestfile, bytes, problem)
+                       : readnamed(f.folder, f.name, largestfile, bytes, problem);
+    if (!read) {
+        if (problem == "too large")
+            return "too large (a file of more than " + std::to_string(largestfile / (1024 * 1024)) +
+                   " MiB; a picture is at most " + std::to_string(largestwidth) + "x" + std::to_string(largestheight) +
+                   ")";
+        return problem;
+    }
+    return bytes.empty() ? "empty" : "";
+}
+
 // Checks what load_bmp would trust: the header and that the pixel rows it
 // announces are really in the file (load_bmp reads past the end otherwise).
-std::string headerproblem(const std::string& path)
+std::string headerproblem(const std::string& bytes)
 {
-    std::uintmax_t size = 0;
-    std::string problem = fileproblem(path, size);
-    if (!problem.empty()) return problem;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "unreadable";
+    const std::uintmax_t size = bytes.size();
     unsigned char head[66] = {};  // the headers, and the bit masks that may follow
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    std::streamsize got = in.gcount();
+    const std::size_t got = std::min(bytes.size(), sizeof head);
+    std::copy_n(reinterpret_cast<const unsigned char*>(bytes.data()), got, head);
     if (got < 2 || head[0] != 'B' || head[1] != 'M') return "not a BMP picture";
     if (got < 26) return "truncated";
     std::uint32_t declaredsize = little(head + 2, 4);
@@ -68,7 +103,12 @@ std::string headerproblem(const std::string& path)
     // A negative height means rows stored top-down: load_bmp then asks for a
     // bitmap of negative height, and with it for an absurd amount of memory.
     if (height < 0) return "stored top-down, which the game does not read";
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return "not a BMP picture";
+    if (width <= 0 || height <= 0) return "not a BMP picture";
+    // The game shows 640x480: a larger picture is never drawn whole, and
+    // would take memory and time out of proportion.
+    if (width > largestwidth || height > largestheight)
+        return "too large (" + std::to_string(width) + "x" + std::to_string(height) + " pixels; a picture is at most " +
+               std::to_string(largestwidth) + "x" + std::to_string(largestheight) + ")";
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return "not a BMP picture";
     if (declaredsize > size) return "truncated";
     if (pixeloffset > size) return "truncated";
@@ -96,20 +136,81 @@ std::string headerproblem(const std::string& path)
     return "";
 }
 
-std::string filename(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// The bytes read, as a file of the library's: load_bmp reads them where they
+// were checked, and the file is never opened again.
+struct memoryfile {
+    const std::string* bytes;
+    std::size_t at = 0;
+    std::size_t left() const { return bytes->size() - at; }
+};
+int memoryclose(void*) { return 0; }
+int memorygetc(void* m)
+{
+    memoryfile& f = *static_cast<memoryfile*>(m);
+    return f.left() ? static_cast<unsigned char>((*f.bytes)[f.at++]) : EOF;
+}
+int memoryungetc(int c, void* m)
+{
+    memoryfile& f = *static_cast<memoryfile*>(m);
+    if (f.at == 0) return EOF;
+    --f.at;
+    return c;
+}
+long memoryread(void* to, long n, void* m)
+{
+    memoryfile& f = *static_cast<memoryfile*>(m);
+    const std::size_t count = std::min<std::size_t>(f.left(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::memcpy(to, f.bytes->data() + f.at, count);
+    f.at += count;
+    return static_cast<long>(count);
+}
+int memoryputc(int, void*) { return EOF; }
+long memorywrite(const void*, long, void*) { return 0; }
+int memoryseek(void* m, int offset)
+{
+    memoryfile& f = *static_cast<memoryfile*>(m);
+    if (offset < 0 || static_cast<std::size_t>(offset) > f.left()) {
+        f.at = f.bytes->size();
+        return -1;
+    }
+    f.at += static_cast<std::size_t>(offset);
+    return 0;
+}
+int memoryeof(void* m) { return static_cast<memoryfile*>(m)->left() == 0; }
+int memoryerror(void*) { return 0; }
+const PACKFILE_VTABLE memoryvtable = {memoryclose, memorygetc, memoryungetc, memoryread, memoryputc,
+                                      memorywrite, memoryseek, memoryeof,    memoryerror};
+
+BITMAP* loadbmp(const std::string& bytes, RGB* palette)
+{
+    memoryfile f{&bytes};
+    PACKFILE* file = pack_fopen_vtable(&memoryvtable, &f);
+    if (!file) return nullptr;
+    BITMAP* picture = load_bmp_pf(file, palette);
+    pack_fclose(file);
+    return picture;
+}
+
+// The picture's bytes when it can be loaded; else why not.
+std::string checkedbytes(const picturefile& f, std::string& bytes)
+{
+    std::string problem = readpicture(f, bytes);
+    return problem.empty() ? headerproblem(bytes) : problem;
+}
 
 }  // namespace
 
 std::string pictureproblem(const std::string& path)
 {
-    std::string full = datapath(path);
-    std::string problem = headerproblem(full);
+    const picturefile f = placeof(path);
+    std::string bytes;
+    std::string problem = checkedbytes(f, bytes);
     if (!problem.empty()) return problem;
     // load_bmp fills in only the colours the file lists, and converts with
     // the whole palette: start from the one the game loads with, left unchanged.
     PALETTE palette;
     std::copy(default_palette, default_palette + PAL_SIZE, palette);
-    BITMAP* picture = load_bmp(full.c_str(), palette);
+    BITMAP* picture = loadbmp(bytes, palette);
     if (!picture) return "unreadable";
     destroy_bitmap(picture);
     return "";
@@ -117,14 +218,15 @@ std::string pictureproblem(const std::string& path)
 
 BITMAP* loadpicture(const std::string& path)
 {
-    std::string full = datapath(path);
-    std::string problem = headerproblem(full);
+    const picturefile f = placeof(path);
+    std::string bytes;
+    std::string problem = checkedbytes(f, bytes);
     BITMAP* picture = nullptr;
     if (problem.empty()) {
-        picture = load_bmp(full.c_str(), default_palette);
+        picture = loadbmp(bytes, default_palette);
         if (!picture) problem = "unreadable";
     }
-    if (!picture) throw badpicture{filename(path), datafolder(), problem};
+    if (!picture) throw badpicture{f.name, f.folder, problem};
     loaded.push_back({picture, nullptr});
     return picture;
 }

@@ -1,5 +1,6 @@
 // The picture files: every picture the game draws is a BMP file in the data
-// folder, checked before the library reads it, loaded with the default
+// folder (or beside a stage file that brings its own), checked before the
+// library reads it, loaded with the default
 // palette, and counted until it is freed, so that no way out of a screen or a
 // stage leaves one loaded.
 #pragma once
@@ -16,16 +17,21 @@ struct badpicture : std::runtime_error {
     // what() is the whole message ("picture menu.bmp in data: missing").
     badpicture(const std::string& file, const std::string& folder, const std::string& reason);
     std::string file;    // e.g. "menu.bmp"
-    std::string folder;  // the data folder it was looked for in
-    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", ...
+    std::string folder;  // the folder it was looked for in: the data folder, or a stage file's own
+    std::string reason;  // "missing", "empty", "truncated", "not a BMP picture", "too large (...)", ...
 };
+
+// The largest picture the game reads: its own screen.
+constexpr int largestwidth = 640, largestheight = 480;
 
 // Why a picture file cannot be used ("" when it can); checks the file itself
 // and that the library can read it.
 std::string pictureproblem(const std::string& path);
 
 // Loads "data/NAME.bmp" (the path as the game names it) with the default
-// palette, or throws badpicture. Never returns null.
+// palette, or throws badpicture. Never returns null. A whole path is a
+// picture a stage file brings (services::readnamed: never through a link).
+// The file is read once, checked, and handed to the library from memory.
 BITMAP* loadpicture(const std::string& path);
 // Frees a picture from loadpicture().
 void freepicture(BITMAP* picture);

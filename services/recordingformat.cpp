@@ -135,7 +135,9 @@ void readheader(const words& w, int number, const std::string& name, recording& 
     if (w[0] != "evneb-recording") bad("it is not an EV & NEB recording");
     if (w.size() < 2 || !digits(w[1], 3) || (w[1] != "1" && w[1] != std::to_string(formatversion)))
         bad("it is in recording format " + (w.size() < 2 ? std::string("?") : w[1]) +
-            ", which this game cannot read (it reads formats 1 and " + std::to_string(formatversion) + ")");
+            (w.size() >= 2 && digits(w[1], 3) && std::stoi(w[1]) > formatversion ? ", which a newer EV & NEB wrote and"
+                                                                                 : ", which") +
+            " this game cannot read (it reads formats 1 and " + std::to_string(formatversion) + ")");
     const bool first = w[1] == "1";
     // Format 1: "evneb-recording 1 game V speed N"; format 2 puts "rules R" before the game.
     const std::size_t at = first ? 2 : 4;
@@ -146,12 +148,12 @@ void readheader(const words& w, int number, const std::string& name, recording& 
     r.game = w[at + 1];
     if (first) {
         if (std::find(std::begin(rules1games), std::end(rules1games), r.game) == std::end(rules1games))
-            bad("it was made by EV & NEB " + r.game + ", whose rules this game does not know");
+            bad("it was made by EV & NEB " + shown(r.game) + ", whose rules this game does not know");
         r.rules = 1;
     } else {
         r.rules = std::stoi(w[3]);
         if (std::find(knownrules.begin(), knownrules.end(), r.rules) == knownrules.end())
-            bad("it was played under rules " + w[3] + " (EV & NEB " + r.game +
+            bad("it was played under rules " + w[3] + " (EV & NEB " + shown(r.game) +
                 "), which this game does not know; it plays rules " + std::to_string(rulesversion));
     }
     const std::string& speed = w[at + 3];
@@ -161,8 +163,9 @@ void readheader(const words& w, int number, const std::string& name, recording& 
     for (std::size_t i = at + 4; i < w.size(); ++i) {
         auto known = std::find_if(std::begin(startoptions), std::end(startoptions),
                                   [&](const auto& option) { return w[i] == option.first; });
-        if (known == std::end(startoptions)) bad("'" + w[i] + "' is not an option of the game (quickretry)");
-        if (std::count(w.begin() + static_cast<long>(at) + 4, w.end(), w[i]) > 1) bad("'" + w[i] + "' is named twice");
+        if (known == std::end(startoptions)) bad("'" + shown(w[i]) + "' is not an option of the game (quickretry)");
+        if (std::count(w.begin() + static_cast<long>(at) + 4, w.end(), w[i]) > 1)
+            bad("'" + shown(w[i]) + "' is named twice");
         r.start.*(known->second) = true;
     }
 }
@@ -219,7 +222,7 @@ recording readrecording(const std::string& text, const std::string& name)
             l.words.pop_back();
         }
         l.text = joined(l.words);
-        if (!rule) throw badrecording{name, number, "'" + l.text + "' is not a line of a recording"};
+        if (!rule) throw badrecording{name, number, "'" + shown(l.text) + "' is not a line of a recording"};
         if (!rule->fits(l.words)) throw badrecording{name, number, rule->shape};
         bool first = std::none_of(r.lines.begin(), r.lines.end(), [](const recordline& l) { return !l.note(); });
         if (l.words[0] == "stage" && !first)

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,9 @@ struct folderstate {
     bool overridden = false;
     std::string folder;
     std::string verifier;
-    bool warned = false;  // that the folder cannot be written
+    bool warned = false;          // that the folder cannot be written
+    bool warnedlink = false;      // that a lock is a link
+    std::set<std::string> newer;  // the files a newer game wrote, said once each
 };
 folderstate state;
 
@@ -81,19 +84,27 @@ bool text(const std::string& bytes)
 }
 
 // The table, read with the lock held. `usable` is false when it must not be
-// written: no folder, or a damaged file that could not be put aside.
-std::vector<scoreentry> readlocked(bool& usable)
+// written: no folder, a damaged file that could not be put aside (or, with
+// `leave`, one left as it is), or a newer game's.
+std::vector<scoreentry> readlocked(bool& usable, bool leave = false)
 {
     std::vector<scoreentry> entries;
-    usable = readplayerfile(
-        scorespath(), largesttable,
-        [&](const std::string& bytes, std::string& problem) {
-            std::vector<scoreentry> read;  // a damaged file leaves nothing half-read behind
-            if (!readscores(bytes, read, problem)) return false;
-            entries = read;
-            return true;
-        },
-        "the high-score table", "it is kept as", "and a new table starts", "no score is kept");
+    playerfile f;
+    f.path = scorespath();
+    f.largest = largesttable;
+    f.header = "evneb-scores";
+    f.version = 1;
+    f.parse = [&](const std::string& bytes, std::string& problem) {
+        std::vector<scoreentry> read;  // a damaged file leaves nothing half-read behind
+        if (!readscores(bytes, read, problem)) return false;
+        entries = read;
+        return true;
+    };
+    f.what = "the high-score table";
+    f.kept = "it is kept as";
+    f.fresh = "and a new table starts";
+    f.lost = "no score is kept";
+    usable = readplayerfile(f, leave);
     return entries;
 }
 
@@ -153,7 +164,7 @@ std::vector<std::pair<std::string, std::string>> readcache()
 {
     std::vector<std::pair<std::string, std::string>> results;
     std::string bytes, problem;
-    if (!readbytes(cachepath(), largestcache, bytes, problem) || !text(bytes)) return results;
+    if (!readnamed(playerfolder(), "verified.txt", largestcache, bytes, problem) || !text(bytes)) return results;
     std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
@@ -174,8 +185,17 @@ playerlock::playerlock(const char* name)
     if (playerfolder().empty()) return;
     std::error_code error;
     fs::create_directories(playerfolder(), error);
-    fd = open((playerfolder() + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    const std::string path = playerfolder() + "/" + name;
+    // A link in the lock's place is never followed: its target is not made.
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        struct stat there;
+        if (errno == ELOOP && lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode) && !state.warnedlink) {
+            state.warnedlink = true;
+            platform::warn("the lock " + path + " is a link, which the game does not follow; it plays on without it");
+        }
+        return;
+    }
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
 }
 
@@ -233,16 +253,16 @@ bool readscores(const std::string& bytes, std::vector<scoreentry>& into, std::st
         if (name.empty() || name[0] != ' ') return bad("an entry is cut short");
         name.erase(0, 1);
         scoreentry e;
-        if (!readnumber(score, e.score)) return bad("'" + score + "' is not a score");
-        if (speed.size() != 1 || speed[0] < '1' || speed[0] > '9') return bad("'" + speed + "' is not a speed");
+        if (!readnumber(score, e.score)) return bad("'" + shown(score) + "' is not a score");
+        if (speed.size() != 1 || speed[0] < '1' || speed[0] > '9') return bad("'" + shown(speed) + "' is not a speed");
         e.speed = speed[0] - '0';
-        if (!gooddate(date)) return bad("'" + date + "' is not a date");
-        if (run != "-" && !goodrun(run)) return bad("'" + run + "' is not a run's file");
+        if (!gooddate(date)) return bad("'" + shown(date) + "' is not a date");
+        if (run != "-" && !goodrun(run)) return bad("'" + shown(run) + "' is not a run's file");
         e.date = date;
         e.run = run == "-" ? "" : run;
         if (static_cast<int>(name.size()) > longestname)
             return bad("the name is longer than " + std::to_string(longestname));
-        if (!goodname(name)) return bad("'" + name + "' is not a name");
+        if (!goodname(name)) return bad("'" + shown(name) + "' is not a name");
         e.name = name;
         if (static_cast<int>(into.size()) == tablesize) return bad("more than ten entries");
         into.push_back(e);
@@ -288,6 +308,8 @@ void setplayerfolder(const std::string& folder)
     state.overridden = true;
     state.folder = folder;
     state.warned = false;
+    state.warnedlink = false;
+    state.newer.clear();
 }
 
 std::string scorespath() { return playerfolder().empty() ? "" : playerfolder() + "/scores.txt"; }
@@ -324,10 +346,30 @@ std::string newrunpath()
 {
     if (playerfolder().empty()) return "";
     const std::string stem = runsfolder() + "/" + compactdate() + "-" + std::to_string(getpid());
-    std::error_code error;
     for (int count = 1;; ++count) {
-        std::string path = stem + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
-        if (!fs::exists(path, error)) return path;
+        std::string name = fs::path(stem).filename().string() + (count > 1 ? "-" + std::to_string(count) : "") + ".rec";
+        if (!namedthere(runsfolder(), name)) return runsfolder() + "/" + name;
+    }
+}
+
+void tidyplayerfolder()
+{
+    const std::string folder = playerfolder();
+    if (folder.empty()) return;
+    for (const std::string& own : {folder, runsfolder(), folder + "/stages"}) removeleftovers(own);
+    // A run that holds nothing was cut off at its first line (a crash, a full
+    // disk): one of a program still running is being written now.
+    std::error_code error;
+    for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::istringstream parts(name.substr(0, name.size() - std::min<std::size_t>(name.size(), 4)));
+        std::string date, time, pid;
+        const bool ours = it->path().extension() == ".rec" && std::getline(parts, date, '-') &&
+                          std::getline(parts, time, '-') && std::getline(parts, pid, '-') && digitsonly(date) &&
+                          digitsonly(time) && digitsonly(pid) && pid.size() <= 9;
+        std::string problem;
+        if (ours && it->is_regular_file(error) && it->file_size(error) == 0 && !error && !running(std::stol(pid)))
+            removefile(it->path().string(), problem);
     }
 }
 
@@ -348,7 +390,8 @@ void pruneruns()
             others.push_back(name);
     }
     std::sort(others.begin(), others.end());  // the names begin with the date
-    for (std::size_t i = 0; i + keptruns < others.size(); ++i) fs::remove(runsfolder() + "/" + others[i], error);
+    std::string problem;
+    for (std::size_t i = 0; i + keptruns < others.size(); ++i) removefile(runsfolder() + "/" + others[i], problem);
 }
 
 void warnunwritable(const std::string& what)
@@ -367,7 +410,7 @@ std::string verification(const std::string& run)
     if (run.empty() || playerfolder().empty()) return "missing";
     const std::string path = runsfolder() + "/" + run;
     std::string bytes, problem;
-    if (!readbytes(path, 16 * 1024 * 1024, bytes, problem)) return "missing";
+    if (!readnamed(runsfolder(), run, 16 * 1024 * 1024, bytes, problem)) return "missing";
     const std::string hash = contenthash(bytes);
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)
@@ -387,11 +430,22 @@ bool proven(const scoreentry& entry) { return verification(entry.run) == "score 
 
 bool watchable(const scoreentry& entry) { return verification(entry.run).compare(0, 6, "score ") == 0; }
 
-std::string describescores()
+bool describescores(std::string& out)
 {
-    const std::vector<scoreentry> entries = loadscores();
-    if (entries.empty()) return "The high-score table is empty.\n";
-    std::string out = "rank  name           score  speed  date              verified\n";
+    std::vector<scoreentry> entries;
+    {
+        playerlock lock("scores.lock");
+        bool usable = false;
+        entries = readlocked(usable, true);
+        // A table that cannot be read is said so, and left as it is: printing moves nothing.
+        if (!usable && !playerfolder().empty()) return false;
+    }
+    out.clear();
+    if (entries.empty()) {
+        out = "The high-score table is empty.\n";
+        return true;
+    }
+    out = "rank  name           score  speed  date              verified\n";
     char line[160];
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const scoreentry& e = entries[i];
@@ -399,26 +453,41 @@ std::string describescores()
                       e.date.c_str(), proven(e) ? "yes" : "no");
         out += line;
     }
-    return out;
+    return true;
 }
 
-bool readplayerfile(const std::string& path, std::uintmax_t largest,
-                    const std::function<bool(const std::string& bytes, std::string& problem)>& parse,
-                    const std::string& what, const std::string& kept, const std::string& fresh, const std::string& lost)
+bool readplayerfile(const playerfile& f, bool leave)
 {
     if (playerfolder().empty()) return false;
     std::string bytes, problem;
     std::error_code error;
-    if (!fs::exists(path, error) && !error) return true;
-    if (readbytes(path, largest, bytes, problem) && parse(bytes, problem)) return true;
-    const std::string aside = path + ".damaged-" + compactdate();
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        platform::warn(what + " " + path + " could not be read (" + problem + "); " + kept + " " + aside + ", " +
-                       fresh);
+    if (!fs::exists(fs::symlink_status(f.path, error)) && !error) return true;
+    const bool read = readbytes(f.path, f.largest, bytes, problem);
+    if (!read && problem == "missing") return true;  // a link to nothing: a file yet to be written
+    // A later format of the file: a newer game's, which this one neither reads nor touches.
+    std::istringstream first(read ? bytes.substr(0, bytes.find('\n')) : "");
+    std::string header, version, more;
+    if (first >> header >> version && !(first >> more) && header == f.header && digitsonly(version) &&
+        (version.size() > 9 || std::stol(version) > f.version)) {
+        if (state.newer.insert(f.path).second)
+            platform::warn(f.what + " " + f.path + " was written by a newer EV & NEB (format " + shown(version) +
+                           "; this game reads format " + std::to_string(f.version) + "); it is left as it is, and " +
+                           f.lost);
+        return false;
+    }
+    if (read && f.parse(bytes, problem)) return true;
+    if (leave) {
+        platform::warn(f.what + " " + f.path + " could not be read (" + problem + "); it is left as it is");
+        return false;
+    }
+    const std::string aside = f.path + ".damaged-" + compactdate();
+    if (std::rename(f.path.c_str(), aside.c_str()) == 0) {
+        platform::warn(f.what + " " + f.path + " could not be read (" + problem + "); " + f.kept + " " + aside + ", " +
+                       f.fresh);
         return true;
     }
-    warnunwritable(what + " " + path + " could not be read (" + problem + "), nor put aside: " + std::strerror(errno) +
-                   "; " + lost);
+    warnunwritable(f.what + " " + f.path + " could not be read (" + problem +
+                   "), nor put aside: " + std::strerror(errno) + "; " + f.lost);
     return false;
 }
 

@@ -17,10 +17,13 @@
 //   verified.txt   what each run verified to, by the run's content hash
 //                  ("0123456789abcdef score 1631"), so the table shows at once
 //
-// The table is written through a temporary file renamed over it. A table
-// that cannot be read is renamed aside (scores.txt.damaged-DATE) with one
-// warning, and a new table starts; a folder that cannot be written gives one
-// warning, and the game goes on without keeping the score.
+// The table is written through a temporary file renamed over it
+// (services::writewhole). A table that cannot be read is renamed aside
+// (scores.txt.damaged-DATE) with one warning, and a new table starts; one of
+// a later format is a newer game's, left as it is; a folder that cannot be
+// written gives one warning, and the game goes on without keeping the
+// score. The runs the table names are read from runs/ alone
+// (services::readnamed).
 #pragma once
 
 #include <cstdint>
@@ -99,16 +102,30 @@ std::string compactdate();
 // One warning, at most once in a program's run, that the player's folder
 // cannot be written; the game goes on.
 void warnunwritable(const std::string& what);
-// Reads one of the player's files with its lock held: `parse` takes its
-// bytes and says why they are bad. A missing file reads as empty; a damaged
-// one is put aside as PATH.damaged-DATE with one warning ("WHAT PATH could
-// not be read (WHY); KEPT PATH.damaged-DATE, FRESH"). False when the file
-// must not be written: no folder, or a damaged file that could not be put
-// aside (then LOST ends the warning).
-bool readplayerfile(const std::string& path, std::uintmax_t largest,
-                    const std::function<bool(const std::string& bytes, std::string& problem)>& parse,
-                    const std::string& what, const std::string& kept, const std::string& fresh,
-                    const std::string& lost);
+// One of the player's files, as readplayerfile() reads it: `parse` takes its
+// bytes and says why they are bad; `header` and `version` are the first
+// line's words in the format this game reads ("evneb-scores", 1).
+struct playerfile {
+    std::string path;
+    std::uintmax_t largest = 0;
+    std::string header;
+    int version = 1;
+    std::function<bool(const std::string& bytes, std::string& problem)> parse;
+    // The warnings' words: "WHAT PATH could not be read (WHY); KEPT PATH.damaged-DATE, FRESH", or "...; LOST".
+    std::string what, kept, fresh, lost;
+};
+// Reads one of the player's files with its lock held. A missing file reads
+// as empty; a damaged one is put aside as PATH.damaged-DATE with one warning
+// (with `leave`, as a command that only prints reads it, left as it is with
+// one warning). A file of a later format ("evneb-scores 2") is a newer
+// game's: left as it is, said once in a program's run. False when the file
+// must not be written: no folder, a newer game's file, a damaged file left
+// as it is or that could not be put aside (then LOST ends the warning).
+bool readplayerfile(const playerfile& f, bool leave = false);
+// Removes what a crash or a kill left in the player's folder, runs/ and
+// stages/: the writer's temporaries, and runs that hold nothing, of programs
+// no longer running. The program does it as it starts.
+void tidyplayerfolder();
 
 // ---- Trust
 
@@ -124,7 +141,8 @@ bool proven(const scoreentry& entry);
 // Whether the run plays through to a score (it can be watched).
 bool watchable(const scoreentry& entry);
 
-// The table as `evneb --scores` prints it.
-std::string describescores();
+// The table as `evneb --scores` prints it, into `out`; false (said in one
+// warning) when the table cannot be read, which is left as it is.
+bool describescores(std::string& out);
 
 }  // namespace services

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -16,7 +14,7 @@ namespace services {
 namespace {
 
 constexpr int formatversion = 1;
-// Far more than a stage of the most objects needs; anything bigger is not a stage file.
+constexpr std::size_t largestfile = largeststagefile;
 
 using words = std::vector<std::string>;
 
@@ -473,8 +471,6 @@ std::string header(piece kind)
 
 }  // namespace
 
-std::string faultline(const badstagefile& bad) { return static_cast<const std::runtime_error&>(bad).what(); }
-
 const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
 
 namespace {
@@ -583,9 +579,13 @@ stagefile readstagefile(const std::string& text, const std::string& name)
             if (w[0] != "evneb-stage")
                 r.bad(w[0], "it is not an EV & NEB stage file (its first line is not '" + magic + "')");
             if (w.size() < 2) r.bad(w[0], "the first line names no format (it is '" + magic + "')");
-            if (w[1] != std::to_string(formatversion))
-                r.bad(w[1], "it is in stage format " + w[1] + ", and this game reads format " +
-                                std::to_string(formatversion));
+            if (w[1] != std::to_string(formatversion)) {
+                const bool later = !w[1].empty() && w[1].size() <= 9 &&
+                                   std::all_of(w[1].begin(), w[1].end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                                   std::stol(w[1]) > formatversion;
+                r.bad(w[1], "it is in stage format " + shown(w[1]) + (later ? ", which a newer EV & NEB wrote," : "") +
+                                " and this game reads format " + std::to_string(formatversion));
+            }
             if (w.size() > 2) r.bad(w[2], "the line holds more than '" + magic + "'");
             header = true;
             continue;
@@ -599,22 +599,56 @@ stagefile readstagefile(const std::string& text, const std::string& name)
     return r.s;
 }
 
+namespace {
+
+// The reader's own words for why a file cannot be read at all.
+std::string unreadable(const std::string& problem)
+{
+    if (problem == "missing") return "there is no such file";
+    if (problem == "too large") return "it is too large to be a stage file";
+    if (problem == "not a file") return "it is not a file (a FIFO, a device or a folder)";
+    if (problem == "unreadable") return "it cannot be read";
+    return problem;
+}
+
+}  // namespace
+
+std::string stagefilebytes(const std::string& path, std::string& problem)
+{
+    std::string bytes;
+    problem.clear();
+    if (readbytes(path, largestfile, bytes, problem)) return bytes;
+    problem = unreadable(problem);
+    return "";
+}
+
+std::string namedstagebytes(const std::string& folder, const std::string& name, std::string& problem)
+{
+    std::string bytes;
+    problem.clear();
+    if (readnamed(folder, name, largestfile, bytes, problem)) return bytes;
+    problem = unreadable(problem);
+    return "";
+}
+
 stagefile loadstagefile(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw badstagefile{path, 0, "", "there is no such file"};
-    if (std::filesystem::file_size(path, error) > largeststagefile)
-        throw badstagefile{path, 0, "", "it is too large to be a stage file"};
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (!in) throw badstagefile{path, 0, "", "it cannot be read"};
-    text << in.rdbuf();
-    return readstagefile(text.str(), path);
+    std::string problem;
+    const std::string bytes = stagefilebytes(path, problem);
+    if (!problem.empty()) throw badstagefile{path, 0, "", problem};
+    return readstagefile(bytes, path);
+}
+
+std::string describe(const badstagefile& bad)
+{
+    std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
+    std::string word = bad.word.empty() ? "" : ", at '" + shown(bad.word) + "'";
+    return bad.file + where + word + ": " + bad.what;
 }
 
 badstagefile::badstagefile(const std::string& file, int line, const std::string& word, const std::string& what)
     : std::runtime_error("stage file " + file + (line ? ", line " + std::to_string(line) : "") +
-                         (word.empty() ? "" : ", at '" + word + "'") + ": " + what),
+                         (word.empty() ? "" : ", at '" + shown(word) + "'") + ": " + what),
       file(file),
       line(line),
       word(word),

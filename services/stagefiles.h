@@ -27,11 +27,8 @@ struct badstagefile : std::runtime_error {
     std::string what;
 };
 
-// The fault in a sentence, as what() has it: "stage file FILE, line N, at
-// 'WORD': WHAT" (the line and the word left out when there are none).
-std::string faultline(const badstagefile& bad);
-
-// The most bytes a stage file may have.
+// The most bytes a stage file may have: far more than a stage of the most
+// objects needs; a bigger file is not a stage file, and is never read.
 constexpr std::size_t largeststagefile = 64 * 1024;
 
 // The names a stage file goes by among the player's files and in
@@ -106,8 +103,20 @@ constexpr int longestline = 200;
 
 // Reads a stage file's text; `name` names it in messages. Throws badstagefile.
 stagefile readstagefile(const std::string& text, const std::string& name);
-// Reads the file at `path`. Throws badstagefile.
+// Reads the file at `path` (services::readbytes: a regular file of at most
+// the largest a stage file may be, read once). Throws badstagefile.
 stagefile loadstagefile(const std::string& path);
+// The bytes of the stage file at `path`, read as loadstagefile() reads them;
+// "" with why in `problem` ("there is no such file", "it is too large to be
+// a stage file", ...) when it cannot be read.
+std::string stagefilebytes(const std::string& path, std::string& problem);
+// The same for a stage file found in a folder under `name` (the player's
+// stages folder, beside a recording): read as services::readnamed reads,
+// never through a link.
+std::string namedstagebytes(const std::string& folder, const std::string& name, std::string& problem);
+// A refusal as every message gives it: "FILE, line N, at 'WORD': WHAT",
+// the word cut to a readable length.
+std::string describe(const badstagefile& bad);
 // The text of a stage file, which readstagefile() reads back the same.
 std::string writestagefile(const stagefile& s);
 // What decides a stage's play, as a canonical text: its number, its goal,

@@ -10,6 +10,7 @@
 #include "shell/practice.h"
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -586,9 +587,8 @@ void editor::keeppar()
     } catch (const services::badstagefile&) {
         return;  // changed on the disk since: its par is not known
     }
-    services::stagepar par{hash, answer->verdict == routeverdict::won, answer->frames, {}};
-    if (par.winnable && par.frames <= services::longestroute) par.route = answer->script;  // practice's ghost
-    if (!services::keepparfile(services::parpath(path), par, fs::path(path).filename().string(), problem)) {
+    const services::stagepar par = parof(edit.file(), *answer);  // keyed by `hash`, the play hash
+    if (!evneb::keeppar(path, par, problem)) {
         say("the par is not kept: " + problem);
         platform::warn(message);
     }

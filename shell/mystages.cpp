@@ -7,7 +7,7 @@
 #include "shell/editor.h"
 #include "shell/highscores.h"
 #include "shell/practice.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -80,18 +80,17 @@ std::vector<ownstage> ownstages()
     std::vector<ownstage> all;
     const std::string folder = stagesfolder();
     if (folder.empty()) return all;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".stage" && it->is_regular_file(error))
-            all.push_back({it->path().string(), it->path().filename().string(), "", ""});
-    std::sort(all.begin(), all.end(), [](const ownstage& a, const ownstage& b) { return a.name < b.name; });
-    for (ownstage& s : all) {
+    for (const std::string& name : stagefilenames(folder)) {
+        ownstage s{folder + "/" + name, name, "", ""};
+        std::string problem;
+        const std::string bytes = services::namedstagebytes(folder, name, problem);
         try {
-            s.title = services::loadstagefile(s.path).title;
+            if (problem.empty()) s.title = services::readstagefile(bytes, s.path).title;
         } catch (const services::badstagefile&) {
             s.title.clear();
         }
         s.par = parshown(s.path);
+        all.push_back(s);
     }
     return all;
 }
@@ -161,12 +160,10 @@ void mystages()
             const ownstage chosenstage = stages[static_cast<std::size_t>(chosen)];
             if (k == KEY_ENTER) {
                 platform::play(platform::effect::choose);
-                practicestage which;
-                std::string problem;
                 try {
-                    if (practicechoice(chosenstage.path, which, problem)) practise(which);
+                    practise(ownpractice(stagesfolder(), chosenstage.name));
                 } catch (const services::badstagefile& bad) {
-                    platform::warn("it cannot be played: " + services::faultline(bad));
+                    platform::warn("the stage file " + services::describe(bad) + "; it cannot be played");
                 }
                 platform::playmusic(platform::music::menu);
             } else if (k == KEY_E) {

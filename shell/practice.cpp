@@ -11,6 +11,7 @@
 #include "shell/highscores.h"
 #include "stages/ghost.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -40,12 +41,22 @@ int bestof(const services::bests& kept, const practicestage& which)
     return b ? b->frames : 0;
 }
 
-// A stage file of the player's: its bests kept by its play hash (or, by
-// earlier builds, by the hashes of its bytes), its recordings naming it by its bytes.
-practicestage stagefileof(const std::string& path)
+// A stage file of the player's (or the game's examples), read once: its
+// bests kept by its play hash (or, by earlier builds, by the hashes of its
+// bytes), its recordings naming it by its bytes; or why it cannot be read
+// (`problem`, then no hashes).
+practicestage stagefileof(const std::string& path, const std::string& bytes, const std::string& problem)
 {
-    const services::stagehashes hashes = services::hashstagefile(path);
-    return {0, path, upper(fs::path(path).stem().string()), hashes.play, {hashes.hash, hashes.former}, hashes.hash};
+    practicestage p{0, path, upper(fs::path(path).stem().string()), "", {}, "", problem};
+    if (!problem.empty()) return p;
+    p.hash = services::contenthash(bytes);
+    p.formerkeys = {p.hash, services::formerhash(bytes)};
+    try {
+        p.key = services::playhash(services::readstagefile(bytes, path));
+    } catch (const services::badstagefile&) {
+        p.key = p.hash;  // not a stage the game plays: practise() says why
+    }
+    return p;
 }
 
 // The overlay's view over the frame just composed, when it is shown.
@@ -69,7 +80,8 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
         for (const services::recordline& line : services::readrecording(text, name).lines)
             if (line.words[0] == "frame") frames.push_back(line.text);
     } catch (const services::badrecording& bad) {
-        platform::warn("the ghost of your best is not shown: " + bad.file + " cannot be read");
+        platform::warn("the ghost of your best is not shown: " + bad.file +
+                       (bad.line ? ", line " + std::to_string(bad.line) : "") + ": " + bad.what);
         return {};
     }
     return traceroute(file, frames);
@@ -81,7 +93,7 @@ routetrace besttrace(const services::stagefile& file, const services::bests& kep
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
-    if (!services::readbytes(path, 1 << 20, text, problem)) {
+    if (!services::readnamed(services::runsfolder(), b->run, 1 << 20, text, problem)) {
         platform::warn("the ghost of your best is not shown: " + path + " cannot be read (" + problem + ")");
         return {};
     }
@@ -118,41 +130,51 @@ int stagepar(const std::string& path)
     return par && par->winnable ? par->frames : 0;
 }
 
-namespace {
-
-// The *.stage files of a folder, by name.
-std::vector<std::string> stagefilesin(const std::string& folder)
-{
-    std::vector<std::string> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".stage" && it->is_regular_file(error)) found.push_back(it->path().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-}  // namespace
-
 std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, ""});
-    std::vector<std::string> files = stagefilesin(services::datafolder() + "/stages/extra");
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, "", ""});
+    const std::string extra = services::datafolder() + "/stages/extra";
+    for (const std::string& name : stagefilenames(extra)) all.push_back(ownpractice(extra, name));
     const std::string folder = services::playerfolder();
-    if (!folder.empty()) {
-        const std::vector<std::string> own = stagefilesin(folder + "/stages");
-        files.insert(files.end(), own.begin(), own.end());
-    }
-    for (const std::string& path : files) all.push_back(stagefileof(path));
+    if (folder.empty()) return all;
+    for (const std::string& name : stagefilenames(folder + "/stages"))
+        all.push_back(ownpractice(folder + "/stages", name));
     return all;
+}
+
+std::vector<std::string> stagefilenames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    // Everything called *.stage but a folder, links and FIFOs too: each is
+    // listed, and one that cannot be read says why when it is chosen.
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".stage" && !fs::is_directory(it->symlink_status(error)))
+            names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    // Each is read to be listed: a folder of countless files is listed in part.
+    if (names.size() > mostownstages) {
+        platform::warn(folder + " holds " + std::to_string(names.size()) + " stage files; the first " +
+                       std::to_string(mostownstages) + " by name are listed");
+        names.resize(mostownstages);
+    }
+    return names;
+}
+
+practicestage ownpractice(const std::string& folder, const std::string& name)
+{
+    std::string problem;
+    const std::string bytes = services::namedstagebytes(folder, name, problem);
+    return stagefileof(folder + "/" + name, bytes, problem);
 }
 
 bool practicechoice(const std::string& word, practicestage& into, std::string& problem)
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word, {}, ""};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, {}, "", ""};
         return true;
     }
     std::error_code error;
@@ -160,12 +182,15 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
         problem = "--practice takes a stage, 1 to 4, or a stage file; " + word + " is neither";
         return false;
     }
-    into = stagefileof(word);
+    std::string why;  // said when it is practised
+    const std::string bytes = services::stagefilebytes(word, why);
+    into = stagefileof(word, bytes, why);
     return true;
 }
 
 void practise(const practicestage& which)
 {
+    if (!which.problem.empty()) throw services::badstagefile{which.path, 0, "", which.problem};
     practiceguard guard(which.number ? "" : which.path, which.hash);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
@@ -282,7 +307,7 @@ void practicemenu()
             try {
                 practise(stages[static_cast<std::size_t>(chosen)]);
             } catch (const services::badstagefile& bad) {
-                platform::warn("it cannot be practised: " + services::faultline(bad));
+                platform::warn("the stage file " + services::describe(bad) + "; it cannot be practised");
             }
             bests[static_cast<std::size_t>(chosen)] = bestof(services::loadbests(), stages[chosen]);
             watch = presses({KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESC});

@@ -1,8 +1,13 @@
 // The route finder: proves on the game's own rules whether a stage can be
 // won, and in how few frames. It plays the stage runner's frame (playframe,
-// with nothing drawn) from stored states, breadth-first by frame, trying in
-// each frame the combinations of Left, Right and Up; routefinder.cpp says why
-// what it leaves out cannot hide a sooner win.
+// with nothing drawn) from stored states, trying in each frame the
+// combinations of Left, Right and Up. Its parts: the states and how a frame
+// is played from one (stages/routestates.h), the searches
+// (stages/routesearch.h), the lower bounds that prune them
+// (stages/routebounds.h), the table of states and the budget of time and
+// memory (stages/routetable.h), and the par files that keep its answers
+// (stages/routepars.h); routefinder.cpp puts them together and says why what
+// they leave out cannot hide a sooner win.
 //
 // It builds every stage it plays from the description it is given and
 // touches nothing else: no screen, no sound, no journal, no file and none of
@@ -10,7 +15,6 @@
 // on; a routecontrol lets other threads follow it and stop it.
 #pragma once
 
-#include "services/parfiles.h"
 #include "services/stagefiles.h"
 #include "stages/runner.h"
 
@@ -26,8 +30,10 @@ namespace evneb {
 
 // How long a search may run and how much it may keep.
 struct routelimits {
-    double seconds = 30;           // undecided after this long
-    std::size_t megabytes = 1024;  // undecided when the states kept would need more
+    double seconds = 30;  // undecided after this much processor time
+    // Undecided when the states kept would take more than this, less what
+    // the program itself takes besides them (16 MB).
+    std::size_t megabytes = 256;
 };
 
 enum class routeverdict {
@@ -52,14 +58,15 @@ struct routeanswer {
     // undecided: no line wins in this many frames or fewer (every state searched up to there).
     int nowinwithin = 0;
     bool stopped = false;  // undecided because routecontrol::stop() was called
-    double seconds = 0;
+    double seconds = 0;    // processor time
     long long states = 0;  // distinct states kept, over every search and bound
     long long plays = 0;   // frames played
 };
 
 // What a running search has done so far.
 struct routeprogress {
-    // "the hero alone", "a quick search", "bounds", "every state"; "" before the start, "done" after.
+    // "the hero alone", "a quick search", "the bounds", "every state" (a stage won at the exit), "a line
+    // through the countdown" (a countdown stage); "" before the start, "done" after.
     std::string step;
     int frame = 0;  // the frame the step has reached
     long long states = 0, plays = 0;
@@ -107,24 +114,5 @@ heroinput arrowsof(const std::string& line);
 // The answer in a line: "can be won in 47 frames", "cannot be won",
 // "undecided after 30 s".
 std::string verdictline(const routeanswer& answer);
-
-// The par kept beside the stage file at `stagepath` (services/parfiles.h)
-// when it is for the file as it is now: for what decides its play (its play
-// hash, services::playhash), so a new title, background, music or pictures
-// keep it, or, written by an earlier build, for its very bytes. None when
-// there is none, when the stage's play has changed since, or when either
-// cannot be read. A par file that
-// cannot be read is named in one warning (platform::warn) and left alone.
-std::optional<services::stagepar> knownpar(const std::string& stagepath);
-// The line a stage's intro shows its known par on ("PAR: 47 FRAMES"), "" when none is known.
-std::string introparline(const std::string& stagepath);
-
-// Proves the stage file at `stagepath` and, when the answer is decided (won
-// or cannot be won), keeps it beside the file as its par; `problem` says why
-// a decided answer could not be kept ("" when it was). The file is read once:
-// the par is keyed by the play hash of the stage proven. Throws
-// services::badstagefile.
-routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
-                    routecontrol* control = nullptr);
 
 }  // namespace evneb

@@ -118,10 +118,13 @@ BITMAP** picturefield(const named& n)
 std::string stagepicture(const std::string& name, const std::string& folder)
 {
     std::error_code error;
-    if (!folder.empty()) {
+    // Whatever stands beside the stage file under the picture's name is its
+    // picture, to be read or refused by name (a link or a FIFO there is not
+    // passed by for the game's own).
+    if (!folder.empty() && services::namedthere(folder, name + ".bmp")) {
         std::filesystem::path beside =
             std::filesystem::absolute(std::filesystem::path(folder) / (name + ".bmp"), error);
-        if (!error && std::filesystem::is_regular_file(beside, error)) return beside.string();
+        if (!error) return beside.string();
     }
     return "data/" + name + ".bmp";
 }

@@ -22,7 +22,8 @@ std::string campaignstagefile(int number);
 stage makestage(int number);
 
 // The picture file a stage file names (`name`, without .bmp): beside the
-// stage file in `folder` when it is there, else in the data folder.
+// stage file in `folder` when anything of that name is there (read, or
+// refused, as services::readnamed reads), else in the data folder.
 std::string stagepicture(const std::string& name, const std::string& folder);
 
 // Why the picture a stage file names as `picture` cannot be drawn, given the

@@ -11,6 +11,7 @@
 #include "services/stagefiles.h"
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 

@@ -39,7 +39,7 @@ clang-tidy)
     mapfile -t files < <(sourcefiles)
     fuzzfiles=("$root"/tools/fuzz/*.cpp)
     # The project's own headers too, not the library's or the build's.
-    headers="^$root/(options|program|(platform|services|shell|stages|testkit|tests|tools|world)/.*)\\.h\$"
+    headers="^$root/(options|program|(board|platform|services|shell|stages|testkit|tests|tools|world)/.*)\\.h\$"
     report=$(mktemp)
     trap 'rm -f "$report"' EXIT
     status=0
@@ -66,8 +66,9 @@ cppcheck)
     #   uninitMemberVar in world/objects.h
     #       the objects' fields are set by the stage that makes them (its
     #       contract says so)
-    #   noExplicitConstructor in stages/runner.h
-    #       the runner's steps are written as lists in braces
+    #   noExplicitConstructor in stages/runner.h and board/sql.h
+    #       the runner's steps, and the values the board binds to a
+    #       statement, are written as lists in braces
     #   CastIntegerToAddressAtReturn in services/soundfiles.cpp
     #       misreads the constexpr table of file names
     #   knownEmptyContainer, knownConditionTrueFalse in tools/framebench.cpp
@@ -83,6 +84,7 @@ cppcheck)
         --suppress=variableScope --suppress=legacyUninitvar
         --suppress="uninitMemberVar:*world/objects.h"
         --suppress="noExplicitConstructor:*stages/runner.h"
+        --suppress="noExplicitConstructor:*board/sql.h"
         --suppress="CastIntegerToAddressAtReturn:*services/soundfiles.cpp"
         --suppress="knownEmptyContainer:*tools/framebench.cpp"
         --suppress="knownConditionTrueFalse:*tools/framebench.cpp"

@@ -15,6 +15,7 @@
 #include "stages/ghost.h"
 #include "stages/overlay.h"
 #include "stages/routefinder.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 

@@ -7,6 +7,7 @@
 #include "services/datafiles.h"
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
+#include "stages/routepars.h"
 #include "stages/stages.h"
 #include "tests/support.h"
 
@@ -130,6 +131,12 @@ TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
         {"spike on the key",
          smallstage("spike T1 300 400 spike\nkey K 300 400 key\nexit X 500 350 exit\n"
                     "holdlist F1\nholdchain F1\nlethal T1 fall\ndraw F1 K X T1 H lives\n"),
+         "the hero cannot reach the exit with the key from where it starts without touching a fixed spike"},
+        // A chaser that never moves stands on the key: every state the stage
+        // can reach is searched, and none takes the key and lives.
+        {"chaser on the key",
+         smallstage("chaser C1 300 400 enemy3\nkey K 300 400 key\nexit X 500 350 exit\n"
+                    "holdlist F1\nholdchain F1\nlethal C1 fall\ndraw F1 K X C1 H lives\n"),
          "every state the stage can reach from its start was searched"},
         // The only floor of a countdown stage is above the hero: it falls off the screen.
         {"countdown with its floor overhead",
@@ -167,12 +174,70 @@ TEST_F(RouteFinder, AStageTheHeroAloneCannotWinNamesThePlacesItReaches)
     EXPECT_EQ(std::adjacent_find(a.reached.begin(), a.reached.end()), a.reached.end());
     for (const auto& [x, y] : a.reached) EXPECT_GT(y, 250) << x << "," << y;
 
-    const routeanswer spiked = findroute(
-        services::readstagefile(smallstage("spike T1 300 400 spike\nkey K 300 400 key\nexit X 500 350 exit\n"
-                                           "holdlist F1\nholdchain F1\nlethal T1 fall\ndraw F1 K X T1 H lives\n"),
-                                "spike on the key"));
-    EXPECT_EQ(spiked.verdict, routeverdict::cannot);
-    EXPECT_TRUE(spiked.reached.empty());
+    const routeanswer drop = findroute(services::readstagefile(
+        "evneb-stage 1\nnumber 4\ntitle drop\ncards stg4 lvl4\nbackground safe\nmusic none\nlives NEB\n"
+        "goal countdown 30\nhero H 290 100 neb\nfloor F1 2 400 0 safefloor\nholdlist F1\nholdchain F1\n"
+        "lethal fall\ndraw F1 H lives distance\n",
+        "countdown with its floor overhead"));
+    EXPECT_EQ(drop.verdict, routeverdict::cannot);
+    EXPECT_TRUE(drop.reached.empty()) << drop.proof;
+}
+
+struct countdownproof {
+    const char* named;
+    std::string rest;  // after the settings, the hero and its floor
+    const char* proof;
+};
+
+// How a countdown stage is seen to be lived through, in its proof.
+TEST_F(RouteFinder, ProvesCountdownStagesWithHowTheyAreLivedThrough)
+{
+    const countdownproof cases[] = {
+        {"nothing to fear", "holdlist F1\nholdchain F1\nlethal fall\ndraw F1 H lives distance\n",
+         "a line comes back to a state it was in 1 frame before"},
+        {"a fall for ever",
+         "chaser C1 20 20 enemy3\nholdlist F1\nholdchain F1\nmove C1\nlethal C1\ndraw F1 H C1 lives distance\n",
+         "a line falls below every floor and everything else that kills"},
+    };
+    for (const countdownproof& c : cases) {
+        const services::stagefile file = services::readstagefile(
+            "evneb-stage 1\nnumber 4\ntitle hold\ncards stg4 lvl4\nbackground safe\nmusic none\nlives NEB\n"
+            "goal countdown 9999\nhero H 290 300 neb\nfloor F1 1 270 300 safefloor\n" +
+                c.rest,
+            c.named);
+        const routeanswer a = findroute(file);
+        EXPECT_EQ(a.verdict, routeverdict::won) << c.named << ": " << a.proof;
+        EXPECT_EQ(a.frames, 10000) << c.named;
+        EXPECT_NE(a.proof.find(c.proof), std::string::npos) << c.named << ": " << a.proof;
+        EXPECT_NE(a.proof.find("every win takes exactly 10000 frames"), std::string::npos) << a.proof;
+        const routetrace trace = traceroute(file, a.script);
+        EXPECT_EQ(trace.end, ending::completion) << c.named;
+        EXPECT_EQ(trace.places.size(), 10001u) << c.named;
+    }
+}
+
+// A hero that misses the lower floor falls for ever: that line is lost, and
+// the stage is still proven.
+TEST_F(RouteFinder, ProvesAStageWhereAFallHasNoEnd)
+{
+    const services::stagefile file = services::readstagefile(
+        "evneb-stage 1\nnumber 1\ntitle long fall\ncards stg1 lvl1\nbackground warehouse\nmusic none\nlives EV\n"
+        "goal exit\nhero H 20 200 ev\nfloor F1 4 20 200 warehousefloor\nfloor F2 2 400 400 warehousefloor\n"
+        "key K 450 400 key\nexit X 440 350 exit\nholdlist F1 F2\nholdchain F1 F2\ndraw F1 F2 K X H lives\n",
+        "longfall.stage");
+    const routeanswer a = findroute(file);
+    EXPECT_EQ(a.verdict, routeverdict::won) << a.proof;
+    EXPECT_EQ(a.frames, 21);
+    EXPECT_EQ(traceroute(file, a.script).end, ending::completion);
+}
+
+TEST_F(RouteFinder, IsUndecidedPastItsMemory)
+{
+    routelimits limits;
+    limits.megabytes = 1;
+    const routeanswer a = findroute(services::loadstagefile(extrastage("sparks")), limits);
+    EXPECT_EQ(a.verdict, routeverdict::undecided);
+    EXPECT_EQ(a.proof.rfind("out of memory for its states (1 MB)", 0), 0u) << a.proof;
 }
 
 TEST_F(RouteFinder, IsUndecidedPastItsTime)
@@ -392,8 +457,15 @@ TEST_F(StagePar, ParOptionProvesTheStageAndKeepsItsPar)
     EXPECT_EQ(par.hash, services::playhash(services::loadstagefile(copy.stage)));
     EXPECT_TRUE(par.winnable);
     EXPECT_EQ(par.frames, 49);
-    // The par is that of the example stage, kept beside it.
-    EXPECT_EQ(readtext(copy.par), readtext(services::parpath(extrastage("beams"))));
+    // The par is that of the example stage, kept beside it; its route is
+    // one of the fewest, though not always the same one.
+    const std::optional<services::stagepar> shipped = knownpar(extrastage("beams"));
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(par.hash, shipped->hash);
+    EXPECT_EQ(par.frames, shipped->frames);
+    const routetrace trace = traceroute(services::loadstagefile(copy.stage), par.route);
+    EXPECT_EQ(trace.end, ending::completion);
+    EXPECT_EQ(static_cast<int>(trace.places.size()) - 1, 49);
 }
 
 }  // namespace

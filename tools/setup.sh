@@ -17,6 +17,14 @@ installmissing() {
 # The two lists are read by play.sh and test.sh.
 # shellcheck disable=SC2034
 buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
+# The board (evneb-board): its libraries, and bubblewrap and prlimit (util-linux)
+# for the sandbox its workers run the verifier and the prover in; read by
+# board.sh and test.sh.
+# shellcheck disable=SC2034
+boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev bubblewrap util-linux)
+# The board's tests also start a real PostgreSQL.
+# shellcheck disable=SC2034
+boardtestpackages=(postgresql)
 # libasound2 carries the ALSA file plugin the real-sound test plays into.
 # shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils

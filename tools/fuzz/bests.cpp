@@ -12,12 +12,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -44,6 +46,18 @@ void removefolder()
     fs::remove_all(folder, error);
 }
 
+// Whether the text is of a later format than the game reads ("evneb-bests 2"):
+// a newer game's file, which the game leaves as it is.
+bool newer(const std::string& text)
+{
+    std::istringstream first(text.substr(0, text.find('\n')));
+    std::string header, version, more;
+    if (!(first >> header >> version) || (first >> more) || header != "evneb-bests") return false;
+    if (version.empty() || !std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return version.size() > 9 || std::stol(version) > 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -67,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string problem;
     const bool good = services::readbests(text, parsed, problem);
     const services::bests loaded = services::loadbests();
+    if (newer(text)) {
+        // A newer game's bests: named once, left as they are, never written over.
+        if (headless::warnings().size() != 1 || headless::warnings()[0].find("newer EV & NEB") == std::string::npos)
+            fail("a newer game's bests not named once as such");
+        if (!loaded.stages.empty() || !loaded.campaign.empty()) fail("a newer game's bests gave bests");
+        if (services::notepractice("2", 1, "") || services::notecampaign({1, 1, 1, 1}))
+            fail("a best was noted over a newer game's bests");
+        if (readfile(file) != text) fail("a newer game's bests changed");
+        return 0;
+    }
     if (good) {
         if (!headless::warnings().empty()) fail("a warning about good bests");
         if (readfile(file) != text) fail("reading changed good bests");

@@ -31,8 +31,10 @@ game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 # One line per reader of outside input: its name (tools/fuzz/NAME.cpp holds
 # the target, tools/fuzz/NAME.dict its dictionary if there is one), the game
 # sources it runs, the program that writes its seeds into the folder it is
-# given, and libFuzzer options of its own, if any (a -runs there is its
-# default, which --runs and --seconds override).
+# given, libFuzzer options of its own, if any (a -runs there is its
+# default, which --runs and --seconds override), and the pkg-config modules
+# it needs beyond Allegro, if any (a target whose modules are missing is
+# passed over).
 targets=(
     "pictures   | services/picturefiles.cpp services/datafiles.cpp | tools/fuzz/bmpseeds.sh"
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
@@ -43,6 +45,8 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
+    "board      | board/api.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
+    "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
 )
 
 runs=""
@@ -92,14 +96,14 @@ compile() {
     mkdir -p "$(dirname "$object")"
     rm -f "$object"  # a source that fails leaves none, and the link stops
     while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n || compilefailed=1; done
-    # $allegro holds several words (and may hold none).
+    # $allegro and $moduleflags hold several words (and may hold none).
     # shellcheck disable=SC2086
     if [ "$kind" = fuzz ]; then
         clang++-14 -std=c++17 -g -O1 -Wall -Wextra -fno-omit-frame-pointer \
             -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
-            -I"$root" $allegro -c "$source" -o "$object" &
+            -I"$root" $allegro $moduleflags -c "$source" -o "$object" &
     else
-        g++ -std=c++17 -g -O1 -Wall -Wextra -I"$root" $allegro -c "$source" -o "$object" &
+        g++ -std=c++17 -g -O1 -Wall -Wextra -I"$root" $allegro $moduleflags -c "$source" -o "$object" &
     fi
 }
 compilefailed=0
@@ -109,8 +113,23 @@ finishcompiling() {
     if [ $compilefailed -ne 0 ]; then echo "fuzz.sh: a source did not compile" >&2; exit 2; fi
 }
 
+moduleflags=""
 fuzzone() {
-    local name=$1 sources=$2 seedmaker=$3 ownoptions=$4
+    local name=$1 sources=$2 seedmaker=$3 ownoptions=$4 modules=$5 modulelibs=""
+    if [ -n "$modules" ]; then
+        # shellcheck disable=SC2086
+        if ! pkg-config --exists $modules; then
+            echo "== $name: passed over (it needs $modules)"
+            report+=("$name: passed over, without $modules")
+            return 0
+        fi
+        # shellcheck disable=SC2086
+        moduleflags=$(pkg-config --cflags $modules)
+        # shellcheck disable=SC2086
+        modulelibs=$(pkg-config --libs $modules)
+    else
+        moduleflags=""
+    fi
     local target="$root/tools/fuzz/$name.cpp" dict="$root/tools/fuzz/$name.dict"
     local sourcepaths=() source
     # Names in the table may be patterns (shell/*.cpp).
@@ -130,9 +149,9 @@ fuzzone() {
     finishcompiling
     # $allegrolibs holds several words.
     # shellcheck disable=SC2086
-    clang++-14 -fsanitize=fuzzer,address,undefined "${fuzzobjects[@]}" $allegrolibs -o "$out/fuzz-$name"
+    clang++-14 -fsanitize=fuzzer,address,undefined "${fuzzobjects[@]}" $allegrolibs $modulelibs -o "$out/fuzz-$name"
     # shellcheck disable=SC2086
-    g++ "${replayobjects[@]}" $allegrolibs -o "$out/replay-$name"
+    g++ "${replayobjects[@]}" $allegrolibs $modulelibs -o "$out/replay-$name"
 
     echo "== $name: seeds"
     local seeds="$out/seeds/$name"
@@ -198,10 +217,10 @@ fuzzone() {
 }
 
 for line in "${targets[@]}"; do
-    IFS='|' read -r name sources seedmaker ownoptions <<< "$line"
+    IFS='|' read -r name sources seedmaker ownoptions modules <<< "$line"
     name=$(trim "$name")
     if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$name"; then continue; fi
-    fuzzone "$name" "$(trim "$sources")" "$(trim "$seedmaker")" "$(trim "${ownoptions:-}")"
+    fuzzone "$name" "$(trim "$sources")" "$(trim "$seedmaker")" "$(trim "${ownoptions:-}")" "$(trim "${modules:-}")"
 done
 
 printf '%s\n' "${report[@]}"

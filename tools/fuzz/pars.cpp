@@ -12,7 +12,7 @@
 #include "services/datafiles.h"
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
-#include "stages/routefinder.h"
+#include "stages/routepars.h"
 
 #include <unistd.h>
 

@@ -11,12 +11,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,18 @@ bool same(const services::scoreentry& a, const services::scoreentry& b)
     return a.score == b.score && a.speed == b.speed && a.date == b.date && a.run == b.run && a.name == b.name;
 }
 
+// Whether the text is of a later format than the game reads ("evneb-scores 2"):
+// a newer game's file, which the game leaves as it is.
+bool newer(const std::string& text)
+{
+    std::istringstream first(text.substr(0, text.find('\n')));
+    std::string header, version, more;
+    if (!(first >> header >> version) || (first >> more) || header != "evneb-scores") return false;
+    if (version.empty() || !std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return version.size() > 9 || std::stol(version) > 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -72,6 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string problem;
     const bool good = services::readscores(text, parsed, problem);
     const std::vector<services::scoreentry> loaded = services::loadscores();
+    if (newer(text)) {
+        // A newer game's table: named once, left as it is, never written over.
+        if (headless::warnings().size() != 1 || headless::warnings()[0].find("newer EV & NEB") == std::string::npos)
+            fail("a newer game's table not named once as such");
+        if (!loaded.empty()) fail("a newer game's table gave entries");
+        services::scoreentry e;
+        e.score = 1;
+        e.name = "FUZZ";
+        e.date = "2025-03-01T14:05";
+        if (services::addscore(e) != 0) fail("a score was added over a newer game's table");
+        if (readfile(table) != text) fail("a newer game's table changed");
+        return 0;
+    }
     if (good) {
         if (!headless::warnings().empty()) fail("a warning about a good table");
         if (readfile(table) != text) fail("reading changed a good table");

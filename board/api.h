@@ -1,0 +1,77 @@
+// The board's JSON API under /api/v1/ (docs/board.md documents every call,
+// its answers and its errors). A request is handled as a function of the
+// request and the storage: no socket is needed, so the tests call it
+// directly; board/server.h puts it behind cpp-httplib.
+//
+// Uploads are strangers' input: each is checked for its size, its
+// signature (board/signing.h), its rate, and its content before anything is
+// kept; every upload answered 202 is committed before the answer; the board
+// keeps no address (the rate limits per address live in memory only).
+#pragma once
+
+#include "board/settings.h"
+#include "board/sql.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace board {
+
+struct request {
+    std::string method;
+    std::string target;  // the path and query as sent
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string address;  // the client's, for the rate limits only
+    // A header's value ("" when there is none); names are matched in any case.
+    std::string header(const std::string& name) const;
+};
+
+struct response {
+    int status = 200;
+    std::string type = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Token buckets in memory: `perminute` requests a minute for each name,
+// taken as they come.
+class ratelimiter {
+public:
+    // True when the name may go on; else false, with the seconds until it may.
+    bool take(const std::string& name, int perminute, long long nowms, int& retryafter);
+
+private:
+    struct bucket {
+        double tokens = 0;
+        long long at = 0;
+    };
+    std::mutex guard;
+    std::map<std::string, bucket> buckets;
+    long long lastsweep = 0;
+};
+
+struct boardcontext {
+    const settings& config;
+    pool& db;
+    std::function<long long()> now;  // ms since 1970
+    ratelimiter limits;
+    boardcontext(const settings& c, pool& p, std::function<long long()> clock) : config(c), db(p), now(std::move(clock))
+    {}
+};
+
+response handle(const request& r, boardcontext& b);
+
+// Milliseconds since 1970, the board's clock.
+long long clocknow();
+// "2025-03-01T14:05:09Z"
+std::string isotime(long long ms);
+
+// What "verified" means, as the API says it.
+extern const char* const verifiedmeaning;
+
+}  // namespace board
