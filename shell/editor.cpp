@@ -564,6 +564,12 @@ bool editor::save()
     }
     savedtext = text;
     say("saved " + fs::path(path).filename().string(), false);
+    // A par an earlier build kept for the file's bytes is kept by the play hash now, so the new bytes have it too.
+    if (keptpar && keptfor == currentplayhash() && keptpar->hash != keptfor) {
+        services::stagepar par = *keptpar;
+        par.hash = keptfor;
+        if (evneb::keeppar(path, par, problem)) keptpar = par;
+    }
     triedfor.clear();
     keeppar();
     return true;

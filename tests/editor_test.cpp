@@ -497,6 +497,31 @@ TEST_F(Editor, ABackgroundOrATitleKeepsTheProofAndUndoBringsItBack)
         showstext(reopenedmoved, 4, y, "NOT SAVED (CTRL+S) - PAR " + std::to_string(answer.frames) + " (KEPT)"));
 }
 
+// A par an earlier build kept for the file's very bytes is shown as kept,
+// and saved with a new title it is kept by the play hash: the new bytes
+// have it too.
+TEST_F(Editor, AParOfAnEarlierBuildIsKeptByThePlayHashOnceSaved)
+{
+    const std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    writetext(file, text);
+    std::string par = readtext(services::datafolder() + "/stages/extra/beams.par");
+    const std::string playhash = services::playhash(services::readstagefile(text, "beams"));
+    par.replace(par.find(playhash), playhash.size(), services::contenthash(text));
+    const fs::path parfile = services::parpath(file.string());
+    writetext(parfile, par);
+    shot opened;
+    edit(file, joined({then([&] { opened = takeshot(); }), tap(KEY_R), typed({KEY_X}), tap(KEY_ENTER), ctrl(KEY_S),
+                       tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(opened, 4, platform::gameheight - panelheight + stateline, "SAVED - PAR 49 (KEPT)"));
+    EXPECT_NE(readtext(file), text);
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->hash, playhash);
+    EXPECT_EQ(kept->frames, 49);
+    EXPECT_EQ(kept->route.size(), 49u);
+}
+
 // C on a stage whose exit is cut off: the strip says it cannot be won and
 // why, and a green dot marks the centre of every place the hero can get to.
 TEST_F(Editor, AStageThatCannotBeWonShowsWhyAndWhereTheHeroCanGetTo)
