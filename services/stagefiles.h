@@ -8,6 +8,8 @@
 // with a comment row naming their columns.
 #pragma once
 
+#include "services/objectkinds.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -42,14 +44,9 @@ struct stagehashes {
 };
 stagehashes hashstagefile(const std::string& path);
 
-// The kinds of object a stage is made of.
-enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };
-// "hero", "patroller", ...: the word that starts an object's line.
-const char* piecename(piece p);
-
-// One object, as its line gives it. Positions are screen pixels, an object's
-// (x, y) the top-left corner of its picture; a floor's x is its left end and
-// its y the height the hero stands at; a laser runs from (x, y) to (x2, y2).
+// One object, as its line gives it (its kind's columns, services/objectkinds.h). Positions are screen pixels, an
+// object's (x, y) the top-left corner of its picture; a floor's x is its left end and its y the height the hero stands
+// at; a laser runs from (x, y) to (x2, y2).
 struct stageobject {
     piece kind = piece::hero;
     std::string name;
@@ -60,6 +57,12 @@ struct stageobject {
     int phase = 0;         // a laser's or a fading spike's cycle at the start, 0 to 59
     std::string picture;   // a picture file's name without ".bmp"; none for a laser
 };
+
+// A floor's tiles, 1 to mosttiles; a laser's or a fading spike's phase, 0 to
+// phases - 1 (its cycle's frames); a patroller's extra speed, 0 to mostextra.
+constexpr int mosttiles = 13;
+constexpr int phases = 60;
+constexpr int mostextra = 50;
 
 // One step of the enemy order: a patroller with its direction (1 left, 2 up,
 // 3 right, 4 down) and extra speed, or a chaser (direction 0).
