@@ -64,11 +64,12 @@ const column columns[] = {
 };
 // clang-format on
 
+// A column the catalog names; a word that names none is a fault of the catalog.
 const column& columnnamed(const std::string& word)
 {
     for (const column& c : columns)
         if (word == c.word) return c;
-    return columns[std::size(columns) - 1];
+    throw std::logic_error("the catalog of object kinds names a column '" + word + "' that stage files have not");
 }
 
 // A column's value as a line writes it.

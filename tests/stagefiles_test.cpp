@@ -5,6 +5,7 @@
 #include "services/stagefiles.h"
 #include "program.h"
 #include "services/datafiles.h"
+#include "services/objectkinds.h"
 #include "tests/support.h"
 
 #include <algorithm>
@@ -373,6 +374,64 @@ TEST(StageFile, ObjectsAListLeavesOutAreWarnedAbout)
     };
     for (const mistake& m : table)
         EXPECT_EQ(services::stagewarnings(readstagefile(head + m.rest, m.name)), m.said) << m.name;
+}
+
+// One object of every kind of the catalog (services/objectkinds.h) that a
+// stage may have several of, named by no order: each is written in its
+// kind's columns under their column row, reads back the same, and is warned
+// of each order its kind joins, in the order of the lists.
+TEST(StageFile, EveryKindIsWrittenInItsColumnsAndWarnedOfItsOrders)
+{
+    services::stagefile s = readstagefile(
+        "evneb-stage 1\nnumber 1\ntitle kinds\nbackground warehouse\nmusic none\nlives EV\ngoal exit\n"
+        "hero H 20 350 ev\nfloor F1 12 0 400 warehousefloor\nkey K 300 400 key\nexit X 500 350 exit\n"
+        "holdchain F1\nlethal fall\ndraw F1 K X H lives\n",
+        "kinds");
+    for (const services::kindrow& row : services::catalog()) {
+        if (row.single) continue;
+        services::stageobject o;
+        o.kind = row.kind;
+        o.name = row.prefix + std::string("9");
+        o.x = o.y = 100;
+        auto has = [&row](const char* column) { return services::hascolumn(row.kind, column); };
+        if (has("x2")) std::tie(o.x2, o.y2) = std::pair(100, 250);
+        if (has("tiles")) o.tiles = 2;
+        if (has("phase")) o.phase = 7;
+        if (has("picture")) o.picture = "spike";
+        s.objects.push_back(o);
+    }
+    const std::string text = services::writestagefile(s);
+    EXPECT_TRUE(readstagefile(text, "written") == s) << text;
+    for (const char* table : {
+             "patroller    P9       100   100  spike\n"
+             "chaser       C9       100   100  spike\n",
+             "#            name      x1    y1    x2    y2  kind      phase\n"
+             "laser        L9       100   100   100   250  vertical      7\n"
+             "#            name       x     y  picture\n"
+             "spike        S9       100   100  spike\n"
+             "#            name       x     y phase  picture\n"
+             "fadingspike  D9       100   100     7  spike\n"
+             "#            name   tiles     x     y  picture\n"
+             "floor        F9         2   100   100  spike\n",
+         })
+        EXPECT_NE(text.find(table), std::string::npos) << table << "in\n" << text;
+    EXPECT_EQ(services::stagewarnings(s), (std::vector<std::string>{
+                                              "P9, a patroller, is not in the lethal list: it cannot hurt the hero",
+                                              "P9, a patroller, has no move line: it never moves",
+                                              "P9, a patroller, is not in the draw list: it is never drawn",
+                                              "C9, a chaser, is not in the lethal list: it cannot hurt the hero",
+                                              "C9, a chaser, has no move line: it never moves",
+                                              "C9, a chaser, is not in the draw list: it is never drawn",
+                                              "L9, a laser, is not in the lethal list: it cannot hurt the hero",
+                                              "L9, a laser, is not in the draw list: it is never drawn",
+                                              "S9, a spike, is not in the lethal list: it cannot hurt the hero",
+                                              "S9, a spike, is not in the draw list: it is never drawn",
+                                              "D9, a fading spike, is not in the lethal list: it cannot hurt the hero",
+                                              "D9, a fading spike, is not in the draw list: it is never drawn",
+                                              "F9, a floor, is in neither the holdlist nor the holdchain: it holds "
+                                              "nothing, and the hero falls through it",
+                                              "F9, a floor, is not in the draw list: it is never drawn",
+                                          }));
 }
 
 // What decides play, in its canonical text: the number, the goal, the
