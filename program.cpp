@@ -8,6 +8,7 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/picturefiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/soundfiles.h"
@@ -180,7 +181,7 @@ std::vector<std::string> stagefolders(const std::string& recording)
 {
     std::vector<std::string> folders{std::filesystem::path(recording).parent_path().string()};
     if (folders[0].empty()) folders[0] = ".";
-    if (!services::playerfolder().empty()) folders.push_back(services::playerfolder() + "/stages");
+    if (!services::stagesfolder().empty()) folders.push_back(services::stagesfolder());
     folders.push_back(services::datafolder() + "/stages");
     folders.push_back(services::datafolder() + "/stages/extra");
     return folders;

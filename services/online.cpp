@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "services/datafiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/stagefiles.h"
@@ -111,8 +112,6 @@ std::string filenamefor(const std::string& title)
     while (!name.empty() && name.back() == '-') name.pop_back();
     return name.empty() ? "board" : name;
 }
-
-std::string stagesfolder() { return playerfolder().empty() ? "" : playerfolder() + "/stages"; }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "services/journal.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"

@@ -6,8 +6,8 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/parfiles.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
-#include "services/scores.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
 #include "shell/online.h"
@@ -145,10 +145,9 @@ std::vector<practicestage> practicestages()
         all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, "", ""});
     const std::string extra = services::datafolder() + "/stages/extra";
     for (const std::string& name : stagefilenames(extra)) all.push_back(ownpractice(extra, name));
-    const std::string folder = services::playerfolder();
-    if (folder.empty()) return all;
-    for (const std::string& name : stagefilenames(folder + "/stages"))
-        all.push_back(ownpractice(folder + "/stages", name));
+    const std::string mine = services::stagesfolder();
+    if (mine.empty()) return all;
+    for (const std::string& name : stagefilenames(mine)) all.push_back(ownpractice(mine, name));
     return all;
 }
 

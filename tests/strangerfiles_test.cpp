@@ -12,6 +12,7 @@
 #include "services/journal.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/stagefiles.h"
