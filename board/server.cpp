@@ -1,5 +1,6 @@
 #include "board/server.h"
 
+#include "board/front.h"
 #include "board/uploads.h"
 
 #include <httplib.h>
@@ -48,6 +49,9 @@ bool serve(boardcontext& board, const std::string& address, int port, int thread
         response answer = handle(r, board);
         out.status = answer.status;
         for (const auto& [key, value] : answer.headers) out.set_header(key, value);
+        // Nothing the board sends is to be read as anything but its type (a
+        // stranger's stage file is text, never a page).
+        out.set_header("X-Content-Type-Options", "nosniff");
         out.set_content(answer.body, answer.type);
     };
     server.Get(".*", handler);

@@ -3,6 +3,7 @@
 // of the test's, the workers with a double of the sandboxed child, and the
 // real sandbox's limits on small programs of the system.
 #include "board/api.h"
+#include "board/front.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
 #include "board/schema.h"
@@ -302,8 +303,15 @@ TEST(Settings, TheFileIsReadAndItsFaultsNamed)
 
 // ------------------------------------------------------------ handlers and workers
 
+// A PNG file's first bytes as the picture drawer writes them for a frame:
+// the signature and a header of 640x480.
+const std::string framepngstart = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x02\x80\0\0\x01\xe0", 24) +
+                                  std::string("\x08\x02\0\0\0", 5) + std::string(4, '\0');
+
 // A double of the sandboxed child: it answers as the test says, and keeps
-// each job it was given with the files it was given them in.
+// each job it was given with the files it was given them in. The picture
+// drawer's jobs (the program /drawer/stagepicture) it keeps apart, in
+// `pictures`, and answers with `picture` unless the test says otherwise.
 class fakechild : public board::childrunner {
 public:
     struct seen {
@@ -311,8 +319,9 @@ public:
         std::string run, stage;  // the job's files as the child found them
     };
     std::function<board::childresult(const seen&)> answer;
+    std::function<board::childresult(const seen&)> drawn;
     std::function<void()> during;  // runs while the child "runs"
-    std::vector<seen> jobs;
+    std::vector<seen> jobs, pictures;
 
     board::childresult run(const board::childjob& job) override
     {
@@ -321,6 +330,14 @@ public:
         if (std::filesystem::exists(job.folder + "/run.rec", error)) s.run = readtext(job.folder + "/run.rec");
         if (std::filesystem::exists(job.folder + "/stage.stage", error))
             s.stage = readtext(job.folder + "/stage.stage");
+        if (job.program == "/drawer/stagepicture") {
+            pictures.push_back(s);
+            if (drawn) return drawn(s);
+            board::childresult r;
+            r.how = board::childresult::end::exited;
+            r.out = framepngstart + "the picture of " + board::sha256hex(s.stage);
+            return r;
+        }
         jobs.push_back(s);
         if (during) during();
         return answer(s);
@@ -373,7 +390,7 @@ protected:
     }
     board::worker makeworker(const std::string& name)
     {
-        return board::worker(config, *db, child, "/verifier/evneb", "/prover/routefinder", name,
+        return board::worker(config, *db, child, "/verifier/evneb", "/prover/routefinder", "/drawer/stagepicture", name,
                              [this] { return clock; });
     }
     // Runs workers until no job is waiting.
@@ -415,7 +432,7 @@ TEST_F(Board, InfoSaysWhatVerifiedMeans)
     EXPECT_EQ(get("/api/v1/")["api"], 1);
 }
 
-TEST_F(Board, PathsMethodsAndPagesOutsideTheApiAreRefused)
+TEST_F(Board, PathsAndMethodsTheApiDoesNotHaveAreRefused)
 {
     struct {
         const char* method;
@@ -423,7 +440,7 @@ TEST_F(Board, PathsMethodsAndPagesOutsideTheApiAreRefused)
         int status;
         const char* error;
     } const cases[] = {
-        {"GET", "/", 404, "nopath"},
+        {"GET", "/api", 404, "nopath"},
         {"GET", "/api/v2/stages", 404, "nopath"},
         {"GET", "/api/v1/stages/../../etc/passwd", 404, "nopath"},
         {"GET", "/api/v1/stages/..%2f..%2fetc%2fpasswd", 404, "nostage"},
