@@ -388,6 +388,20 @@ response stagepage(const call& c, boardcontext& b)
                                          ".stage\">Download</a> (play it with <code>evneb --stage FILE</code>)");
     out += html::facts(facts);
 
+    std::vector<std::vector<std::string>> rows;
+    for (const json& e : ranks.body["items"]) {
+        std::string frames = std::to_string(number(e, "frames"));
+        if (yes(e, "atpar")) frames += " <span class=\"badge\">at par</span>";
+        rows.push_back({std::to_string(number(e, "rank")), player(e["player"]), frames,
+                        std::to_string(number(e, "deaths")), html::time(text(e, "verified")), watch(number(e, "run")),
+                        download(number(e, "run"))});
+    }
+    out += "<section aria-labelledby=\"board\">\n<h2 id=\"board\">Board</h2>\n" +
+           html::table("Verified wins of " + title + ", fewest frames first",
+                       {"Rank", "Player", "Frames", "Deaths", "Verified", "Watch", "Download"}, rows,
+                       offset ? "No more runs." : "No one has won it here yet.") +
+           pager(stagehref(sha), ranks.body, limit) + "</section>\n";
+
     if (state == "listed") {
         out +=
             "<section aria-labelledby=\"play\">\n<h2 id=\"play\">Play</h2>\n"
@@ -402,20 +416,6 @@ response stagepage(const call& c, boardcontext& b)
             "play it in the game.</p></noscript>\n"
             "<script type=\"module\" src=\"/web/play.js\"></script>\n</section>\n";
     }
-
-    std::vector<std::vector<std::string>> rows;
-    for (const json& e : ranks.body["items"]) {
-        std::string frames = std::to_string(number(e, "frames"));
-        if (yes(e, "atpar")) frames += " <span class=\"badge\">at par</span>";
-        rows.push_back({std::to_string(number(e, "rank")), player(e["player"]), frames,
-                        std::to_string(number(e, "deaths")), html::time(text(e, "verified")), watch(number(e, "run")),
-                        download(number(e, "run"))});
-    }
-    out += "<section aria-labelledby=\"board\">\n<h2 id=\"board\">Board</h2>\n" +
-           html::table("Verified wins of " + title + ", fewest frames first",
-                       {"Rank", "Player", "Frames", "Deaths", "Verified", "Watch", "Download"}, rows,
-                       offset ? "No more runs." : "No one has won it here yet.") +
-           pager(stagehref(sha), ranks.body, limit) + "</section>\n";
 
     out +=
         "<section aria-labelledby=\"report\">\n<h2 id=\"report\">Report</h2>\n"
@@ -486,11 +486,16 @@ response runpage(const call& c, boardcontext& b)
     if (!run.good()) return run.failed;
     const json& r = run.body;
     const std::string state = text(r, "state"), sha = text(r, "stage");
-    std::string stagetext = "the campaign", title = "the campaign";
+    // A recording that names no stage is a campaign, or one of the
+    // campaign's stages, which only the verifier tells apart.
+    std::string stagetext = text(r, "recording") == "campaign" ? html::link("/#campaign", "the campaign")
+                                                               : "none named (the campaign or one of its stages)";
+    std::string title = text(r, "recording") == "campaign" ? "Run " + std::to_string(id) + ", the campaign"
+                                                           : "Run " + std::to_string(id);
     if (!sha.empty()) {
         fetched stage = fetch("/api/v1/stages/" + sha, b);
-        title = stage.good() ? stagetitle(stage.body) : "a stage";
-        stagetext = stage.good() ? html::link(stagehref(sha), title) : "a stage no longer shown";
+        stagetext = stage.good() ? html::link(stagehref(sha), stagetitle(stage.body)) : "a stage no longer shown";
+        if (stage.good()) title += ", " + stagetitle(stage.body);
     }
     std::string verdict;
     if (state == "verified") {
@@ -545,7 +550,7 @@ response runpage(const call& c, boardcontext& b)
             "<script type=\"module\" src=\"/web/viewer.js\"></script>\n</section>\n";
         out += "<p class=\"meaning\">" + escape(text(r, "meaning")) + "</p>\n";
     }
-    return pageanswer(200, "Run " + std::to_string(id) + ": " + title, out);
+    return pageanswer(200, title, out);
 }
 
 // ------------------------------------------------------------ the web folder
@@ -681,9 +686,8 @@ response handlepage(const request& r, boardcontext& b)
 
 namespace {
 
-// The id GitHub gives a heading: its text in lower case, without what is
-// neither a letter, a digit, a space, - nor _, its spaces made hyphens.
-std::string headingid(const std::string& inner)
+// A heading's text: its markup left out, its references read.
+std::string plaintext(const std::string& inner)
 {
     std::string plain;
     bool tag = false;
@@ -695,8 +699,15 @@ std::string headingid(const std::string& inner)
     for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
              {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&#39;", "'"}, {"&amp;", "&"}})
         for (std::size_t at; (at = plain.find(entity)) != std::string::npos;) plain.replace(at, entity.size(), ch);
+    return plain;
+}
+
+// The id GitHub gives a heading: its text in lower case, without what is
+// neither a letter, a digit, a space, - nor _, its spaces made hyphens.
+std::string headingid(const std::string& inner)
+{
     std::string id;
-    for (char ch : plain) {
+    for (char ch : plaintext(inner)) {
         unsigned char u = static_cast<unsigned char>(ch);
         if (std::isalnum(u) || ch == '-' || ch == '_' || u >= 0x80)
             id += static_cast<char>(std::tolower(u));
@@ -712,24 +723,39 @@ std::string documentpage(const std::string& fragment)
 {
     std::string out;
     std::map<std::string, int> seen;
+    std::string heading;  // the text of the last heading, which names the tables under it
     std::size_t at = 0;
     for (;;) {
-        std::size_t open = fragment.find("<h", at);
-        if (open == std::string::npos || open + 3 >= fragment.size()) break;
-        const char level = fragment[open + 2];
-        if (level < '1' || level > '6' || fragment[open + 3] != '>') {
-            out += fragment.substr(at, open + 2 - at);
-            at = open + 2;
-            continue;
+        std::size_t open = fragment.find('<', at);
+        if (open == std::string::npos) break;
+        out += fragment.substr(at, open - at);
+        at = open;
+        const char level = open + 3 < fragment.size() ? fragment[open + 2] : 0;
+        if (fragment[open + 1] == 'h' && level >= '1' && level <= '6' && fragment[open + 3] == '>') {
+            const std::string closing = std::string("</h") + level + ">";
+            std::size_t end = fragment.find(closing, open);
+            if (end == std::string::npos) break;
+            const std::string inner = fragment.substr(open + 4, end - open - 4);
+            std::string id = headingid(inner);
+            if (int n = seen[id]++) id += "-" + std::to_string(n);
+            heading = plaintext(inner);
+            out += "<h" + std::string(1, level) + " id=\"" + escape(id) + "\">" + inner + closing;
+            at = end + closing.size();
+        } else if (fragment.compare(open, 7, "<table>") == 0) {
+            // A table scrolls sideways in a region of its own, named as its heading.
+            out += "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"" + escape(heading) +
+                   "\">\n<table>\n<caption class=\"quiet\">" + escape(heading) + "</caption>";
+            at = open + 7;
+        } else if (fragment.compare(open, 8, "</table>") == 0) {
+            out += "</table>\n</div>";
+            at = open + 8;
+        } else if (fragment.compare(open, 3, "<th") == 0 && (fragment[open + 3] == '>' || fragment[open + 3] == ' ')) {
+            out += "<th scope=\"col\"";
+            at = open + 3;
+        } else {
+            out += '<';
+            at = open + 1;
         }
-        const std::string closing = std::string("</h") + level + ">";
-        std::size_t end = fragment.find(closing, open);
-        if (end == std::string::npos) break;
-        const std::string inner = fragment.substr(open + 4, end - open - 4);
-        std::string id = headingid(inner);
-        if (int n = seen[id]++) id += "-" + std::to_string(n);
-        out += fragment.substr(at, open - at) + "<h" + level + " id=\"" + escape(id) + "\">" + inner + closing;
-        at = end + closing.size();
     }
     out += fragment.substr(at);
     // The documents' links to each other, as the board serves them.
