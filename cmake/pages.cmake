@@ -59,6 +59,10 @@ if(NOT EVNEB_TESTS)
   return()
 endif()
 
+# The board's API suite draws its stages' pictures with it too.
+target_compile_definitions(boardapi PRIVATE EVNEB_STAGEPICTURE="$<TARGET_FILE:stagepicture>")
+add_dependencies(boardapi stagepicture)
+
 # The pages in a real headless Chromium (Debian's, driven by playwright-core
 # from npm) against the real evneb-board and its workers on loopback, ports
 # 18120-18139 (tests/web/run.sh). Its screenshots go to build/test/web-shots/;
