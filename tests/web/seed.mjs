@@ -3,13 +3,15 @@
 //   ANN shares short.stage and a copy of it whose title is markup, wins
 //       short.stage, and sends a recording the verifier refuses;
 //   BOB wins the campaign (data/demo.rec, score 1631), stage 1 on its route,
-//       and short.stage more slowly than ANN.
+//       and short.stage more slowly than ANN;
+//   CLEO shares the example stages (beams, sparks, swarm).
 // Every stage is proven and every run verified by the board's real workers.
 import { writeFileSync } from 'node:fs';
 import { api, keypair, post, settled, sha256hex, sourcefile } from './harness.mjs';
 
 const ann = keypair();
 const bob = keypair();
+const cleo = keypair();
 const short = sourcefile('tests/board/stages/short.stage');
 // A stage whose title is markup and quotes: the pages must show it as text.
 const markup = short.replace('title        short', `title        <script>alert('x')</script> & "q"`);
@@ -29,9 +31,11 @@ async function run(player, name, recording, state = 'verified') {
 }
 
 const stages = {
-  short: await stage(ann, 'ANN', short),
   markup: await stage(ann, 'ANN', markup),
+  short: await stage(ann, 'ANN', short),
 };
+for (const name of ['beams', 'sparks', 'swarm'])
+  stages[name] = await stage(cleo, 'CLEO', sourcefile(`data/stages/extra/${name}.stage`));
 const campaign = (await api('/api/v1/stages?order=title&limit=100')).items.filter((s) => s.campaign === 1);
 stages.campaign1 = campaign[0].sha256;
 
@@ -55,6 +59,6 @@ for (const sha of Object.values(stages)) {
 
 writeFileSync(
   process.env.EVNEB_WEB_SEED,
-  JSON.stringify({ players: { ann: ann.key, bob: bob.key }, stages, runs, markuptitle: `<script>alert('x')</script> & "q"` }, null, 2),
+  JSON.stringify({ players: { ann: ann.key, bob: bob.key, cleo: cleo.key }, stages, runs, markuptitle: `<script>alert('x')</script> & "q"` }, null, 2),
 );
 console.log(`seeded: ${Object.keys(stages).length} stages, ${Object.keys(runs).length} runs`);
