@@ -729,12 +729,14 @@ std::string documentpage(const std::string& fragment)
         std::size_t open = fragment.find('<', at);
         if (open == std::string::npos) break;
         out += fragment.substr(at, open - at);
-        at = open;
         const char level = open + 3 < fragment.size() ? fragment[open + 2] : 0;
         if (fragment[open + 1] == 'h' && level >= '1' && level <= '6' && fragment[open + 3] == '>') {
             const std::string closing = std::string("</h") + level + ">";
-            std::size_t end = fragment.find(closing, open);
-            if (end == std::string::npos) break;
+            const std::size_t end = fragment.find(closing, open);
+            if (end == std::string::npos) {
+                at = open;  // an unclosed heading goes out as it is
+                break;
+            }
             const std::string inner = fragment.substr(open + 4, end - open - 4);
             std::string id = headingid(inner);
             if (int n = seen[id]++) id += "-" + std::to_string(n);

@@ -38,7 +38,7 @@ protected:
     {
         const std::string sha = board::sha256hex(stage);
         EXPECT_EQ(post("/api/v1/stages", {{"name", name}, {"stage", stage}}, who).status, 202);
-        child.answer = [&](const fakechild::seen&) { return exited(0, proofof(sha, "won", par)); };
+        child.answer = [sha, par](const fakechild::seen&) { return exited(0, proofof(sha, "won", par)); };
         work();
         return sha;
     }
@@ -49,7 +49,7 @@ protected:
             post("/api/v1/runs",
                  {{"name", name}, {"recording", stagerecording(sha, "# " + std::to_string(frames) + "\n")}}, who);
         EXPECT_EQ(r.status, 202) << r.body;
-        child.answer = [&](const fakechild::seen&) { return exited(0, stageverdict(sha, frames)); };
+        child.answer = [sha, frames](const fakechild::seen&) { return exited(0, stageverdict(sha, frames)); };
         clock += 1000;
         work();
         return json::parse(r.body)["run"].get<long long>();

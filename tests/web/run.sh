@@ -32,6 +32,7 @@ chromium=${EVNEB_CHROMIUM:-$(command -v chromium || true)}
 folder=$(mktemp -d "${TMPDIR:-/tmp}/evneb-web-XXXXXX")
 chmod 755 "$folder"
 pid=""
+# shellcheck disable=SC2317  # run by the EXIT trap
 finish() {
     if [ -n "$pid" ]; then
         kill "$pid" 2> /dev/null || true
