@@ -136,6 +136,10 @@ int main(int argc, char** argv)
         if (access(program.c_str(), X_OK) != 0)
             std::fprintf(stderr, "evneb-board: warning: no program at %s ([programs] in the settings names it)\n",
                          program.c_str());
+    std::error_code noweb;
+    if (!config.worker && !std::filesystem::is_directory(config.web, noweb))
+        std::fprintf(stderr, "evneb-board: warning: no web folder at %s ([board] web in the settings names it)\n",
+                     config.web.c_str());
 
     // The prover stops its search by itself; the sandbox must not end it first.
     if (config.proveseconds + 5 > std::min(config.sandbox.cpuseconds, config.sandbox.wallseconds))

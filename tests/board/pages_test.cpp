@@ -36,7 +36,7 @@ protected:
     // A stage shared by `who`, proven at `par` and listed; its SHA-256.
     std::string share(const std::string& stage, const board::keypair& who, const std::string& name, int par)
     {
-        const std::string sha = board::sha256hex(stage);
+        std::string sha = board::sha256hex(stage);
         EXPECT_EQ(post("/api/v1/stages", {{"name", name}, {"stage", stage}}, who).status, 202);
         child.answer = [sha, par](const fakechild::seen&) { return exited(0, proofof(sha, "won", par)); };
         work();
@@ -324,15 +324,16 @@ TEST(Documents, HeadingsGetTheIdsTheirLinksNameAndTablesTheirNames)
         "align=\"left\">Codes</th>\n"
         "</tr>\n</thead>\n<tbody><tr><td>400</td><td>bad</td></tr></tbody>\n</table>\n<hr />\n";
     const std::string page = board::documentpage(fragment);
-    for (const char* part :
-         {"<h1 id=\"the-board\">The board</h1>", "<h2 id=\"the-calls\">The calls</h2>",
-          "<h3 id=\"get-apiv1stagessha256\"><code>GET /api/v1/stages/{sha256}</code></h3>",
-          "<h3 id=\"post-apiv1reports-signed\">", "<h2 id=\"the-calls-1\">The calls</h2>", "<h2 id=\"errors--codes\">",
-          "<a href=\"/docs/stages\">stages</a>", "<a href=\"/docs/board#errors\">",
-          "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"Errors &amp; "
-          "&quot;codes&quot;\">\n<table>\n"
-          "<caption class=\"quiet\">Errors &amp; &quot;codes&quot;</caption>",
-          "<th scope=\"col\">Status</th>", "<th scope=\"col\" align=\"left\">Codes</th>", "</table>\n</div>", "<hr />"})
+    const std::string region =
+        "<div class=\"scroll\" role=\"region\" tabindex=\"0\" aria-label=\"Errors &amp; &quot;codes&quot;\">\n"
+        "<table>\n<caption class=\"quiet\">Errors &amp; &quot;codes&quot;</caption>";
+    for (const std::string& part :
+         std::vector<std::string>{"<h1 id=\"the-board\">The board</h1>", "<h2 id=\"the-calls\">The calls</h2>",
+                                  "<h3 id=\"get-apiv1stagessha256\"><code>GET /api/v1/stages/{sha256}</code></h3>",
+                                  "<h3 id=\"post-apiv1reports-signed\">", "<h2 id=\"the-calls-1\">The calls</h2>",
+                                  "<h2 id=\"errors--codes\">", "<a href=\"/docs/stages\">stages</a>",
+                                  "<a href=\"/docs/board#errors\">", region, "<th scope=\"col\">Status</th>",
+                                  "<th scope=\"col\" align=\"left\">Codes</th>", "</table>\n</div>", "<hr />"})
         EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 
