@@ -280,7 +280,7 @@ TEST(BoardApi, EveryStageIsDrawnByTheGamesOwnCodeInTheSandboxAndShownOnItsPage)
     const std::string sha = board::sha256hex(stage);
     uploadstage(board::makekeypair(), stage);
     answer drawn = picture(sha);
-    EXPECT_EQ(drawn.status, 200);
+    ASSERT_EQ(drawn.status, 200);
     EXPECT_EQ(drawn.headers.find("Content-Type")->second, "image/png");
     EXPECT_EQ(drawn.headers.find("X-Content-Type-Options")->second, "nosniff");
     EXPECT_EQ(drawn.raw, drawnhere(stage));
@@ -289,7 +289,7 @@ TEST(BoardApi, EveryStageIsDrawnByTheGamesOwnCodeInTheSandboxAndShownOnItsPage)
     EXPECT_EQ(picture(board::sha256hex(stage1)).raw, drawnhere(stage1));
 
     answer page = get("/stages/" + sha);
-    EXPECT_EQ(page.status, 200);
+    ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.headers.find("Content-Type")->second, "text/html; charset=utf-8");
     EXPECT_NE(page.raw.find("<img src=\"/api/v1/stages/" + sha + "/picture\""), std::string::npos);
     EXPECT_NE(page.raw.find("<h1>short drawn</h1>"), std::string::npos);
