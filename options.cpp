@@ -95,6 +95,11 @@ const optionrow table[] = {
      [](options& o, const std::string& value, std::string& problem) { return filename(o.practice, value, problem); }},
     {"--edit", nullptr, "FILE", "open the stage editor on a stage file (a new stage when FILE is not there)",
      [](options& o, const std::string& value, std::string& problem) { return filename(o.edit, value, problem); }},
+    {"--share", nullptr, "FILE",
+     "share a stage file (proven, or won in practice) on the board the settings name, print its answer and exit",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.share, value, problem); }},
+    {"--submit", nullptr, "RUN", "send a recording to the board the settings name, print its answer and exit",
+     [](options& o, const std::string& value, std::string& problem) { return filename(o.submit, value, problem); }},
     {"--scores", nullptr, nullptr, "print the high-score table, each entry's run verified, and exit",
      [](options& o, const std::string&, std::string&) { return o.scores = true; }},
     {"--keys", nullptr, nullptr, "print the keys and gamepad buttons in force, the settings file's included, and exit",
@@ -131,6 +136,12 @@ bool fittogether(const options& o, std::string& problem)
     }
     if (!o.practice.empty() && (!o.stage.empty() || sources > 0)) {
         problem = "--practice is kept out of recordings, and plays no other stage";
+        return false;
+    }
+    const bool board = !o.share.empty() || !o.submit.empty();
+    if (board && (!o.share.empty() + !o.submit.empty() > 1 || sources > 0 || !o.stage.empty() || !o.practice.empty() ||
+                  !o.edit.empty() || o.par)) {
+        problem = "--share and --submit go alone: one file to the board";
         return false;
     }
     if (!o.edit.empty() && (!o.stage.empty() || !o.practice.empty() || sources > 0)) {

@@ -27,6 +27,8 @@ struct options {
     bool par = false;      // --par: find the stage's par first
     std::string practice;  // --practice N|FILE
     std::string edit;      // --edit FILE: the stage editor
+    std::string share;     // --share FILE: a stage file sent to the board
+    std::string submit;    // --submit RUN: a recording sent to the board
 };
 
 // Parses argv[1..]; on a bad command line returns false with one line saying what was wrong.

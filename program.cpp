@@ -6,6 +6,7 @@
 #include "services/controls.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/online.h"
 #include "services/picturefiles.h"
 #include "services/scores.h"
 #include "services/settings.h"
@@ -15,7 +16,9 @@
 #include "shell/campaign.h"
 #include "shell/editor.h"
 #include "shell/gamepictures.h"
+#include "shell/highscores.h"
 #include "shell/menu.h"
+#include "shell/online.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"
 #include "stages/snapshot.h"
@@ -71,8 +74,7 @@ void reportstagefile(const services::badstagefile& bad)
     std::string word = bad.word.empty() ? "" : ", at '" + services::shown(bad.word) + "'";
     if (!refusal)
         refusal = services::badrecording{bad.file, 0, "its stage file " + bad.file + where + word + ": " + bad.what};
-    std::fprintf(stderr, "EV & NEB: stage file %s%s%s: %s\n", bad.file.c_str(), where.c_str(), word.c_str(),
-                 bad.what.c_str());
+    std::fprintf(stderr, "EV & NEB: stage file %s\n", services::describe(bad).c_str());
 }
 
 // The stage file a game of one stage plays ("" for the campaign), as a whole
@@ -294,11 +296,58 @@ std::vector<std::string> picturesinuse(const std::vector<services::stagefile>& s
     for (const char* picture : gamepictures) add(picture);
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const services::stagefile& s = stages[i];
-        for (const std::string& name : {s.background, s.stagecard, s.levelcard}) add(stagepicture(name, folders[i]));
+        for (const std::string& name : {s.background, s.stagecard, s.levelcard})
+            if (!name.empty()) add(stagepicture(name, folders[i]));
         for (const services::stageobject& o : s.objects)
             if (!o.picture.empty()) add(stagepicture(o.picture, folders[i]));
     }
     return all;
+}
+
+// --share FILE and --submit RUN: one request to the board the settings
+// name, waited for; the board's answer on stdout, what it means on stderr.
+// Status 0 when the board took it, 1 otherwise.
+int sendtoboard(const options& chosen)
+{
+    std::string problem;
+    if (!services::boardallowed(problem)) {
+        std::fprintf(stderr, "EV & NEB: %s: name one as [online] board = URL in %s\n", problem.c_str(),
+                     services::settingspath().c_str());
+        return 1;
+    }
+    platform::request request;
+    if (!chosen.share.empty()) {
+        if (!sharestage(chosen.share, request, problem)) {
+            std::fprintf(stderr, "EV & NEB: %s is not shared: %s\n", chosen.share.c_str(), problem.c_str());
+            return 1;
+        }
+    } else {
+        std::string text;
+        services::playerkey key;
+        if (!services::readbytes(chosen.submit, 1 << 20, text, problem)) {
+            std::fprintf(stderr, "EV & NEB: %s cannot be sent: %s\n", chosen.submit.c_str(), problem.c_str());
+            return 1;
+        }
+        try {
+            services::readrecording(text, chosen.submit);
+        } catch (const services::badrecording& bad) {
+            std::fprintf(stderr, "EV & NEB: %s is not sent: %s\n", chosen.submit.c_str(),
+                         static_cast<const std::runtime_error&>(bad).what());
+            return 1;
+        }
+        if (!services::loadplayerkey(key, problem)) {
+            std::fprintf(stderr, "EV & NEB: %s is not sent: %s\n", chosen.submit.c_str(), problem.c_str());
+            return 1;
+        }
+        request = services::submitrequest(key, playername(), text);
+    }
+    const platform::answer answer = platform::await(platform::send(request));
+    if (answer.reached) {
+        std::fputs(answer.body.c_str(), stdout);
+        if (!answer.body.empty() && answer.body.back() != '\n') std::fputc('\n', stdout);
+    }
+    std::fprintf(stderr, "EV & NEB: %s (%s)\n", boardsaid(answer).c_str(), services::boardaddress().c_str());
+    return answer.reached && (answer.status == 200 || answer.status == 202) ? 0 : 1;
 }
 
 // The game itself, from the library's start to its end.
@@ -322,6 +371,14 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));
             folders.push_back(std::filesystem::path(stage.path).parent_path().string());
+            // Its pictures are the file's own: a fault names the line that names them.
+            std::string text, why;
+            services::readbytes(stage.path, 1 << 20, text, why);
+            checkpictures(stages.back(), text, stage.path, folders.back());
+            // What it holds by mistake is said, and it plays as it is.
+            if (!verifying)
+                for (const std::string& warning : services::stagewarnings(stages.back()))
+                    platform::warn("stage file " + stage.path + ": " + warning);
         }
     } catch (const services::badstagefile& bad) {
         reportstagefile(bad);
@@ -452,6 +509,7 @@ int runprogram(const std::vector<std::string>& args)
         services::removeunnamedbests();
         if (!services::settingspath().empty())
             services::removeleftovers(std::filesystem::path(services::settingspath()).parent_path().string());
+        if (!chosen.share.empty() || !chosen.submit.empty()) return sendtoboard(chosen);
         window.scale = chosen.scale ? chosen.scale : services::settingint("window", "scale", 0, 1, 8);
         window.fullscreen =
             chosen.fullscreen >= 0 ? chosen.fullscreen == 1 : services::settingbool("window", "fullscreen", false);

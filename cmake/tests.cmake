@@ -20,6 +20,25 @@ enable_testing()
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 
+# No test reaches the player's own folders: each runs with XDG_DATA_HOME and
+# XDG_CONFIG_HOME in a folder of its own under testfolders/ in the build
+# folder, which the fixture test testfolders empties before every run (a
+# test that wants other folders sets them itself).
+set(evneb_testfolders ${CMAKE_BINARY_DIR}/testfolders)
+add_test(NAME testfolders COMMAND ${CMAKE_COMMAND} -E rm -rf ${evneb_testfolders})
+set_tests_properties(testfolders PROPERTIES FIXTURES_SETUP testfolders LABELS unit)
+# Gives every test made so far its folders (the suites' tests get theirs in cmake/testsuites.cmake).
+function(evneb_test_folders)
+  get_property(all DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS all)
+    if(NOT test STREQUAL "testfolders")
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "XDG_DATA_HOME=${evneb_testfolders}/${test}/data" "XDG_CONFIG_HOME=${evneb_testfolders}/${test}/config")
+      set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED testfolders)
+    endif()
+  endforeach()
+endfunction()
+
 # The game headless: one CTest test per GoogleTest suite (cmake/testsuites.cmake
 # lists them once the program is built). The longest suite, the table of
 # broken pictures, takes about 20 s under the sanitizers.
@@ -36,7 +55,8 @@ add_dependencies(evnebtests routefinder)
 set(suitelist ${CMAKE_BINARY_DIR}/evnebtests_suites.cmake)
 add_custom_command(TARGET evnebtests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:evnebtests> -D OUTPUT=${suitelist} -D LABEL=unit
-    -D TIMEOUT=180 -D WORKDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake
+    -D TIMEOUT=180 -D WORKDIR=${CMAKE_BINARY_DIR} -D FOLDERS=${evneb_testfolders}
+    -P ${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake
   BYPRODUCTS ${suitelist} VERBATIM)
 # Before the first build there is no list yet: CTest then says so as a failing test.
 file(WRITE ${CMAKE_BINARY_DIR}/evnebtests_include.cmake
@@ -52,7 +72,8 @@ add_executable(evnebslowtests ${SLOW_TEST_SOURCES} tests/support.cpp)
 target_link_libraries(evnebslowtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
 add_dependencies(evnebslowtests gamedata)
 gtest_discover_tests(evnebslowtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS slow TIMEOUT 300)
+  PROPERTIES LABELS slow TIMEOUT 300 FIXTURES_REQUIRED testfolders
+    ENVIRONMENT "XDG_DATA_HOME=${evneb_testfolders}/evnebslowtests/data\;XDG_CONFIG_HOME=${evneb_testfolders}/evnebslowtests/config")
 
 # One test that runs a script of tests/ with ARGS: NAME, its LABEL, its
 # TIMEOUT in seconds, the script, then its arguments.
@@ -89,12 +110,15 @@ evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR
 set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
 
 # The tests that use threads (the route finder on a thread of its own, the
-# editor's proof) under ThreadSanitizer, in a build of their own in threads/
+# editor's proof, Online's transfers and the ghosts' checks) under ThreadSanitizer, in a build of their own in threads/
 # that makes only them (tests/threads.sh); it compiles two files at a time.
 if(EVNEB_SANITIZE_THREADS)
-  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/support.cpp)
+  add_executable(evnebthreadtests tests/routefinder_test.cpp tests/editor_test.cpp tests/online_test.cpp
+    tests/support.cpp)
   target_link_libraries(evnebthreadtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
-  add_dependencies(evnebthreadtests gamedata)
+  # Online's ghosts are verified by the program, as the game verifies them.
+  target_compile_definitions(evnebthreadtests PRIVATE EVNEB_PROGRAM="$<TARGET_FILE:evneb>")
+  add_dependencies(evnebthreadtests gamedata evneb)
 else()
   evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
   set_tests_properties(threads PROPERTIES PROCESSORS 2)
@@ -130,3 +154,21 @@ evneb_program_test(window_practice window 180 $<TARGET_FILE:evneb> ${CMAKE_BINAR
 evneb_program_test(install slow 120 ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/shots/install)
 # The Debian package, made from its own release build in package/.
 evneb_program_test(package slow 900 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package ${CMAKE_BINARY_DIR}/shots/package)
+
+# The game online against the real evneb-board on loopback (tests/board/online_test.cpp),
+# in the board's tier where the board is built; ports 18100-18119.
+if(TARGET evneb-board)
+  add_executable(onlineboardtests tests/board/online_test.cpp tests/support.cpp)
+  target_link_libraries(onlineboardtests PRIVATE evnebscripted evnebgame platformheadless evnebpng
+    PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+  target_compile_definitions(onlineboardtests PRIVATE EVNEB_SOURCE="${CMAKE_SOURCE_DIR}"
+    EVNEB_BOARD="$<TARGET_FILE:evneb-board>" EVNEB_PROGRAM="$<TARGET_FILE:evneb>"
+    EVNEB_ROUTEFINDER="$<TARGET_FILE:routefinder>")
+  add_dependencies(onlineboardtests evneb-board evneb routefinder gamedata)
+  add_test(NAME board_online COMMAND onlineboardtests --gtest_brief=1)
+  set_tests_properties(board_online PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18100"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # F7, a download and Esc in a real window, against a real board on port 18101.
+  evneb_program_test(window_online window 180 $<TARGET_FILE:evneb> $<TARGET_FILE:evneb-board>
+    $<TARGET_FILE:routefinder> ${CMAKE_BINARY_DIR}/shots/online)
+endif()

@@ -117,6 +117,7 @@ void reset()
     state.librarystarted = started;
     state.screen = screen;
     resetsound();
+    resetnetwork();
     platform::setcontrols(platform::defaultcontrols());
     platform::settimershown(false);
 }

@@ -1,11 +1,15 @@
 // Controls of the headless backend: a virtual clock, a scripted keyboard and
-// gamepad, and a 640x480 16-bit memory screen. Nothing here waits for real time.
+// gamepad, a 640x480 16-bit memory screen and a network that plays back
+// answers. Nothing here waits for real time.
 #pragma once
+
+#include "platform/platform.h"
 
 #include <allegro.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace headless {
@@ -80,5 +84,39 @@ const std::vector<std::string>& warnings();
 
 // Every rest() so far, in milliseconds, in order.
 const std::vector<int>& rests();
+
+// ---- The network's double (headlessnetwork.cpp): answers played back on
+// the virtual clock. A request whose address platform::addressallowed
+// refuses is refused here too; one that no reply is served for finds no
+// board ("the board cannot be reached"), at once.
+
+// What the board answers to a request.
+struct reply {
+    reply() = default;
+    reply(int status, std::string body, long long after = 0, std::string problem = "", bool cut = false)
+        : status(status), body(std::move(body)), after(after), problem(std::move(problem)), cut(cut)
+    {}
+    int status = 200;
+    std::string body;
+    long long after = 0;  // ms of virtual time after it is sent; past the request's time limit, none comes in time
+    std::string problem;  // not "": no answer, for this reason (the words of platform::answer)
+    bool cut = false;     // the answer breaks off half way
+};
+// Far longer than any time limit: a request that hangs.
+constexpr long long hangs = 1000LL * 1000 * 1000;
+// Serves `r` to the requests of `method` whose target (the address's path
+// and query) starts with `target`; the longest such target served answers.
+// It stays served until reset() or until served again.
+void serve(const std::string& method, const std::string& target, const reply& r);
+// Every request sent since reset(), in order.
+const std::vector<platform::request>& sent();
+// The requests sent and not yet answered or abandoned.
+int waiting();
+// From now on requests go out for real, through libcurl as the window
+// backend sends them (a board on loopback in tests); each answer is waited
+// for at the first look, so the game's virtual clock does not run ahead.
+void realnetwork(bool on);
+// Back to no replies, no requests and the double (reset() calls it).
+void resetnetwork();
 
 }  // namespace headless

@@ -1,10 +1,10 @@
 // The platform seam: the only code that touches time, the keyboard and the
-// gamepads, the window, the screen bitmap and the sound device. Everything
+// gamepads, the window, the screen bitmap, the sound device and the network. Everything
 // above it, the game and its services (services/), calls only what this
 // header lists. The program is linked against exactly one backend:
 // allegro.cpp (a real window and sound card) or headless.cpp (a virtual
-// clock, a scripted keyboard and gamepad, a memory screen and a sound log,
-// for tests and tools; see headless.h).
+// clock, a scripted keyboard and gamepad, a memory screen, a sound log and
+// a network that plays back answers, for tests and tools; see headless.h).
 //
 // The seam answers two keys itself, at every rest and key poll: F11 switches
 // full screen and M switches all sound off and on (or the keys the player
@@ -14,6 +14,7 @@
 #include <allegro.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -203,5 +204,43 @@ constexpr int defaultvolume = 10;
 void setvolumes(int effects, int music);
 int effectsvolume();
 int musicvolume();
+
+// ---------------------------------------------------------------- the network
+
+// One HTTP request to a board. It runs off the frame loop (a thread of its
+// own in the window's backend): sending returns at once, and the game looks
+// at each of its rests whether the answer has come, so no menu or frame
+// ever waits for the network.
+struct request {
+    std::string method = "GET";
+    std::string url;                   // https://, or http:// to this machine only
+    std::vector<std::string> headers;  // "Name: value"
+    std::string body;
+    int timelimit = 10000;          // ms for the whole exchange, connecting included
+    std::size_t largest = 1 << 20;  // the most bytes of answer taken
+};
+// What came back. `reached` is false when no whole answer came: then
+// `problem` says why, in words a player reads ("the board cannot be
+// reached", "no answer within 10 s", "the answer was cut short", "the answer
+// is too large", "the address is not allowed: ...").
+struct answer {
+    bool reached = false;
+    int status = 0;  // the HTTP status, when reached
+    std::string body;
+    std::string problem;
+};
+// Sends the request; its ticket, never 0.
+int send(const request& r);
+// Whether the answer to the ticket has come, without waiting; once it has,
+// it is given once and the ticket is forgotten.
+bool arrived(int ticket, answer& into);
+// The request is no longer wanted: it is stopped and its answer dropped.
+void abandon(int ticket);
+// Waits for the answer (the command line's --share and --submit alone do).
+answer await(int ticket);
+// Whether the game may send to the address: https:// anywhere (its
+// certificate verified against the system's), http:// only to a loopback
+// address (127.0.0.0/8, localhost, [::1]); false with why otherwise.
+bool addressallowed(const std::string& url, std::string& problem);
 
 }  // namespace platform

@@ -117,25 +117,28 @@ std::string lastline(const std::string& output)
     return last;
 }
 
-// Runs the verifier on the file: the last line it printed, or "does not
-// verify" when it ended with a fault.
-std::string runverifier(const std::string& path)
+}  // namespace
+
+int runverifier(const std::vector<std::string>& args, std::string& output)
 {
-    if (state.verifier.empty()) return "does not verify";
+    output.clear();
+    if (state.verifier.empty()) return -1;
     int pipeends[2];
-    if (pipe(pipeends) != 0) return "does not verify";
+    if (pipe2(pipeends, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeends[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = state.verifier, option = "--verify", file = path;
-    char* args[] = {program.data(), option.data(), file.data(), nullptr};
+    std::vector<std::string> words{state.verifier};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args, environ);
+    int spawned = posix_spawn(&child, state.verifier.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeends[1]);
-    std::string output;
     char buffer[4096];
     for (;;) {
         ssize_t got = read(pipeends[0], buffer, sizeof buffer);
@@ -144,10 +147,20 @@ std::string runverifier(const std::string& path)
         if (output.size() < 1024 * 1024) output.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipeends[0]);
-    if (spawned != 0) return "does not verify";
+    if (spawned != 0) return -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "does not verify";
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// Runs the verifier on the file: the last line it printed, or "does not
+// verify" when it ended with a fault.
+std::string runverifier(const std::string& path)
+{
+    std::string output;
+    if (services::runverifier({"--verify", path}, output) != 0) return "does not verify";
     std::string result = lastline(output);
     int number = 0;
     if (result.compare(0, 6, "score ") == 0 && readnumber(result.substr(6), number)) return result;

@@ -132,6 +132,10 @@ void tidyplayerfolder();
 // The program that verifies runs (it is started as `PROGRAM --verify RUN`
 // with no window); "" for none, and then no run verifies.
 void setverifier(const std::string& program);
+// Runs the verifier with `args` after its name, stderr dropped: its exit
+// status (-1 when there is none, it could not start or it did not end by
+// itself) and what it printed (at most 1 MiB).
+int runverifier(const std::vector<std::string>& args, std::string& output);
 // What the run in runs/ verifies to: "score N", "quit in stage S", "lost in
 // stage S", "ended in a stage", "missing" or "does not verify". Cached by
 // the run's content hash in verified.txt.

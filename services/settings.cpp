@@ -188,13 +188,15 @@ struct knownsection {
 };
 // clang-format off
 const knownsection knownsections[] = {
-//   section    keys
-    {"window",  {"scale", "fullscreen"}},
-    {"sound",   {"mute", "effects", "music"}},
-    {"game",    {"speed", "quickretry"}},
-    {"scores",  {"name"}},
-    {"keys",    {}},
-    {"gamepad", {}},
+//   section     keys
+    {"window",   {"scale", "fullscreen"}},
+    {"sound",    {"mute", "effects", "music"}},
+    {"game",     {"speed", "quickretry"}},
+    {"scores",   {"name"}},
+    {"practice", {"timer"}},
+    {"online",   {"board", "submit"}},
+    {"keys",     {}},
+    {"gamepad",  {}},
 };
 // clang-format on
 

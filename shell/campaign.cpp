@@ -1,8 +1,10 @@
 #include "shell/campaign.h"
 
+#include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/scores.h"
 #include "shell/highscores.h"
+#include "shell/online.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "stages/stages.h"
@@ -43,7 +45,12 @@ void playrecorded(const campaigntable& table, int first, int won)
 {
     const int speed = speedofdelay(delay);
     const std::string run = recordrun();
-    runcampaign(table, first, won, [&] { offertable(run, hero::timebonus, speed); });
+    runcampaign(table, first, won, [&] {
+        offertable(run, hero::timebonus, speed);
+        // A won campaign of the player's own may go to the board, its run whole by now.
+        std::string text, problem;
+        if (!run.empty() && services::readbytes(run, 1 << 20, text, problem)) offerrun(text);
+    });
     // Only a campaign of the player's own adds a run; a replay leaves the folder alone.
     if (!run.empty()) services::pruneruns();
 }

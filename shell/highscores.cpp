@@ -151,6 +151,8 @@ std::string askname(int score, int rank)
 
 }  // namespace
 
+std::string playername() { return offeredname(); }
+
 // ---------------------------------------------------------------- keys
 
 presses::presses(const std::vector<int>& keys) : keys(keys), down(keys.size())

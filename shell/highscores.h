@@ -64,6 +64,10 @@ private:
     void step(int by);
 };
 
+// The name the player goes by: the one last entered in the table ([scores]
+// name), or the game's own first offer when none is kept.
+std::string playername();
+
 // The table, until Esc: rank, name, score, speed, date and the mark of a
 // run that verifies to its score; Up and Down choose, Enter on an entry with
 // a run that plays through starts watching it (services::watchrun), at the

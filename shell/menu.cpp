@@ -8,6 +8,8 @@
 #include "shell/campaign.h"
 #include "shell/highscores.h"
 #include "shell/mystages.h"
+#include "shell/online.h"
+#include "shell/optionscreen.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "world/gamestate.h"
@@ -82,6 +84,15 @@ void menuloop()
             if (services::screenkey(KEY_F6)) {
                 choose();
                 mystages();
+            }
+            // Online too: the board's screens never enter a recording.
+            if (services::screenkey(KEY_F7)) {
+                choose();
+                online();
+            }
+            if (services::screenkey(KEY_F8)) {
+                choose();
+                optionsmenu();
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.

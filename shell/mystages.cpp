@@ -6,6 +6,7 @@
 #include "services/stagefiles.h"
 #include "shell/editor.h"
 #include "shell/highscores.h"
+#include "shell/online.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"
 
@@ -121,13 +122,17 @@ void mystages()
 {
     std::vector<ownstage> stages = ownstages();
     int chosen = 0, top = 0;
-    const std::vector<int> keys = {KEY_UP, KEY_DOWN, KEY_ENTER, KEY_E, KEY_N, KEY_DEL, KEY_ESC};
+    const std::vector<int> keys = {KEY_UP, KEY_DOWN, KEY_ENTER, KEY_E, KEY_N, KEY_S, KEY_DEL, KEY_ESC};
     presses watch(keys);
-    const std::string footer = "UP, DOWN choose - ENTER play - E edit - N new - DEL delete - ESC back";
+    const std::string keyline = "UP, DOWN choose - ENTER play - E edit - N new - S share - DEL delete - ESC back";
+    std::string footer = keyline;
+    boardcall share;
     for (;;) {
         const int count = static_cast<int>(stages.size());
         chosen = std::clamp(chosen, 0, std::max(count - 1, 0));
         top = std::clamp(top, std::max(chosen - rowsshown + 1, 0), chosen);
+        platform::answer answer;
+        if (share.arrived(answer)) footer = boardsaid(answer);
         drawlist(stages, chosen, top, footer);
         platform::rest(10);
         for (int k : watch.look()) {
@@ -155,9 +160,22 @@ void mystages()
                 platform::playmusic(platform::music::menu);
                 continue;
             }
-            if ((k != KEY_ENTER && k != KEY_E && k != KEY_DEL) || !count) continue;
+            if (k == KEY_UP || k == KEY_DOWN) footer = share.running() ? footer : keyline;
+            if ((k != KEY_ENTER && k != KEY_E && k != KEY_S && k != KEY_DEL) || !count) continue;
             waitforrelease(k);
             const ownstage chosenstage = stages[static_cast<std::size_t>(chosen)];
+            if (k == KEY_S) {
+                // Sent off the list's loop: the answer shows on the last line when it comes.
+                platform::request request;
+                std::string problem;
+                if (sharestage(chosenstage.path, request, problem)) {
+                    share.start(request);
+                    footer = "SHARING " + chosenstage.name + "...";
+                } else {
+                    footer = "NOT SHARED: " + problem;
+                }
+                continue;
+            }
             if (k == KEY_ENTER) {
                 platform::play(platform::effect::choose);
                 try {

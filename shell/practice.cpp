@@ -4,11 +4,13 @@
 #include "services/bests.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/online.h"
 #include "services/parfiles.h"
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
+#include "shell/online.h"
 #include "stages/ghost.h"
 #include "stages/routefinder.h"
 #include "stages/routepars.h"
@@ -37,18 +39,25 @@ std::string upper(std::string text)
 
 int bestof(const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     return b ? b->frames : 0;
 }
 
-// A stage file of the player's, by the hashes of its bytes, read once; or
-// why it cannot be read (`problem`, then no hashes).
+// A stage file of the player's (or the game's examples), read once: its
+// bests kept by its play hash (or, by earlier builds, by the hashes of its
+// bytes), its recordings naming it by its bytes; or why it cannot be read
+// (`problem`, then no hashes).
 practicestage stagefileof(const std::string& path, const std::string& bytes, const std::string& problem)
 {
-    practicestage p{0, path, upper(fs::path(path).stem().string()), "", "", "", problem};
+    practicestage p{0, path, upper(fs::path(path).stem().string()), "", {}, "", problem};
     if (!problem.empty()) return p;
-    p.key = p.hash = services::contenthash(bytes);
-    p.formerkey = services::formerhash(bytes);
+    p.hash = services::contenthash(bytes);
+    p.formerkeys = {p.hash, services::formerhash(bytes)};
+    try {
+        p.key = services::playhash(services::readstagefile(bytes, path));
+    } catch (const services::badstagefile&) {
+        p.key = p.hash;  // not a stage the game plays: practise() says why
+    }
     return p;
 }
 
@@ -59,21 +68,26 @@ void drawover(const timerview& v)
 }
 
 // G cycles the ghost through the runs there are: none, the player's best
-// attempt, the proven route.
-enum class ghostrun { none, best, route };
-constexpr const char* ghostnames[] = {"GHOST: NONE", "GHOST: YOUR BEST", "GHOST: PROVEN ROUTE"};
+// attempt, the proven route, a run of the board's being raced.
+enum class ghostrun { none, best, route, race };
+constexpr const char* ghostnames[] = {"GHOST: NONE", "GHOST: YOUR BEST", "GHOST: PROVEN ROUTE", ""};
 constexpr int ghostlabelframes = 90;  // how long the ghost's name shows after G
 
 // Where the hero of a recorded attempt stood, frame by frame; no places
 // when the recording cannot be read (said in one warning).
-routetrace recordedtrace(const services::stagefile& file, const std::string& text, const std::string& name)
+routetrace recordedtrace(const services::stagefile& file, const std::string& text, const std::string& name,
+                         const std::string& whose = "your best")
 {
     std::vector<std::string> frames;
     try {
-        for (const services::recordline& line : services::readrecording(text, name).lines)
+        for (const services::recordline& line : services::readrecording(text, name).lines) {
             if (line.words[0] == "frame") frames.push_back(line.text);
+            // The attempt that won alone: the ghost runs as it did then.
+            if (line.words[0] == "end" && line.words.size() > 2 && line.words[2] == "completion") break;
+            if (line.words[0] == "end") frames.clear();
+        }
     } catch (const services::badrecording& bad) {
-        platform::warn("the ghost of your best is not shown: " + bad.file +
+        platform::warn("the ghost of " + whose + " is not shown: " + bad.file +
                        (bad.line ? ", line " + std::to_string(bad.line) : "") + ": " + bad.what);
         return {};
     }
@@ -82,7 +96,7 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
 
 routetrace besttrace(const services::stagefile& file, const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
@@ -94,10 +108,11 @@ routetrace besttrace(const services::stagefile& file, const services::bests& kep
 }
 
 // The ghost that follows `now` among the runs that exist.
-ghostrun nextghost(ghostrun now, const routetrace& best, const routetrace& route)
+ghostrun nextghost(ghostrun now, const routetrace& best, const routetrace& route, const routetrace& race)
 {
     if (now == ghostrun::none && !best.places.empty()) return ghostrun::best;
-    if (now != ghostrun::route && !route.places.empty()) return ghostrun::route;
+    if ((now == ghostrun::none || now == ghostrun::best) && !route.places.empty()) return ghostrun::route;
+    if (now != ghostrun::race && !race.places.empty()) return ghostrun::race;
     return ghostrun::none;
 }
 
@@ -127,7 +142,9 @@ std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), "", "", ""});
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, "", ""});
+    const std::string extra = services::datafolder() + "/stages/extra";
+    for (const std::string& name : stagefilenames(extra)) all.push_back(ownpractice(extra, name));
     const std::string folder = services::playerfolder();
     if (folder.empty()) return all;
     for (const std::string& name : stagefilenames(folder + "/stages"))
@@ -165,7 +182,7 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word, "", "", ""};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, {}, "", ""};
         return true;
     }
     std::error_code error;
@@ -179,12 +196,18 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
     return true;
 }
 
-void practise(const practicestage& which)
+void practise(const practicestage& which, const raceghost* race)
 {
     if (!which.problem.empty()) throw services::badstagefile{which.path, 0, "", which.problem};
     practiceguard guard(which.number ? "" : which.path, which.hash);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
+    if (!which.number) {
+        // A picture of its own that cannot be drawn is the file's fault, named by its line.
+        std::string text, why;
+        services::readbytes(which.path, 1 << 20, text, why);
+        checkpictures(file, text, which.path, folder);
+    }
     const std::optional<services::stagepar> known = knownpar(which.path);
     const int par = known && known->winnable ? known->frames : 0;
     const services::bests kept = services::loadbests();
@@ -192,7 +215,8 @@ void practise(const practicestage& which)
     const std::string intro = "intro" + std::to_string(file.number);
     const routetrace route = known ? traceroute(file, known->route) : routetrace{};
     routetrace bestrun = besttrace(file, kept, which);
-    ghostrun ghost = ghostrun::none;
+    const routetrace raced = race ? recordedtrace(file, race->recording, race->name, race->name) : routetrace{};
+    ghostrun ghost = raced.places.empty() ? ghostrun::none : ghostrun::race;
     int labelfrom = -ghostlabelframes;  // the frame G was last pressed in
     bool quick = false;
     for (;;) {
@@ -206,7 +230,8 @@ void practise(const practicestage& which)
         ending end = ending::none;
         int frames = 0;
         bool rdown = services::practicekey(KEY_R), gdown = services::practicekey(KEY_G);
-        labelfrom = -ghostlabelframes;
+        // A race shows whose ghost it is as each attempt starts.
+        labelfrom = ghost == ghostrun::race ? 0 : -ghostlabelframes;
         hooks.beforeframe = [&](int frame) {
             const bool r = services::practicekey(KEY_R), g = services::practicekey(KEY_G);
             const bool restarting = r && !rdown, cycling = g && !gdown;
@@ -214,19 +239,26 @@ void practise(const practicestage& which)
             gdown = g;
             if (restarting) throw restart{};
             if (!cycling) return;
-            ghost = nextghost(ghost, bestrun, route);
+            ghost = nextghost(ghost, bestrun, route, raced);
             labelfrom = frame;
         };
-        hooks.watch = [&](const stage& played, const stagewatch& w) {
+        hooks.watch = [&](const stage&, const stagewatch& w) {
             frames = w.frame;
             end = w.end;
+        };
+        hooks.overlay = [&](const stage& played, const stagewatch& w) {
             BITMAP* screen = platform::screenbitmap();
-            const routetrace& run = ghost == ghostrun::best ? bestrun : route;
+            const routetrace& run = ghost == ghostrun::best ? bestrun : ghost == ghostrun::race ? raced : route;
             const heroplace* at = ghost == ghostrun::none ? nullptr : ghostplace(run, w.frame);
             if (at) drawghost(screen, played.player->pic, *at, *played.player);
             if (w.frame - labelfrom < ghostlabelframes)
-                textout_right_ex(screen, font, ghostnames[static_cast<int>(ghost)], platform::gamewidth - 5, 465,
-                                 platform::white(), platform::black());
+                textout_right_ex(screen, font,
+                                 ghost == ghostrun::race ? race->name.c_str() : ghostnames[static_cast<int>(ghost)],
+                                 platform::gamewidth - 5, 465, platform::white(), platform::black());
+            // What the board said of a best sent, for a moment.
+            const std::string news = boardnews();
+            if (!news.empty())
+                textout_ex(screen, font, news.substr(0, 46).c_str(), 5, 465, platform::white(), platform::black());
             drawover({w.frame, par, best, {}, {}, 0});
         };
         quick = true;
@@ -238,9 +270,11 @@ void practise(const practicestage& which)
         if (end == ending::quit) return;
         if (end != ending::completion || (best != 0 && frames >= best)) continue;
         const std::string attempt = services::attempttext(speedofdelay(delay));
-        if (!services::notepractice(which.key, frames, attempt, which.formerkey)) continue;
+        if (!services::notepractice(which.key, frames, attempt, which.formerkeys)) continue;
         best = frames;
         bestrun = recordedtrace(file, attempt, "your best attempt");
+        // The board has the campaign's stages, and those its lists name.
+        if (which.number || services::boardlists(which.hash)) offerrun(attempt);
     }
 }
 
@@ -320,9 +354,9 @@ void campaigntimer::play(int number)
     stage s = makestage(number);
     stagehooks hooks;
     ending end = ending::none;
-    hooks.watch = [&](const stage&, const stagewatch& w) {
+    hooks.watch = [&](const stage&, const stagewatch& w) { end = w.end; };
+    hooks.overlay = [&](const stage&, const stagewatch& w) {
         split = before + w.frame;
-        end = w.end;
         drawover({w.frame, par, practicebest[static_cast<std::size_t>(number - 1)], taken, pb, sumofbest});
     };
     runstage(s, hooks);

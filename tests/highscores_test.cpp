@@ -416,6 +416,40 @@ TEST_F(HighScores, WonCampaignEntersTheTableWithATypedName)
     EXPECT_EQ(runsin(folder / "runs").size(), 1u);
 }
 
+// With a board set, a won campaign's run is offered to it after the name
+// entry: the first time the game asks, and Y sends the run, whole, while
+// the session's own recording holds nothing of the question.
+TEST_F(HighScores, WonCampaignGoesToTheBoardOnceThePlayerSaysSo)
+{
+    const fs::path settings = scratch / "settings.cfg";
+    writetext(settings, "[online]\nboard = https://board.test\n");
+    services::setsettingspath(settings.string());
+    headless::serve("POST", "/api/v1/runs", {202, R"({"run":3,"state":"queued","url":"/api/v1/runs/3"})"});
+    const fs::path session = scratch / "session.rec";
+    shot asked;
+    int status = winlive(
+        [&](long long from) {
+            headless::press(KEY_ENTER, from + 100, from + 200);
+            shootat(from + 1000, asked);
+            headless::press(KEY_Y, from + 1200, from + 1300);
+        },
+        {"--record", session.string()});
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(showstext(asked, 320 - 4 * 28, 120, "SEND YOUR RUNS TO THE BOARD?"));
+    EXPECT_NE(readtext(settings).find("submit = yes"), std::string::npos);
+    const std::vector<services::scoreentry> entries = services::loadscores();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(headless::sent().size(), 1u);
+    const platform::request& sent = headless::sent()[0];
+    EXPECT_EQ(sent.url, "https://board.test/api/v1/runs");
+    EXPECT_NE(sent.body.find("\"name\":\"AGENT\""), std::string::npos) << sent.body;
+    EXPECT_NE(sent.body.find("over score 1631"), std::string::npos);
+    const std::string recorded = readtext(session);
+    // Between the campaign's end and the menu's Esc: the name, the question, nothing recorded.
+    EXPECT_NE(recorded.find("over score 1631\nmenu ESC"), std::string::npos) << recorded;
+}
+
 TEST_F(HighScores, WonCampaignEntersTheTableWithAPadChosenName)
 {
     headless::plugpad();

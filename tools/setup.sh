@@ -16,7 +16,7 @@ installmissing() {
 
 # The two lists are read by play.sh and test.sh.
 # shellcheck disable=SC2034
-buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev)
+buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev)
 # The board (evneb-board): its libraries, bubblewrap and prlimit (util-linux)
 # for the sandbox its workers run the verifier, the prover and the picture
 # drawer in, libpng for the pictures its pages show and cmark-gfm for its
@@ -47,9 +47,10 @@ webmodules() {
     (cd "$1" && npm ci --no-audit --no-fund --prefer-offline)
 }
 
-# libasound2 carries the ALSA file plugin the real-sound test plays into.
+# libasound2 carries the ALSA file plugin the real-sound test plays into; curl
+# asks the board of the online window test whether it is up.
 # shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
               clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 cppcheck shellcheck valgrind
-              openbox libasound2)
+              openbox libasound2 curl)

@@ -23,7 +23,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 # every file of the seam but the real window's, and the services over it.
 headless=""
 for file in "$root"/platform/*.cpp "$root"/services/*.cpp; do
-    case $file in "$root"/platform/allegro*) ;; *) headless+="${file#"$root"/} " ;; esac
+    case $file in "$root"/platform/allegro* | "$root"/platform/network.cpp) ;; *) headless+="${file#"$root"/} " ;; esac
 done
 # The whole game without its entry point.
 game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
@@ -47,6 +47,7 @@ targets=(
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
     "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
     "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
+    "boardanswers | services/boardanswers.cpp services/datafiles.cpp | tools/fuzz/boardanswerseeds.sh"
 )
 
 runs=""
@@ -76,8 +77,8 @@ symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer
 
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-allegro=$(pkg-config --cflags allegro libsodium)
-allegrolibs=$(pkg-config --libs allegro libsodium)
+allegro=$(pkg-config --cflags allegro libsodium libcurl)
+allegrolibs=$(pkg-config --libs allegro libsodium libcurl)
 failed=0
 report=()
 
