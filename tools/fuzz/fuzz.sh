@@ -46,7 +46,7 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
-    "board      | board/api.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
+    "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
     "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
     "boardanswers | services/boardanswers.cpp services/datafiles.cpp | tools/fuzz/boardanswerseeds.sh"
 )
