@@ -7,7 +7,7 @@
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
 #include "services/stagefiles.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/practice.h"
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
@@ -193,32 +193,6 @@ enum class handle { none, body, end1, end2, tiles };
 int scancodeof(char key) { return key >= '0' && key <= '9' ? KEY_0 + (key - '0') : KEY_A + (key - 'A'); }
 
 // ---------------------------------------------------------------- the editor
-
-// Keys read all in one poll, each taken once as it goes down, and the last
-// `modifiers` of them (Ctrl, Shift) only held. Keys already down as it
-// starts count once released.
-class keyset {
-public:
-    keyset(std::vector<int> keys, std::size_t modifiers)
-        : keys(std::move(keys)), modifiers(modifiers), down(services::screenkeys(this->keys))
-    {}
-    std::vector<int> look(bool& modified)
-    {
-        const std::vector<bool> now = services::screenkeys(keys);
-        std::vector<int> pressed;
-        for (std::size_t i = 0; i + modifiers < keys.size(); ++i)
-            if (now[i] && !down[i]) pressed.push_back(keys[i]);
-        modified = false;
-        for (std::size_t i = keys.size() - modifiers; i < keys.size(); ++i) modified = modified || now[i];
-        down = now;
-        return pressed;
-    }
-
-private:
-    std::vector<int> keys;
-    std::size_t modifiers;
-    std::vector<bool> down;
-};
 
 // The editor's keys, Ctrl last.
 keyset editorkeyset() { return keyset(editorkeys(), 2); }

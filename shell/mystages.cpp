@@ -5,7 +5,7 @@
 #include "services/playerfolder.h"
 #include "services/stagefiles.h"
 #include "shell/editor.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/online.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"

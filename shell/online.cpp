@@ -12,6 +12,7 @@
 #include "services/settings.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"
 

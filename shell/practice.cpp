@@ -9,7 +9,7 @@
 #include "services/playerfolder.h"
 #include "services/recordingformat.h"
 #include "services/stagefiles.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/online.h"
 #include "stages/ghost.h"
 #include "stages/routefinder.h"
