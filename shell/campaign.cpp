@@ -55,11 +55,11 @@ void playrecorded(const campaigntable& table, int first, int won)
     if (!run.empty()) services::pruneruns();
 }
 
-void playstage(const std::string& path, const std::string& parline)
+void playstage(const services::stagefile& file, const std::string& folder, const std::string& parline)
 {
-    const int number = services::loadstagefile(path).number;
+    const int number = file.number;
     campaigntable table;
-    table[number].calls[0] = [&] { playstagefile(path, parline); };
+    table[number].calls[0] = [&] { playstagefile(file, folder, parline); };
     table[number + 1].calls[0] = score;
     runcampaign(table, number, number + 1);
 }

@@ -6,6 +6,7 @@
 #include "program.h"
 #include "services/datafiles.h"
 #include "services/objectkinds.h"
+#include "services/parfiles.h"
 #include "tests/support.h"
 
 #include <algorithm>
@@ -689,6 +690,48 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
               0u)
         << err;
     EXPECT_FALSE(headless::windowopened());
+}
+
+// How many times the stage file was read whole since the last reset.
+long readsof(const fs::path& file)
+{
+    const std::vector<std::string> read = headless::filesread();
+    return std::count_if(read.begin(), read.end(), [&](const std::string& path) {
+        return fs::path(path).lexically_normal() == file.lexically_normal();
+    });
+}
+
+// The file is read once as the program starts: what the game checks,
+// hashes, records, shows the par of and plays are those bytes.
+TEST_F(StageFileProgram, StageFileIsReadOnceAStart)
+{
+    scratchfolder folder;
+    const fs::path stage = folder / "custom.stage", recording = folder / "custom.rec";
+    fs::copy_file(customfolder() / "custom.stage", stage);
+    std::ifstream in(customfolder() / "custom.rec");
+    const attemptlines golden = attemptsof(readscript(in));
+    // A par beside it, so that the intro looks for one.
+    services::stagepar par;
+    par.hash = services::playhash(services::loadstagefile(stage.string()));
+    par.winnable = true;
+    par.frames = 26;
+    std::string problem;
+    ASSERT_TRUE(services::keepparfile(services::parpath(stage.string()), par, "custom.stage", problem)) << problem;
+
+    evneb::resetheadless();
+    liveplayer live;
+    live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER};
+    live.attempts = golden.frames;
+    live.attach();
+    std::string out, err;
+    ASSERT_EQ(runcaptured({"--stage", stage.string(), "--record", recording.string()}, out, err), 0) << err;
+    EXPECT_EQ(readsof(stage), 1);
+    EXPECT_EQ(lineswith(readtext(recording), "end "), golden.ends);
+
+    // Verified, it is the file the recording finds beside it, read once too.
+    evneb::resetheadless();
+    EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 0) << err;
+    EXPECT_EQ(readsof(stage), 1);
 }
 
 }  // namespace
