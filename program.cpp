@@ -157,15 +157,6 @@ void tellverdict(const options& chosen, const std::string& onefile, int& status)
         std::fputs(services::verifiedlines(played).c_str(), stdout);
 }
 
-// The bytes of the stage file at `path`, read once; throws badstagefile.
-std::string stagebytes(const std::string& path)
-{
-    std::string problem;
-    std::string bytes = services::stagefilebytes(path, problem);
-    if (!problem.empty()) throw services::badstagefile{path, 0, "", problem};
-    return bytes;
-}
-
 // Proves the stage file before the game starts (--par) and keeps its par
 // beside it; says on stderr what was found, as the proof takes a while.
 // False when the file could not be read again.
@@ -337,7 +328,7 @@ int sendtoboard(const options& chosen)
     } else {
         std::string text;
         services::playerkey key;
-        if (!services::readbytes(chosen.submit, 1 << 20, text, problem)) {
+        if (!services::readbytes(chosen.submit, services::largestsharedrun, text, problem)) {
             std::fprintf(stderr, "EV & NEB: %s cannot be sent: %s\n", chosen.submit.c_str(), problem.c_str());
             return 1;
         }
@@ -382,8 +373,9 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             folders.emplace_back();
         }
         if (!stage.path.empty()) {
-            const std::string bytes = stage.bytes.empty() ? stagebytes(stage.path) : stage.bytes;
-            stages.push_back(services::readstagefile(bytes, stage.path));
+            std::string bytes = stage.bytes;
+            stages.push_back(bytes.empty() ? services::loadstagefile(stage.path, bytes)
+                                           : services::readstagefile(bytes, stage.path));
             folders.push_back(std::filesystem::path(stage.path).parent_path().string());
             // Its pictures are the file's own: a fault names the line that names them.
             checkpictures(stages.back(), bytes, stage.path, folders.back());
@@ -550,8 +542,7 @@ int runprogram(const std::vector<std::string>& args)
         // With a recording, the file is only where its stage is; the recording says whether it is.
         if (!playedback) {
             try {
-                stage.bytes = stagebytes(stage.path);
-                services::readstagefile(stage.bytes, stage.path);
+                services::loadstagefile(stage.path, stage.bytes);
             } catch (const services::badstagefile& bad) {
                 reportstagefile(bad);
                 return 1;

@@ -35,11 +35,19 @@
 // a recording that does not fit the game is found out.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
+
+// The most bytes a recording may have: far more than the longest game; a
+// bigger file is not a recording, and is never read.
+constexpr std::uintmax_t largestrecording = 16 * 1024 * 1024;
+// The most bytes of a run the game sends to a board, races as a ghost or
+// takes from one: a board takes no bigger run.
+constexpr std::uintmax_t largestsharedrun = 1024 * 1024;
 
 // Thrown when a recording cannot be read or does not fit the game; its
 // what() is the whole message ("recording game.rec, line 3: ...").

@@ -2,6 +2,7 @@
 
 #include "services/datafiles.h"
 #include "services/playerfolder.h"
+#include "services/recordingformat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -331,7 +332,7 @@ std::string verification(const std::string& run)
     if (run.empty() || playerfolder().empty()) return "missing";
     const std::string path = runsfolder() + "/" + run;
     std::string bytes, problem;
-    if (!readnamed(runsfolder(), run, 16 * 1024 * 1024, bytes, problem)) return "missing";
+    if (!readnamed(runsfolder(), run, largestrecording, bytes, problem)) return "missing";
     const std::string hash = contenthash(bytes);
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)

@@ -109,6 +109,9 @@ stagefile readstagefile(const std::string& text, const std::string& name);
 // Reads the file at `path` (services::readbytes: a regular file of at most
 // the largest a stage file may be, read once). Throws badstagefile.
 stagefile loadstagefile(const std::string& path);
+// The same, with the bytes read in `bytes`: what else needs them (a hash, a
+// par, the pictures' lines) takes them from there, and the file is read once.
+stagefile loadstagefile(const std::string& path, std::string& bytes);
 // The bytes of the stage file at `path`, read as loadstagefile() reads them;
 // "" with why in `problem` ("there is no such file", "it is too large to be
 // a stage file", ...) when it cannot be read.

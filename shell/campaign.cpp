@@ -2,6 +2,7 @@
 
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "shell/highscores.h"
 #include "shell/online.h"
@@ -49,7 +50,7 @@ void playrecorded(const campaigntable& table, int first, int won)
         offertable(run, hero::timebonus, speed);
         // A won campaign of the player's own may go to the board, its run whole by now.
         std::string text, problem;
-        if (!run.empty() && services::readbytes(run, 1 << 20, text, problem)) offerrun(text);
+        if (!run.empty() && services::readbytes(run, services::largestsharedrun, text, problem)) offerrun(text);
     });
     // Only a campaign of the player's own adds a run; a replay leaves the folder alone.
     if (!run.empty()) services::pruneruns();

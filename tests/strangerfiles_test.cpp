@@ -133,6 +133,12 @@ const hostile hostiles[] = {
          return made;
      },
      "it is too large to be a stage file", "too large"},
+    {"a file one byte larger than a stage file may be",
+     [](const fs::path& at, const fs::path&) {
+         writetext(at, std::string(services::largeststagefile + 1, '#'));
+         return true;
+     },
+     "it is too large to be a stage file", "too large"},
     {"a link to a file of the player's",
      [](const fs::path& at, const fs::path& outside) {
          fs::create_symlink(outside, at);
