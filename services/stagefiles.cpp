@@ -19,7 +19,6 @@ constexpr std::size_t largestfile = largeststagefile;
 using words = std::vector<std::string>;
 
 const char* const directions[] = {"", "left", "up", "right", "down"};
-const char* const musics[] = {"none", "menu", "story", "warehouse", "cave", "lowercave", "safe"};
 const char* const settings[] = {"number", "title", "cards", "background", "music", "lives", "goal", "intro", "closing"};
 const char* const lists[] = {"holdlist", "holdchain", "move", "hazards", "lethal", "draw"};
 
@@ -34,6 +33,16 @@ template <typename list>
 bool among(const list& all, const std::string& word)
 {
     return std::find(std::begin(all), std::end(all), word) != std::end(all);
+}
+
+// The words of a list as a sentence gives them: "none, menu and safe".
+template <typename list>
+std::string oneof(const list& all)
+{
+    std::string text;
+    const std::size_t n = std::size(all);
+    for (std::size_t i = 0; i < n; ++i) text += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::string(all[i]);
+    return text;
 }
 
 // "a hero", "a fading spike", "an exit": a kind as a sentence names it.
@@ -175,8 +184,7 @@ struct reader {
             s.background = picture(w[1]);
         } else if (key == "music") {
             count(w, 2, "music LOOP");
-            if (!among(musics, w[1]))
-                bad(w[1], "the music is one of none, menu, story, warehouse, cave, lowercave and safe");
+            if (!among(musicnames, w[1])) bad(w[1], "the music is one of " + oneof(musicnames));
             s.music = w[1];
         } else if (key == "lives") {
             count(w, 2, "lives NAME");

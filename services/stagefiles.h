@@ -29,6 +29,12 @@ struct badstagefile : std::runtime_error {
     std::string what;
 };
 
+// The music loops a stage file may name, in the order of the seam's
+// platform::music: none first, then the loops as the sound files name them
+// (data/music-NAME.wav).
+constexpr const char* musicnames[] = {"none", "menu", "story", "warehouse", "cave", "lowercave", "safe"};
+constexpr int musiccount = sizeof musicnames / sizeof musicnames[0] - 1;  // the loops, without none
+
 // The most bytes a stage file may have: far more than a stage of the most
 // objects needs; a bigger file is not a stage file, and is never read.
 constexpr std::size_t largeststagefile = 64 * 1024;

@@ -15,7 +15,6 @@ using services::stageobject;
 
 const char* const backgrounds[] = {"warehouse", "cave", "lowercave", "safe"};
 const char* const floorpictures[] = {"warehousefloor", "cavefloor", "lcavefloor", "safefloor"};
-const char* const loops[] = {"none", "warehouse", "cave", "lowercave", "safe", "menu", "story"};
 
 // The next of `names` after `now` (the first when `now` is not among them).
 template <std::size_t n>
@@ -24,6 +23,17 @@ std::string nextof(const char* const (&names)[n], const std::string& now)
     for (std::size_t i = 0; i < n; ++i)
         if (now == names[i]) return names[(i + 1) % n];
     return names[0];
+}
+
+// The loop after `now` in the order the editor offers them (the first when
+// `now` names none): the stage file's loops, none first, with the menu's and
+// the story's, which no stage of the game's own plays, last.
+std::string nextloop(const std::string& now)
+{
+    std::vector<std::string> loops(std::begin(services::musicnames), std::end(services::musicnames));
+    std::stable_partition(loops.begin(), loops.end(), [](const std::string& m) { return m != "menu" && m != "story"; });
+    const auto at = std::find(loops.begin(), loops.end(), now);
+    return at == loops.end() || at + 1 == loops.end() ? loops.front() : *(at + 1);
 }
 
 std::string freename(const stagefile& s, piece p)
@@ -423,7 +433,7 @@ bool stageedit::nexttiles()
 bool stageedit::nextmusic()
 {
     return apply([](stagefile& next) {
-        next.music = nextof(loops, next.music);
+        next.music = nextloop(next.music);
         return true;
     });
 }
