@@ -59,8 +59,7 @@ void pauseprompt(int& quit, const stagehooks& hooks, const framepictures& pictur
         paintover(pausecards(), pictures);
         if (services::promptkey(KEY_Y)) {
             quit = 1;
-            hero::life = 0;
-            hero::level = 0;
+            quitstage();
             paused = 0;
         }
         if (services::promptkey(KEY_N)) paused = 0;
@@ -166,14 +165,9 @@ void runstage(stage& s, const stagehooks& hooks)
         if (hooks.overlay) hooks.overlay(s, watch, pictures);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
-        if (watch.end == ending::death) {
-            paintover(deathcards(), pictures);
-            hero::life -= 1;
-        } else if (watch.end == ending::completion) {
-            paintover(completioncards(s), pictures);
-            hero::level = s.number + 1;
-            hero::life = 5;
-        }
+        if (watch.end == ending::death) paintover(deathcards(), pictures);
+        if (watch.end == ending::completion) paintover(completioncards(s), pictures);
+        settleending(s, watch.end);
         if (watch.end != ending::none) {
             watched(watch);
             quick = quickretry && watch.end == ending::death;
@@ -181,8 +175,7 @@ void runstage(stage& s, const stagehooks& hooks)
             break;
         }
         if (services::framekey(KEY_ESC)) pauseprompt(quit, hooks, pictures);
-        hero::timebonus -= 1;
-        if (s.survival) distance -= 1;
+        endframe(s, distance);
         if (quit == 1) watch.end = ending::quit;
         watched(watch);
     }

@@ -95,6 +95,60 @@ const char* endingname(ending e)
     }
 }
 
+void settleending(const stage& s, ending e)
+{
+    if (e == ending::death) hero::life -= 1;
+    if (e == ending::completion) {
+        hero::level = s.number + 1;
+        hero::life = 5;
+    }
+}
+
+void quitstage()
+{
+    hero::life = 0;
+    hero::level = 0;
+}
+
+void endframe(const stage& s, int& distance)
+{
+    hero::timebonus -= 1;
+    if (s.survival) distance -= 1;
+}
+
+attempt::attempt(stage& s) : s(s), distance(s.countdown)
+{
+    watch.drawn = introframe(s, &drawing);
+    watch.distance = distance;
+}
+
+void attempt::enter()
+{
+    enterplay(s);
+    watch.distance = distance;
+}
+
+void attempt::frame(const heroinput& keys, bool esc)
+{
+    ++watch.frame;
+    watch.distance = distance;
+    watch.end = playframe(s, keys, distance, &drawing, &watch.drawn);
+    settleending(s, watch.end);
+    if (watch.end != ending::none) return;
+    if (esc)
+        waiting = true;
+    else
+        endframe(s, distance);
+}
+
+void attempt::answer(bool quit)
+{
+    waiting = false;
+    if (quit) quitstage();
+    endframe(s, distance);
+    if (quit) watch.end = ending::quit;
+}
+
 std::vector<drawitem> introcards(const stage& s)
 {
     std::vector<drawitem> cards;

@@ -118,6 +118,43 @@ framereport introframe(stage& s, framedrawing* list);
 // takes the hero's shield away.
 void enterplay(stage& s);
 
+// The game state's part in how a frame ended (hero::life, hero::level):
+// a death costs a life; a completion sets the next level and five lives.
+void settleending(const stage& s, ending e);
+// Y at the pause prompt: the player quits, with no lives and no level.
+void quitstage();
+// Step 12, the end of a frame that goes on: the time bonus falls by one, and
+// in the survival stage the backup distance too.
+void endframe(const stage& s, int& distance);
+
+// One attempt at a stage as the runner plays it, a frame at a time, with
+// nothing shown and no rest: the intro's composition when it is made, then
+// frames on their keys until the stage ends. The browser plays and replays
+// a stage with it; watch and drawing say what each frame was and showed.
+class attempt {
+public:
+    // The intro (frame 0) composed; `s` must outlive the attempt.
+    explicit attempt(stage& s);
+    // Enter at the intro: play begins.
+    void enter();
+    // One iteration on the frame's arrows, with Esc held at its pause check
+    // or not. A frame that goes on with Esc held leaves the attempt paused
+    // until answer(); any other frame is over when this returns.
+    void frame(const heroinput& keys, bool esc);
+    // The pause prompt's answer: Y (quit), N (play on); then the frame ends.
+    void answer(bool quit);
+    bool paused() const { return waiting; }
+    bool over() const { return watch.end != ending::none; }
+
+    stage& s;
+    stagewatch watch;
+    framedrawing drawing;  // what the last frame (or the intro) shows
+    int distance;          // the backup distance, counting down in the survival stage
+
+private:
+    bool waiting = false;
+};
+
 // What the runner lays over a frame, as data (drawcard and drawtitle items
 // name the cards): the intro's cards (its titles, its lines and the prompt
 // card), the death card, the completion's cards, and the pause prompt.
