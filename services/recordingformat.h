@@ -114,6 +114,9 @@ std::vector<int> keysof(const recordline& line);
 bool holds(const recordline& line, int scancode);
 // The same by the key's letter (L, R, U, E, Y, N).
 bool holdsletter(const recordline& line, char letter);
+// The letters a frame line's text holds: "RU" for "frame RU", "" for
+// "frame -" and for a line that is no frame line.
+std::string frameletters(const std::string& line);
 // The file a stage line names (its own name, never a folder), and its hash.
 std::string stagename(const recordline& line);
 std::string stagehash(const recordline& line);
