@@ -180,23 +180,12 @@ std::string describestage(const std::string& bytes)
     }
     std::map<services::piece, int> counts;
     for (const services::stageobject& o : file.objects) ++counts[o.kind];
-    struct kind {
-        services::piece piece;
-        const char *one, *many;
-    };
-    const kind kinds[] = {{services::piece::hero, "the hero", "heroes"},
-                          {services::piece::patroller, "a patroller", "patrollers"},
-                          {services::piece::chaser, "a chaser", "chasers"},
-                          {services::piece::laser, "a laser", "lasers"},
-                          {services::piece::spike, "a spike", "spikes"},
-                          {services::piece::fadingspike, "a fading spike", "fading spikes"},
-                          {services::piece::floor, "a floor", "floors"},
-                          {services::piece::key, "the key", "keys"},
-                          {services::piece::exit, "the exit", "exits"}};
     std::vector<std::string> parts;
-    for (const kind& k : kinds) {
-        int n = counts[k.piece];
-        if (n == 1) parts.emplace_back(k.one);
+    for (const services::kindrow& k : services::catalog()) {
+        const int n = counts[k.kind];
+        // A kind a stage has one of is "the hero"; any other "a patroller".
+        const std::string named = k.named;
+        if (n == 1) parts.push_back(k.single ? "the " + named.substr(named.find(' ') + 1) : named);
         if (n > 1) parts.push_back(std::to_string(n) + " " + k.many);
     }
     std::string list;

@@ -48,16 +48,16 @@ constexpr area floorheights{-640, 639, -50, 429};
 // its shield 5, enemies 6, the lasers' beams 7 and emitters 8, the lines of text 9.
 // clang-format off
 constexpr kindrow rows[] = {
-//   kind                word           named             label     key  prefix stands        columns                   picture           orders                                          layer single rule
-    {piece::hero,        "hero",        "a hero",         "HERO",   '1', "H",   herosteps,    "x y picture",            "ev",             order::drawn,                                   4,    true,  nullptr},
-    {piece::patroller,   "patroller",   "a patroller",    "PATROL", '3', "P",   everywhere,   "x y picture",            "enemy1",         order::walks | order::lethal | order::drawn,    6,    false, nullptr},
-    {piece::chaser,      "chaser",      "a chaser",       "CHASER", '4', "C",   everywhere,   "x y picture",            "enemy3",         order::homes | order::lethal | order::drawn,    6,    false, nullptr},
-    {piece::laser,       "laser",       "a laser",        "LASER",  '5', "L",   everywhere,   "x1 y1 x2 y2 kind phase", "",               order::hazard | order::lethal | order::inparts, 7,    false, beamends},
-    {piece::spike,       "spike",       "a spike",        "SPIKE",  '6', "S",   onscreen,     "x y picture",            "spike",          order::lethal | order::drawn,                   3,    false, nullptr},
-    {piece::fadingspike, "fadingspike", "a fading spike", "FADING", '7', "D",   onscreen,     "x y phase picture",      "fadespike",      order::hazard | order::lethal | order::drawn,   3,    false, nullptr},
-    {piece::floor,       "floor",       "a floor",        "FLOOR",  '2', "F",   floorheights, "tiles x y picture",      "warehousefloor", order::held | order::drawn,                     0,    false, tilesonscreen},
-    {piece::key,         "key",         "a key",          "KEY",    '8', "K",   onscreen,     "x y picture",            "key",            order::drawn,                                   1,    true,  nullptr},
-    {piece::exit,        "exit",        "an exit",        "EXIT",   '9', "X",   onscreen,     "x y picture",            "exit",           order::drawn,                                   2,    true,  nullptr},
+//   kind                word           named             many             label     key  prefix stands        columns                   picture           orders                                          layer single rule
+    {piece::hero,        "hero",        "a hero",         "heroes",        "HERO",   '1', "H",   herosteps,    "x y picture",            "ev",             order::drawn,                                   4,    true,  nullptr},
+    {piece::patroller,   "patroller",   "a patroller",    "patrollers",    "PATROL", '3', "P",   everywhere,   "x y picture",            "enemy1",         order::walks | order::lethal | order::drawn,    6,    false, nullptr},
+    {piece::chaser,      "chaser",      "a chaser",       "chasers",       "CHASER", '4', "C",   everywhere,   "x y picture",            "enemy3",         order::homes | order::lethal | order::drawn,    6,    false, nullptr},
+    {piece::laser,       "laser",       "a laser",        "lasers",        "LASER",  '5', "L",   everywhere,   "x1 y1 x2 y2 kind phase", "",               order::hazard | order::lethal | order::inparts, 7,    false, beamends},
+    {piece::spike,       "spike",       "a spike",        "spikes",        "SPIKE",  '6', "S",   onscreen,     "x y picture",            "spike",          order::lethal | order::drawn,                   3,    false, nullptr},
+    {piece::fadingspike, "fadingspike", "a fading spike", "fading spikes", "FADING", '7', "D",   onscreen,     "x y phase picture",      "fadespike",      order::hazard | order::lethal | order::drawn,   3,    false, nullptr},
+    {piece::floor,       "floor",       "a floor",        "floors",        "FLOOR",  '2', "F",   floorheights, "tiles x y picture",      "warehousefloor", order::held | order::drawn,                     0,    false, tilesonscreen},
+    {piece::key,         "key",         "a key",          "keys",          "KEY",    '8', "K",   onscreen,     "x y picture",            "key",            order::drawn,                                   1,    true,  nullptr},
+    {piece::exit,        "exit",        "an exit",        "exits",         "EXIT",   '9', "X",   onscreen,     "x y picture",            "exit",           order::drawn,                                   2,    true,  nullptr},
 };
 // clang-format on
 

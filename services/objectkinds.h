@@ -4,9 +4,9 @@
 // prefix of the names the editor gives, where it may stand, the columns of
 // its line, the picture a new one wears, the orders of a frame it joins and
 // its layer among the draw order's. The stage file reader and writer
-// (services/stagefiles.h), the builder (stages/stages.h) and the editor
-// (shell/stageedit.h, shell/editor.h) read these rows instead of each
-// keeping a table of its own.
+// (services/stagefiles.h), the builder (stages/stages.h), the editor
+// (shell/stageedit.h, shell/editor.h) and the board's pages (board/pages.h)
+// read these rows instead of each keeping a table of its own.
 //
 // Adding a kind: a value of `piece`, its row in objectkinds.cpp, the world
 // object that plays it (world/) and the builder's rule that makes it
@@ -65,6 +65,7 @@ struct kindrow {
     piece kind;
     const char* word;     // the word that starts its line in a stage file
     const char* named;    // the kind as a sentence names it: "a fading spike", "an exit"
+    const char* many;     // its objects as a sentence counts them: "3 fading spikes"
     const char* label;    // its word on the editor's panel
     char key;             // the editor's key that chooses it ('1' to '9', or a letter)
     const char* prefix;   // the editor names new ones PREFIX1, PREFIX2, ...
