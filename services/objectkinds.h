@@ -10,7 +10,8 @@
 //
 // Adding a kind: a value of `piece`, its row in objectkinds.cpp, the world
 // object that plays it (world/) and the builder's rule that makes it
-// (stages/stages.cpp, which the compiler holds to one rule per row).
+// (stages/stages.cpp, which the compiler holds to one rule per row), its
+// picture (tools/artgen.cpp); docs/stages.md lists every step.
 #pragma once
 
 #include <optional>

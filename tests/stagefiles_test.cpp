@@ -429,8 +429,8 @@ TEST(StageFile, EveryKindIsWrittenInItsColumnsAndWarnedOfItsOrders)
                                               "S9, a spike, is not in the draw list: it is never drawn",
                                               "D9, a fading spike, is not in the lethal list: it cannot hurt the hero",
                                               "D9, a fading spike, is not in the draw list: it is never drawn",
-                                              "F9, a floor, is in neither the holdlist nor the holdchain: it holds "
-                                              "nothing, and the hero falls through it",
+                                              std::string("F9, a floor, is in neither the holdlist nor the "
+                                                          "holdchain: it holds nothing, and the hero falls through it"),
                                               "F9, a floor, is not in the draw list: it is never drawn",
                                           }));
 }
