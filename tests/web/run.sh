@@ -7,10 +7,7 @@
 # with Node's test runner, in Debian's headless Chromium driven by
 # playwright-core. The board, its folder and its workers end with the run.
 #
-# The web folder it serves is WEBFOLDER, the build's web/, with stand-ins
-# (standin/) for the browser core's viewer.js and play.js where the build
-# has none, so that the pages' own tests need nothing of the core.
-# Screenshots of every page go to SHOTFOLDER.
+# The web folder it serves is WEBFOLDER, the build's web/. Screenshots of every page go to SHOTFOLDER.
 # Usage: run.sh EVNEB-BOARD EVNEB ROUTEFINDER WEBFOLDER SHOTFOLDER
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: run.sh EVNEB-BOARD EVNEB ROUTEFINDER WEBFOLDER SHOTFOLDER" >&2; exit 2; }
@@ -44,9 +41,6 @@ trap finish EXIT
 
 mkdir -p "$folder/web" "$folder/board"
 for entry in "$web"/*; do ln -s "$entry" "$folder/web/"; done
-for script in viewer.js play.js; do
-    [ -e "$folder/web/$script" ] || ln -s "$here/standin/$script" "$folder/web/$script"
-done
 # Sanitized programs reserve more address space than a memory limit allows;
 # the children run as a user of this port's own, so that their process
 # limit counts only them.
