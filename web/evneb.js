@@ -89,6 +89,21 @@ function hline(onto, x1, y, x2, c) {
 // A picture drawn whole at (x, y) with its transparent pixels left out, each
 // of its pixels `scale` times across and down.
 function masked(onto, picture, x, y, scale = 1) {
+    if (scale === 1) {
+        const from = picture.data, to = onto.data;
+        for (let py = Math.max(0, -y); py < picture.height && y + py < onto.height; ++py) {
+            for (let px = Math.max(0, -x); px < picture.width && x + px < onto.width; ++px) {
+                const f = (py * picture.width + px) * 4;
+                if (from[f + 3] === 0) continue;
+                const t = ((y + py) * onto.width + x + px) * 4;
+                to[t] = from[f];
+                to[t + 1] = from[f + 1];
+                to[t + 2] = from[f + 2];
+                to[t + 3] = 255;
+            }
+        }
+        return;
+    }
     for (let py = 0; py < picture.height * scale; ++py) {
         const ty = y + py;
         if (ty < 0 || ty >= onto.height) continue;

@@ -21,9 +21,10 @@ async function canvashash(page) {
     let hi = 0xcbf29ce4, lo = 0x84222325;
     const step = (byte) => {
       lo = (lo ^ byte) >>> 0;
-      const low = lo * 435;
-      hi = (hi * 435 + Math.floor(low / 4294967296) + ((lo << 8) >>> 0)) % 4294967296;
-      lo = low % 4294967296;
+      const low = (lo & 0xffff) * 435, high = (lo >>> 16) * 435;
+      const sum = low + (high & 0xffff) * 65536;
+      hi = (Math.imul(hi, 435) + (lo << 8) + (high >>> 16) + (sum >= 4294967296 ? 1 : 0)) >>> 0;
+      lo = sum >>> 0;
     };
     for (let i = 0; i < data.length; i += 4) {
       const pixel = ((data[i + 2] >> 3) << 11) | ((data[i + 1] >> 2) << 5) | (data[i] >> 3);

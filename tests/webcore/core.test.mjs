@@ -95,11 +95,12 @@ function screenhash(rgba) {
     let hi = 0xcbf29ce4, lo = 0x84222325;
     const step = byte => {
         lo = (lo ^ byte) >>> 0;
-        // times 2^40 + 435
-        const low = lo * 435;
-        const carry = Math.floor(low / 4294967296);
-        hi = (hi * 435 + carry + ((lo << 8) >>> 0)) % 4294967296;
-        lo = low % 4294967296;
+        // times 2^40 + 435, in 16-bit pieces so that nothing is rounded
+        const low = (lo & 0xffff) * 435, high = (lo >>> 16) * 435;
+        const sum = low + (high & 0xffff) * 65536;
+        const carry = (high >>> 16) + (sum >= 4294967296 ? 1 : 0);
+        hi = (Math.imul(hi, 435) + (lo << 8) + carry) >>> 0;
+        lo = sum >>> 0;
     };
     for (let i = 0; i < rgba.length; i += 4) {
         const pixel = ((rgba[i + 2] >> 3) << 11) | ((rgba[i + 1] >> 2) << 5) | (rgba[i] >> 3);
