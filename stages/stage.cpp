@@ -153,15 +153,15 @@ std::vector<drawitem> introcards(const stage& s)
 {
     std::vector<drawitem> cards;
     if (!s.stagecard.empty()) {
-        cards.push_back(drawcard{card::stagetitle, 220, 230});
-        cards.push_back(drawcard{card::leveltitle, 220, 190});
+        cards.emplace_back(drawcard{card::stagetitle, 220, 230});
+        cards.emplace_back(drawcard{card::leveltitle, 220, 190});
     } else {
-        cards.push_back(drawtitle{s.title, 200});  // a stage of one's own without cards: its title
+        cards.emplace_back(drawtitle{s.title, 200});  // a stage of one's own without cards: its title
     }
     // The survival stage's line and the prompt card lie apart: either may go first.
-    if (!s.introline.empty()) cards.push_back(drawtext{170, 360, s.introline});
-    if (!s.parline.empty()) cards.push_back(drawtext{220, 310, s.parline});
-    cards.push_back(drawcard{card::prompt, 220, 270});
+    if (!s.introline.empty()) cards.emplace_back(drawtext{170, 360, s.introline});
+    if (!s.parline.empty()) cards.emplace_back(drawtext{220, 310, s.parline});
+    cards.emplace_back(drawcard{card::prompt, 220, 270});
     return cards;
 }
 
@@ -171,10 +171,10 @@ std::vector<drawitem> completioncards(const stage& s)
 {
     std::vector<drawitem> cards;
     if (!s.stagecard.empty())
-        cards.push_back(drawcard{card::stagetitle, 230, 200});
+        cards.emplace_back(drawcard{card::stagetitle, 230, 200});
     else
-        cards.push_back(drawtitle{s.title, 200});
-    cards.push_back(drawcard{card::completion, 220, 230});
+        cards.emplace_back(drawtitle{s.title, 200});
+    cards.emplace_back(drawcard{card::completion, 220, 230});
     return cards;
 }
 

@@ -4,7 +4,7 @@
 // runs it after them.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { api, browser, open, seeded, settled, sourcefile, visit } from './harness.mjs';
+import { api, browser, open, screenshot, seeded, settled, sourcefile, visit } from './harness.mjs';
 
 const seed = seeded();
 let b;
@@ -43,6 +43,7 @@ test('a stage played with the keyboard is sent, verified and ranked by the board
 
   await page.fill('#player input', 'DANA');
   await page.clock.resume();
+  await screenshot(page, 'web-play');
   await page.click('#player form button');
   await page.waitForFunction(() => /Verified/.test(document.getElementById('player-status').textContent), null, {
     timeout: 60000,

@@ -3,7 +3,7 @@
 // and its frames are the game's own screens, pixel for pixel.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { browser, open, seeded, sourcefile, visit } from './harness.mjs';
+import { browser, open, screenshot, seeded, sourcefile, visit } from './harness.mjs';
 
 const seed = seeded();
 let b;
@@ -56,6 +56,7 @@ test('the viewer plays the demo to its end and shows the outcome the board verif
   await page.keyboard.press(' ');
   await page.waitForFunction(() => document.getElementById('viewer').dataset.outcome, null, { timeout: 60000 });
   assert.equal(await page.textContent('#viewer-outcome'), 'Outcome: score 1631, as the board verified.');
+  await screenshot(page, 'web-viewer');
   // Back a frame with the keyboard: the outcome goes until the end again.
   await page.keyboard.press('ArrowLeft');
   assert.equal(await page.textContent('#viewer-outcome'), '');
