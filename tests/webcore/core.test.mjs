@@ -146,6 +146,32 @@ for (const run of campaign) {
     }
 }
 
+// The golden run of a stage file of the tests' own, named by its hash on its recording's stage line.
+test("the tests' own stage file: every state, the outcome and every frame are the game's", async () => {
+    const stagefile = path.join(tests, 'stagefiles', 'custom.stage');
+    const stage = fs.readFileSync(stagefile, 'utf8');
+    const sha = (await import('node:crypto')).createHash('sha256').update(stage).digest('hex');
+    const header = fs.readFileSync(path.join(data, 'demo.rec'), 'utf8').split('\n')[0];
+    const text = `${header}\nstage custom.stage ${sha}\n` + fs.readFileSync(path.join(tests, 'stagefiles', 'custom.rec'), 'utf8');
+    const recording = path.join(scratch, 'custom.rec');
+    fs.writeFileSync(recording, text);
+    const {states, verdict} = verified(recording, stagefile);
+    core.setstage(0, stage);
+    const game = core.loadrecording(text);
+    assert.equal(game.outcome, verdict);
+    const golden = fs.readFileSync(path.join(tests, 'golden', 'custom.frames'), 'utf8').trim().split('\n');
+    const screen = {width, height, data: new Uint8ClampedArray(width * height * 4)};
+    let i = 0;
+    for (const [a, f, m] of moments(game)) {
+        assert.deepEqual(m.state, states[i], `line ${i + 1} of the trace`);
+        paint(screen, m, m.stage, picturesfor(m.stage), font);
+        assert.equal(`${f} ${screenhash(screen.data)}`, golden[i], `attempt ${a + 1}, frame ${f}`);
+        ++i;
+    }
+    assert.equal(i, states.length);
+    assert.equal(i, golden.length);
+});
+
 // The example stages, played in the core on the routes their par files keep.
 const examples = path.join(data, 'stages', 'extra');
 const letters = {L: keys.left, R: keys.right, U: keys.up, '-': 0};
