@@ -30,15 +30,15 @@ bool drawstage(const std::string& path, std::string& problem)
             evneb::buildstage(services::loadstagefile(path), std::filesystem::path(path).parent_path().string());
         evneb::startcampaign(s.number > 0 ? s.number : 1);
         evneb::framepictures pictures = evneb::loadframepictures(s);
-        evneb::framedrawing list;
-        evneb::introframe(s, &list);
-        evneb::paintframe(list, pictures);
+        evneb::framedrawing drawing;
+        evneb::introframe(s, &drawing);
+        evneb::paintframe(drawing, pictures);
         evneb::freeframepictures(pictures);
         return true;
     } catch (const services::badstagefile& bad) {
         problem = static_cast<const std::runtime_error&>(bad).what();
     } catch (const services::badpicture& bad) {
-        problem = bad.what();  // loadframepictures freed those loaded before the bad one
+        problem = bad.what();  // those loaded before the bad one are freed
     }
     return false;
 }
