@@ -198,6 +198,26 @@ for (const stagefile of fs.readdirSync(examples).filter(f => f.endsWith('.stage'
     });
 }
 
+// What the page may ask of the core out of turn, or with a file that is not one.
+test('the core refuses what does not fit, and goes on', () => {
+    const stage = fs.readFileSync(path.join(data, 'stages', 'extra', 'beams.stage'), 'utf8');
+    const cases = [
+        ['a stage file that is not one', () => core.play('evneb-stage 1\nnonsense here\n', 'x.stage', ''), /stage/],
+        ['a frame before Enter', () => (core.play(stage, 'b.stage', ''), core.frame(0)), /no frame is due/],
+        ['Enter twice', () => (core.play(stage, 'b.stage', ''), core.enter(0), core.enter(0)), /no intro waits/],
+        ['an answer with no pause', () => (core.play(stage, 'b.stage', ''), core.enter(0), core.answerpause(true, 0)),
+         /no pause waits/],
+        ['a retry with no death', () => (core.play(stage, 'b.stage', ''), core.retry()), /no retry/],
+        ['an attempt that is not there', () => (core.loadrecording(fs.readFileSync(path.join(tests, 'routes', 'stage1.rec'),
+                                                                                   'utf8')), core.seek(5, 0)), /no such attempt/],
+        ['an empty recording', () => core.loadrecording(''), /empty/],
+    ];
+    for (const [name, call, why] of cases) assert.throws(call, why, name);
+    core.play(stage, 'b.stage', '');
+    assert.equal(core.enter(0).state.frame, 0);
+    assert.equal(core.frame(keys.right).state.frame, 1);
+});
+
 test('a recording that does not fit the game is refused with its line', () => {
     const route = fs.readFileSync(path.join(tests, 'routes', 'stage1.rec'), 'utf8');
     assert.throws(() => core.loadrecording(route.replace('end 1 completion 47', 'end 1 death 47')),
