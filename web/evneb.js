@@ -11,8 +11,6 @@
 // frame; its draw list is what the game paints over the stage's background:
 // paint() puts it into a 640x480 RGBA picture exactly as the game's 16-bit
 // screen shows it. Runs in a page and under Node alike.
-import evnebcore from './evneb-core.mjs';
-
 export const width = 640, height = 480;
 // The keys of a frame, as evneb_frame takes them.
 export const keys = {left: 1, right: 2, up: 4, esc: 8};
@@ -61,7 +59,11 @@ class core {
 
 // `settings` go to emscripten's loader: under Node, {wasmBinary} (the
 // file's bytes), as the loader fetches the file only in a page.
-export async function loadcore(settings = {}) { return new core(await evnebcore(settings)); }
+// The core is fetched only then: a page reads without waiting for it.
+export async function loadcore(settings = {}) {
+    const {default: evnebcore} = await import('./evneb-core.mjs');
+    return new core(await evnebcore(settings));
+}
 
 // ---- Painting
 
