@@ -198,6 +198,38 @@ for (const stagefile of fs.readdirSync(examples).filter(f => f.endsWith('.stage'
     });
 }
 
+// Stage 1's golden run (a pause answered N, a death, a retry, a quit) played
+// in the core as the page plays a stage file, key by key: the recording it
+// writes is one the game verifies, through the same states.
+test('a stage played in the core with a pause, a death, a retry and a quit records a run the game verifies', async () => {
+    const stagefile = path.join(data, 'stages', 'stage1.stage');
+    const text = fs.readFileSync(stagefile, 'utf8');
+    const sha = (await import('node:crypto')).createHash('sha256').update(text).digest('hex');
+    const played = [];
+    let moment = core.play(text, 'stage1.stage', sha);
+    for (const line of fs.readFileSync(path.join(tests, 'golden', 'stage1.rec'), 'utf8').split('\n')) {
+        const [kind, what] = line.split(' ');
+        if (kind === 'enter') {
+            if (moment.state.end === 'death') moment = core.retry();
+            moment = core.enter(100);
+            played.push(moment.state);
+        } else if (kind === 'frame') {
+            const held = Array.from(what.replace('-', ''), l => ({L: keys.left, R: keys.right, U: keys.up, E: keys.esc})[l]);
+            moment = core.frame(held.reduce((all, k) => all | k, 0));
+            if (!moment.paused) played.push(moment.state);
+        } else if (kind === 'pause') {
+            moment = core.answerpause(what === 'Y', 100);
+            played.push(moment.state);
+        }
+    }
+    assert.equal(moment.state.end, 'quit');
+    const recording = path.join(scratch, 'stage1.rec');
+    fs.writeFileSync(recording, core.recording());
+    const {states, verdict} = verified(recording, stagefile);
+    assert.deepEqual(played, states);
+    assert.equal(verdict, 'quit 32');
+});
+
 // What the page may ask of the core out of turn, or with a file that is not one.
 test('the core refuses what does not fit, and goes on', () => {
     const stage = fs.readFileSync(path.join(data, 'stages', 'extra', 'beams.stage'), 'utf8');
