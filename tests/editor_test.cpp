@@ -754,6 +754,8 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
         {"twice", withline("number 2"), "line 23, at 'number': 'number' is set twice"},
         {"byte", "evneb-stage 1\ntitle entrep\xc3\xb4t\n", "line 2, at '0xc3'"},
         {"empty", "", "cannot be edited"},
+        {"larger than a stage file may be", std::string(services::largeststagefile + 1, '#'),
+         "it is too large to be a stage file"},
     };
     for (const badfile& bad : table) {
         SCOPED_TRACE(bad.name);
