@@ -90,13 +90,15 @@ check() {
 }
 
 # Takes screenshots into FILE until COMMAND FILE [ARGS...] holds, for at
-# most 15 s: a slow machine still gets the same checks, only later.
+# most 40 s: a slow or busy machine still gets the same checks, only later
+# (a sanitized start under load has taken more than 15 s).
 shootuntil() {
     local file=$1
     shift
     local command=$1
     shift
-    for _ in $(seq 75); do
+    local until=$((SECONDS + 40))
+    while [ "$SECONDS" -lt "$until" ]; do
         shoot "$file"
         "$command" "$file" "$@" && return 0
         sleep 0.2
@@ -105,10 +107,10 @@ shootuntil() {
 }
 
 # The id of the window whose title (WM_NAME) is exactly TEXT, waiting up to
-# 15 s for it; nothing when there is none.
+# 40 s for it; nothing when there is none.
 windownamed() {
-    local id
-    for _ in $(seq 75); do
+    local id until=$((SECONDS + 40))
+    while [ "$SECONDS" -lt "$until" ]; do
         id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
         [ -n "$id" ] && echo "$id" && return 0
         sleep 0.2
