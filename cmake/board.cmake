@@ -27,6 +27,11 @@ target_link_libraries(evneb-board PRIVATE evnebboard)
 # The verifier and the prover it runs by default live beside it.
 add_dependencies(evneb-board evneb routefinder)
 
+# The load tool: a launch day's traffic on boards on loopback, checked in
+# their database afterwards (tools/boardload.sh runs it; the README gives the figures).
+add_executable(boardload tools/boardload.cpp)
+target_link_libraries(boardload PRIVATE evnebboard)
+
 if(NOT EVNEB_TESTS)
   return()
 endif()
