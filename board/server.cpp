@@ -37,6 +37,10 @@ bool serve(boardcontext& board, const std::string& address, int port, int thread
     server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(100);
+    // An answer goes out as its headers and then its body: without this, the
+    // body waits for the client's delayed acknowledgement (some 40 ms) on a
+    // kept-alive connection.
+    server.set_tcp_nodelay(true);
     const bool trustproxy = board.config.trustproxy;
     auto handler = [&board, trustproxy](const httplib::Request& in, httplib::Response& out) {
         request r;

@@ -106,6 +106,7 @@ const std::vector<settingrow>& settingtable()
         {"board", "folder", text(&settings::folder)},
         {"board", "workers", integer(&settings::workers, 0, 64)},
         {"board", "threads", integer(&settings::threads, 2, 1024)},
+        {"board", "cache", integer(&settings::cachemilliseconds, 0, 3600000)},
         {"board", "trustproxy", [](settings& s, const std::string& v) { return yesno(v, s.trustproxy); }},
         {"programs", "verifier", text(&settings::verifier)},
         {"programs", "prover", text(&settings::prover)},

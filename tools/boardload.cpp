@@ -141,6 +141,7 @@ std::unique_ptr<httplib::Client> clientfor(const endpoint& e)
 {
     auto c = std::make_unique<httplib::Client>(e.host, e.port);
     c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
     c->set_connection_timeout(2, 0);
     c->set_read_timeout(10, 0);
     c->set_write_timeout(10, 0);

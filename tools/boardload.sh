@@ -65,6 +65,9 @@ pids=()
 mounted=""
 finish() {
     local pid
+    # TERM first: nginx's master then takes its workers with it, a board its workers.
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    sleep 1
     for pid in "${pids[@]}"; do kill -9 "$pid" 2> /dev/null || true; done
     wait 2> /dev/null || true
     stoppostgres
@@ -132,7 +135,9 @@ started=0
 board() {
     local name=$1 folder=$2
     shift 2
-    server "$build/evneb-board" --settings "$folder/board.cfg" --folder "$folder" "$@" > "$work/$name.log" 2>&1 &
+    # taskset itself in the background, not a function: $! is then the board's own process.
+    taskset -c "$cores" "$build/evneb-board" --settings "$folder/board.cfg" --folder "$folder" "$@" \
+        > "$work/$name.log" 2>&1 &
     started=$!
     pids+=("$started")
 }
@@ -190,7 +195,7 @@ http {
     }
 }
 EOF
-    server /usr/sbin/nginx -c "$work/nginx.conf" -g 'daemon off;' &
+    taskset -c "$cores" /usr/sbin/nginx -c "$work/nginx.conf" -g 'daemon off;' &
     pids+=("$!")
     for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$((port + 1))/" > /dev/null && break; sleep 0.1; done
     cmp -s <(curl -s "http://127.0.0.1:$((port + 1))$path") "$work/www/board.json" || { echo "nginx answers otherwise" >&2; return 1; }

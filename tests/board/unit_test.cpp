@@ -826,6 +826,37 @@ TEST_F(Board, AVerdictAfterTheLeaseEndedIsNotKeptAndTheJobIsDoneOnce)
     EXPECT_EQ(get("/api/v1/campaign")["items"].size(), 1u);
 }
 
+// Reads are answered again from memory while the database is as it was:
+// a commit on another connection or in another process (another pool on the
+// same file), or one of the board's own, is seen by the next read at once.
+TEST_F(Board, AReadIsAnsweredAgainOnlyWhileTheDatabaseIsUnchanged)
+{
+    const std::string custom = customstage(), sha = board::sha256hex(custom);
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", custom}}, ann).status, 202);
+    child.answer = [&](const fakechild::seen&) { return exited(0, proofof(sha, "won", 22)); };
+    work();
+    child.answer = [&](const fakechild::seen&) { return exited(0, stageverdict(sha, 22)); };
+    ASSERT_EQ(post("/api/v1/runs", {{"name", "ANN"}, {"recording", stagerecording(sha)}}, ann).status, 202);
+    work();
+    const std::string target = "/api/v1/stages/" + sha + "/board";
+    const std::string first = send("GET", target).body;
+    EXPECT_EQ(send("GET", target).body, first);
+    EXPECT_EQ(json::parse(first)["items"][0]["player"]["name"], "ANN");
+
+    board::pool other("sqlite:" + (folder / "board.db"));
+    other.take()->query("UPDATE players SET name = 'ANNA' WHERE key = $1", {ann.publichex});
+    EXPECT_EQ(get(target)["items"][0]["player"]["name"], "ANNA");
+    db->take()->query("UPDATE players SET name = 'ANNE' WHERE key = $1", {ann.publichex});
+    EXPECT_EQ(get(target)["items"][0]["player"]["name"], "ANNE");
+    // The board's own upload and verdict.
+    ASSERT_EQ(post("/api/v1/runs", {{"name", "BOB"}, {"recording", stagerecording(sha, "# b\n")}}, bob).status, 202);
+    work();
+    EXPECT_EQ(get(target)["items"].size(), 2u);
+    // Without the cache the answers are the same.
+    config.cachemilliseconds = 0;
+    EXPECT_EQ(get(target)["items"].size(), 2u);
+}
+
 TEST_F(Board, ModeratorsHideAndRestoreWithAnAuditAndPlayersReport)
 {
     child.answer = [](const fakechild::seen&) { return exited(0, verifiedcampaign); };
