@@ -27,20 +27,9 @@ std::string clientaddress(const httplib::Request& in, bool trustproxy)
 
 }  // namespace
 
-bool serve(boardcontext& board, const std::string& address, int port, int threads, const std::atomic<bool>& stop,
-           std::string& problem)
+void configure(httplib::Server& server, boardcontext& board)
 {
-    httplib::Server server;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server.set_payload_max_length(largestbody);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(100);
-    // An answer goes out as its headers and then its body: without this, the
-    // body waits for the client's delayed acknowledgement (some 40 ms) on a
-    // kept-alive connection.
-    server.set_tcp_nodelay(true);
     const bool trustproxy = board.config.trustproxy;
     auto handler = [&board, trustproxy](const httplib::Request& in, httplib::Response& out) {
         request r;
@@ -68,6 +57,22 @@ bool serve(boardcontext& board, const std::string& address, int port, int thread
                             std::to_string(out.status) + ")\"}\n",
                         "application/json");
     });
+}
+
+bool serve(boardcontext& board, const std::string& address, int port, int threads, const std::atomic<bool>& stop,
+           std::string& problem)
+{
+    httplib::Server server;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(5, 0);
+    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_max_count(100);
+    // An answer goes out as its headers and then its body: without this, the
+    // body waits for the client's delayed acknowledgement (some 40 ms) on a
+    // kept-alive connection.
+    server.set_tcp_nodelay(true);
+    configure(server, board);
     if (!server.bind_to_port(address, port)) {
         problem = "cannot listen on " + address + ":" + std::to_string(port);
         return false;

@@ -323,12 +323,16 @@ void mixrun::reader(int number, steady::time_point start)
         case 5: call = "GET campaign", path = "/api/v1/campaign?limit=20"; break;
         case 6: call = "GET records", path = "/api/v1/records?limit=20"; break;
         default: {
-            long long id = 1;
+            long long id = 0;
             {
                 std::lock_guard<std::mutex> lock(guard);
                 if (!runids.empty()) id = runids[n % runids.size()];
             }
-            call = "GET run", path = "/api/v1/runs/" + std::to_string(id);
+            // Before the first run is answered, the campaign's board again.
+            if (id)
+                call = "GET run", path = "/api/v1/runs/" + std::to_string(id);
+            else
+                call = "GET campaign", path = "/api/v1/campaign?limit=20";
         }
         }
         httplib::Headers h = {{"X-Forwarded-For", playeraddress(1000000 + static_cast<unsigned>(number) * 7919 + n)}};

@@ -84,10 +84,12 @@ say() { printf '\n== %s\n' "$*"; }
 pgbin=""
 pgas=()
 pgfolder=""
+pgstarts=0
 startpostgres() {
     pgbin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2> /dev/null | sort -V | tail -n 1)
     [ -x "$pgbin/initdb" ] || { echo "boardload.sh needs PostgreSQL (tools/setup.sh's boardtestpackages)" >&2; exit 2; }
-    pgfolder=$work/postgres
+    pgstarts=$((pgstarts + 1))
+    pgfolder=$work/postgres$pgstarts
     mkdir -p "$pgfolder"
     if [ "$(id -u)" -eq 0 ]; then
         chown postgres: "$pgfolder"
