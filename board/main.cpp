@@ -1,7 +1,9 @@
 // evneb-board: the board's program. It serves the API (board/api.h) and runs
 // workers (board/jobs.h) beside it, or only workers with --worker; keygen and
-// sign make and use a key pair from the shell (docs/board.md's curl examples).
+// sign make and use a key pair from the shell (docs/board.md's curl examples);
+// backup copies its SQLite database while it runs.
 #include "board/api.h"
+#include "board/backup.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
 #include "board/schema.h"
@@ -90,6 +92,30 @@ int signrequest(const std::vector<std::string>& args)
     return 0;
 }
 
+// backup [--settings FILE] [--folder DIR] [--db URL] FILE: a copy of the
+// board's SQLite database while it runs, in the new file FILE.
+int backupdatabase(std::vector<std::string> args)
+{
+    if (args.empty() || args.back().empty() || args.back()[0] == '-') {
+        std::fputs(board::boardusage().c_str(), stderr);
+        return 2;
+    }
+    const std::string to = args.back();
+    args.pop_back();
+    board::settings config;
+    std::string problem;
+    if (!board::parsecommandline(args, config, problem)) {
+        std::fprintf(stderr, "evneb-board: %s\n%s", problem.c_str(), board::boardusage().c_str());
+        return 2;
+    }
+    if (!board::backup(board::databaseurl(config), to, problem)) {
+        std::fprintf(stderr, "evneb-board: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s\n", to.c_str());
+    return 0;
+}
+
 std::string ownprogram(const char* argv0)
 {
     std::error_code error;
@@ -116,6 +142,7 @@ int main(int argc, char** argv)
     }
     if (!args.empty() && args[0] == "keygen") return keygen({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "sign") return signrequest({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "backup") return backupdatabase({args.begin() + 1, args.end()});
 
     board::settings config;
     std::string problem;

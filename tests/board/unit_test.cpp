@@ -3,6 +3,7 @@
 // of the test's, the workers with a double of the sandboxed child, and the
 // real sandbox's limits on small programs of the system.
 #include "board/api.h"
+#include "board/backup.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
 #include "board/schema.h"
@@ -22,9 +23,12 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -855,6 +859,75 @@ TEST_F(Board, AReadIsAnsweredAgainOnlyWhileTheDatabaseIsUnchanged)
     // Without the cache the answers are the same.
     config.cachemilliseconds = 0;
     EXPECT_EQ(get(target)["items"].size(), 2u);
+}
+
+// A backup while the board runs: a copy of one moment, standing alone, put
+// in place only where nothing is; a PostgreSQL board is pg_dump's.
+TEST_F(Board, ABackupIsAWholeCopyWhileTheBoardRunsAndNeverOverAFile)
+{
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage()}}, ann).status, 202);
+    // A read held open by the board meanwhile, as its threads hold them.
+    board::pool::lease reading = db->take();
+    reading->query("BEGIN");
+    reading->query("SELECT COUNT(*) FROM stages");
+    const std::string copy = folder / "copy.db";
+    std::string problem;
+    ASSERT_TRUE(board::backup("sqlite:" + (folder / "board.db"), copy, problem)) << problem;
+    reading->query("COMMIT");
+    // One file, with nothing beside it.
+    EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+    // The board goes on writing; the copy stays as it was.
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage() + "# another\n"}}, ann).status, 202);
+    std::unique_ptr<board::connection> c = board::connect("sqlite:" + copy);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM stages")[0].number(0), 5);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs")[0].number(0), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stages"), 6);
+
+    const std::string before = readtext(copy);
+    EXPECT_FALSE(board::backup("sqlite:" + (folder / "board.db"), copy, problem));
+    EXPECT_EQ(problem, copy + " is there already; a backup never goes over a file");
+    EXPECT_EQ(readtext(copy), before);
+    EXPECT_FALSE(board::backup("postgresql://board@db.example/board", folder / "pg.db", problem));
+    EXPECT_NE(problem.find("pg_dump"), std::string::npos) << problem;
+    EXPECT_FALSE(board::backup("sqlite:" + (folder / "none.db"), folder / "none-copy.db", problem));
+    EXPECT_FALSE(std::filesystem::exists(folder / "none-copy.db"));
+}
+
+// Backups taken while uploads are written: each copy opens, checks out and
+// holds every upload answered before it began, each with its job (one
+// transaction's rows are in a copy together or not at all).
+TEST_F(Board, ABackupTakenWhileTheBoardIsWrittenHoldsEveryAnsweredRow)
+{
+    config.uploadsperkey = config.uploadsperaddress = config.requestsperaddress = 1000000;
+    std::atomic<int> answered{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop && i < 5000; ++i)
+            if (post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage() + "# " + std::to_string(i) + "\n"}},
+                     ann)
+                    .status == 202)
+                ++answered;
+    });
+    for (int copyno = 0; copyno < 3; ++copyno) {
+        while (answered < 10 * (copyno + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int before = answered;
+        const std::string copy = folder / ("copy" + std::to_string(copyno) + ".db");
+        std::string problem;
+        ASSERT_TRUE(board::backup("sqlite:" + (folder / "board.db"), copy, problem)) << problem;
+        const int after = answered;
+        std::unique_ptr<board::connection> c = board::connect("sqlite:" + copy);
+        EXPECT_EQ(c->query("PRAGMA integrity_check")[0].text(0), "ok");
+        const long long stages = c->query("SELECT COUNT(*) FROM stages")[0].number(0) - 4;
+        EXPECT_GE(stages, before);
+        EXPECT_LE(stages, after + 1);  // one more may be written but not yet answered
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs")[0].number(0), stages);
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE target NOT IN (SELECT sha256 FROM stages)")[0].number(0),
+                  0);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stages") - 4, answered);
 }
 
 TEST_F(Board, ModeratorsHideAndRestoreWithAnAuditAndPlayersReport)
