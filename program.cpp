@@ -74,8 +74,7 @@ void reportstagefile(const services::badstagefile& bad)
     std::string word = bad.word.empty() ? "" : ", at '" + services::shown(bad.word) + "'";
     if (!refusal)
         refusal = services::badrecording{bad.file, 0, "its stage file " + bad.file + where + word + ": " + bad.what};
-    std::fprintf(stderr, "EV & NEB: stage file %s%s%s: %s\n", bad.file.c_str(), where.c_str(), word.c_str(),
-                 bad.what.c_str());
+    std::fprintf(stderr, "EV & NEB: stage file %s\n", services::describe(bad).c_str());
 }
 
 // The stage file a game of one stage plays ("" for the campaign), as a whole
@@ -297,7 +296,8 @@ std::vector<std::string> picturesinuse(const std::vector<services::stagefile>& s
     for (const char* picture : gamepictures) add(picture);
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const services::stagefile& s = stages[i];
-        for (const std::string& name : {s.background, s.stagecard, s.levelcard}) add(stagepicture(name, folders[i]));
+        for (const std::string& name : {s.background, s.stagecard, s.levelcard})
+            if (!name.empty()) add(stagepicture(name, folders[i]));
         for (const services::stageobject& o : s.objects)
             if (!o.picture.empty()) add(stagepicture(o.picture, folders[i]));
     }
@@ -371,6 +371,14 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         if (!stage.path.empty()) {
             stages.push_back(services::loadstagefile(stage.path));
             folders.push_back(std::filesystem::path(stage.path).parent_path().string());
+            // Its pictures are the file's own: a fault names the line that names them.
+            std::string text, why;
+            services::readbytes(stage.path, 1 << 20, text, why);
+            checkpictures(stages.back(), text, stage.path, folders.back());
+            // What it holds by mistake is said, and it plays as it is.
+            if (!verifying)
+                for (const std::string& warning : services::stagewarnings(stages.back()))
+                    platform::warn("stage file " + stage.path + ": " + warning);
         }
     } catch (const services::badstagefile& bad) {
         reportstagefile(bad);

@@ -15,6 +15,11 @@ case "${1-}" in
 esac
 source tools/setup.sh
 installmissing "${buildpackages[@]}" "${testpackages[@]}" "${boardpackages[@]}" "${boardtestpackages[@]}"
+# The browser tests, in the full run only: Chromium, Node.js and their npm packages.
+if [ ${#tiers[@]} -eq 0 ]; then
+    installmissing "${webtestpackages[@]}"
+    webmodules tests/web
+fi
 cmake -S . -B build/test -DEVNEB_SANITIZE=ON -DEVNEB_WERROR=ON
 cmake --build build/test -j"$(nproc)"
 cd build/test

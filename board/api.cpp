@@ -2,6 +2,7 @@
 
 #include "board/jobs.h"
 #include "board/signing.h"
+#include "board/targets.h"
 #include "board/uploads.h"
 #include "services/version.h"
 
@@ -130,78 +131,9 @@ json playerjson(const row& r, std::size_t i)
 
 // ------------------------------------------------------------ the request
 
-struct query {
-    std::map<std::string, std::string> values;
-    std::string get(const std::string& name, const std::string& otherwise = "") const
-    {
-        auto at = values.find(name);
-        return at == values.end() ? otherwise : at->second;
-    }
-};
-
-bool percentdecode(const std::string& text, std::string& into, bool plus)
-{
-    into.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            std::string byte;
-            if (i + 2 >= text.size() || !fromhex(text.substr(i + 1, 2), byte)) return false;
-            into += byte;
-            i += 2;
-        } else {
-            into += plus && c == '+' ? ' ' : c;
-        }
-    }
-    return true;
-}
-
-bool splittarget(const std::string& target, std::vector<std::string>& segments, query& q)
-{
-    std::size_t mark = target.find('?');
-    std::string path = target.substr(0, mark);
-    if (path.empty() || path[0] != '/') return false;
-    std::size_t from = 1;
-    while (from <= path.size()) {
-        std::size_t slash = path.find('/', from);
-        std::string segment, decoded;
-        segment = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-        if (!percentdecode(segment, decoded, false)) return false;
-        if (!decoded.empty() || slash != std::string::npos) segments.push_back(decoded);
-        if (slash == std::string::npos) break;
-        from = slash + 1;
-    }
-    // "/api/v1/" is "/api/v1".
-    if (!segments.empty() && segments.back().empty()) segments.pop_back();
-    if (mark == std::string::npos) return true;
-    std::string rest = target.substr(mark + 1);
-    std::size_t at = 0;
-    while (at <= rest.size()) {
-        std::size_t amp = rest.find('&', at);
-        std::string pair = rest.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            std::string key, value;
-            if (!percentdecode(pair.substr(0, eq), key, true)) return false;
-            if (eq != std::string::npos && !percentdecode(pair.substr(eq + 1), value, true)) return false;
-            q.values[key] = value;
-        }
-        if (amp == std::string::npos) break;
-        at = amp + 1;
-    }
-    return true;
-}
-
 struct page {
     long long offset = 0, limit = 50;
 };
-
-bool wholenumber(const std::string& text, long long low, long long high, long long& into)
-{
-    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    into = std::stoll(text);
-    return into >= low && into <= high;
-}
 
 bool readpage(const query& q, page& p, response& bad)
 {
@@ -222,11 +154,6 @@ json paged(json items, const page& p)
             {"offset", p.offset},
             {"limit", p.limit},
             {"next", more ? json(p.offset + p.limit) : json(nullptr)}};
-}
-
-bool sha256like(const std::string& text)
-{
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // ------------------------------------------------------------ handlers
@@ -335,7 +262,8 @@ const char* const stagecolumns =
     "s.sha256, s.title, s.campaign, s.par, s.verdict, s.clears, s.plays, s.listed, s.state, "
     "a.key, a.name, a.fingerprint, a.namehidden, "
     "(SELECT r.id FROM runs r WHERE r.stage = s.sha256 AND r.clear = 1 AND r.hidden = 0"
-    " ORDER BY r.frames, r.verified, r.id LIMIT 1) AS best";
+    " ORDER BY r.frames, r.verified, r.id LIMIT 1) AS best, "
+    "(SELECT 1 FROM pictures g WHERE g.stage = s.sha256) AS picture";
 
 json stagejson(connection& db, const row& r)
 {
@@ -354,10 +282,19 @@ json stagejson(connection& db, const row& r)
         author = {
             {"key", r.text(9)}, {"name", r.number(12) ? json(nullptr) : json(r.text(10))}, {"fingerprint", r.text(11)}};
     const bool proven = r.text(4) == "won" && !r.null(3);
-    return {{"sha256", r.text(0)},   {"title", r.text(1)},   {"campaign", r.number(2)},
-            {"author", author},      {"proven", proven},     {"par", proven ? maybe(r, 3) : json(nullptr)},
-            {"clears", r.number(5)}, {"plays", r.number(6)}, {"listed", iso(r, 7)},
-            {"state", r.text(8)},    {"best", best},         {"url", "/api/v1/stages/" + r.text(0)}};
+    return {{"sha256", r.text(0)},
+            {"title", r.text(1)},
+            {"campaign", r.number(2)},
+            {"author", author},
+            {"proven", proven},
+            {"par", proven ? maybe(r, 3) : json(nullptr)},
+            {"clears", r.number(5)},
+            {"plays", r.number(6)},
+            {"listed", iso(r, 7)},
+            {"state", r.text(8)},
+            {"best", best},
+            {"url", "/api/v1/stages/" + r.text(0)},
+            {"picture", r.null(14) ? json(nullptr) : json("/api/v1/stages/" + r.text(0) + "/picture")}};
 }
 
 response liststages(const call& c)
@@ -409,14 +346,14 @@ response getstage(const call& c)
                                        {sha});
     if (rows.empty()) return error(404, "nostage", "there is no such stage");
     const row& r = rows[0];
-    if (r.number(14)) return error(410, "hidden", "a moderator has hidden this stage");
+    if (r.number(15)) return error(410, "hidden", "a moderator has hidden this stage");
     json j = stagejson(c.db, r);
     j["verdict"] = maybetext(r, 4);
-    j["proof"] = maybetext(r, 15);
-    j["reason"] = maybetext(r, 16);
-    j["uploaded"] = iso(r, 17);
-    j["prover"] = maybetext(r, 18);
-    j["proofseconds"] = r.null(19) ? json(nullptr) : json(r.number(19) / 1000.0);
+    j["proof"] = maybetext(r, 16);
+    j["reason"] = maybetext(r, 17);
+    j["uploaded"] = iso(r, 18);
+    j["prover"] = maybetext(r, 19);
+    j["proofseconds"] = r.null(20) ? json(nullptr) : json(r.number(20) / 1000.0);
     j["file"] = "/api/v1/stages/" + sha + "/file";
     j["board"] = "/api/v1/stages/" + sha + "/board";
     // The first clear and the first run at par, kept whatever comes after.
@@ -444,6 +381,25 @@ response stagefile(const call& c)
     r.body = rows[0].text(0);
     r.headers.emplace_back("ETag", "\"" + sha + "\"");
     r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return r;
+}
+
+response stagepicture(const call& c)
+{
+    const std::string& sha = c.path[3];
+    std::vector<row> rows = sha256like(sha) ? c.db.query(
+                                                  "SELECT s.hidden, g.png FROM stages s"
+                                                  " LEFT JOIN pictures g ON g.stage = s.sha256 WHERE s.sha256 = $1",
+                                                  {sha})
+                                            : std::vector<row>{};
+    if (rows.empty()) return error(404, "nostage", "there is no such stage");
+    if (rows[0].number(0)) return error(410, "hidden", "a moderator has hidden this stage");
+    if (rows[0].null(1)) return error(404, "nopicture", "the stage's picture is not drawn yet");
+    response r;
+    r.type = "image/png";
+    r.body = rows[0].text(1);
+    r.headers.emplace_back("ETag", "\"" + sha + "\"");
+    r.headers.emplace_back("Cache-Control", "public, max-age=86400");
     return r;
 }
 
@@ -521,6 +477,7 @@ response poststage(const call& c)
                 " 'proving')",
                 {sha, param::bytes(stagetext), check.title, key, now});
             queuejob(c.db, "prove", sha, now);
+            queuejob(c.db, "picture", sha, now);
             state = "proving";
             newstage = true;
         } else {
@@ -1006,6 +963,7 @@ const std::vector<route>& routes()
         {"GET", {"api", "v1", "stages", "*"}, false, getstage, true},
         {"GET", {"api", "v1", "stages", "*", "file"}, false, stagefile, true},
         {"GET", {"api", "v1", "stages", "*", "board"}, false, stageboard, true},
+        {"GET", {"api", "v1", "stages", "*", "picture"}, false, stagepicture, true},
         {"POST", {"api", "v1", "runs"}, true, postrun},
         {"GET", {"api", "v1", "runs", "*"}, false, getrun, true},
         {"GET", {"api", "v1", "runs", "*", "recording"}, false, runrecording, true},
@@ -1033,11 +991,14 @@ bool matches(const route& r, const std::vector<std::string>& path)
 
 }  // namespace
 
-response handle(const request& r, boardcontext& b)
+response ratelimited(int retryafter) { return limited(retryafter); }
+
+response apiget(const std::string& target, boardcontext& b) { return handleapi({"GET", target, {}, "", ""}, b); }
+
+response handleapi(const request& r, boardcontext& b)
 {
     try {
         int retry = 0;
-        if (!b.limits.take("address " + r.address, b.config.requestsperaddress, b.now(), retry)) return limited(retry);
         std::vector<std::string> path;
         query q;
         if (r.target.size() > 4096 || !splittarget(r.target, path, q))

@@ -1,7 +1,8 @@
 // The board's JSON API under /api/v1/ (docs/board.md documents every call,
 // its answers and its errors). A request is handled as a function of the
 // request and the storage: no socket is needed, so the tests call it
-// directly; board/server.h puts it behind cpp-httplib.
+// directly (through board/front.h, which also serves the pages);
+// board/server.h puts it behind cpp-httplib.
 //
 // Uploads are strangers' input: each is checked for its size, its
 // signature (board/signing.h), its rate, and its content before anything is
@@ -84,7 +85,14 @@ struct boardcontext {
     {}
 };
 
-response handle(const request& r, boardcontext& b);
+// A request under /api/, answered by the API (the rate limit per address is
+// the front's, board/front.h; the one on uploads is the API's own).
+response handleapi(const request& r, boardcontext& b);
+// The API's answer to a GET of `target`, as any client would have it: the
+// pages show what the API holds through it.
+response apiget(const std::string& target, boardcontext& b);
+// The API's 429 with its Retry-After.
+response ratelimited(int retryafter);
 
 // Milliseconds since 1970, the board's clock.
 long long clocknow();

@@ -78,13 +78,26 @@ std::string workername(int number)
     return std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(number);
 }
 
+bool framepng(const std::string& bytes)
+{
+    static const std::string signature("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    if (bytes.size() < 33 || bytes.compare(0, 16, signature) != 0) return false;
+    auto number = [&](std::size_t at) {
+        unsigned long n = 0;
+        for (std::size_t i = at; i < at + 4; ++i) n = n << 8 | static_cast<unsigned char>(bytes[i]);
+        return n;
+    };
+    return number(16) == 640 && number(20) == 480;
+}
+
 worker::worker(const settings& s, pool& db, childrunner& child, std::string verifier, std::string prover,
-               std::string name, std::function<long long()> clock)
+               std::string picture, std::string name, std::function<long long()> clock)
     : config(s),
       database(db),
       children(child),
       verifierpath(std::move(verifier)),
       proverpath(std::move(prover)),
+      picturepath(std::move(picture)),
       workername(std::move(name)),
       now(std::move(clock))
 {}
@@ -134,6 +147,8 @@ void worker::failed(connection& c, const job& j, const std::string& why)
             return;
         }
         if (!finish(c, j, "fault", why)) return;
+        // A stage without its picture is still the stage it was.
+        if (j.kind == "picture") return;
         const std::string reason = "the board could not " + std::string(j.kind == "prove" ? "prove it" : "verify it") +
                                    " (a fault of its " + (j.kind == "prove" ? "prover" : "verifier") +
                                    ", not of the upload): " + why;
@@ -331,6 +346,33 @@ void worker::prove(connection& c, const job& j)
     }
 }
 
+void worker::picture(connection& c, const job& j)
+{
+    std::vector<row> rows = c.query("SELECT bytes FROM stages WHERE sha256 = $1", {j.target});
+    if (rows.empty()) {
+        transaction(c, [&] { finish(c, j, "done", "there is no such stage"); });
+        return;
+    }
+    jobfolder folder;
+    if (!folder.good() || !folder.write("stage.stage", rows[0].text(0)))
+        return failed(c, j, "cannot write the job's files in the temporary folder");
+    const childresult result = children.run({picturepath, {"/job/stage.stage"}, folder.path()});
+    if (result.how != childresult::end::exited || result.status != 0) return failed(c, j, describe(result));
+    if (!framepng(result.out)) return failed(c, j, "the picture drawer wrote no PNG of a frame");
+    try {
+        transaction(c, [&] {
+            if (!finish(c, j, "done", "")) throw leaselost{};
+            c.query(
+                "INSERT INTO pictures (stage, png, drawer, made) VALUES ($1, $2, $3, $4) ON CONFLICT (stage) DO "
+                "NOTHING",
+                {j.target, param::bytes(result.out), std::filesystem::path(picturepath).filename().string(), now()});
+        });
+    } catch (const leaselost&) {
+        std::fprintf(stderr, "evneb-board: %s lost job %lld to another worker; its picture is not kept\n",
+                     workername.c_str(), j.id);
+    }
+}
+
 bool worker::once()
 {
     pool::lease c = database.take();
@@ -345,6 +387,8 @@ bool worker::once()
         verify(*c, j);
     else if (j.kind == "prove")
         prove(*c, j);
+    else if (j.kind == "picture")
+        picture(*c, j);
     else
         transaction(*c, [&] { finish(*c, j, "fault", "no such kind of job"); });
     return true;

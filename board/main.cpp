@@ -2,8 +2,8 @@
 // workers (board/jobs.h) beside it, or only workers with --worker; keygen and
 // sign make and use a key pair from the shell (docs/board.md's curl examples);
 // backup copies its SQLite database while it runs.
-#include "board/api.h"
 #include "board/backup.h"
+#include "board/front.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
 #include "board/schema.h"
@@ -157,10 +157,16 @@ int main(int argc, char** argv)
     }
     const std::string self = ownprogram(argv[0]);
     const std::string verifier = board::verifierprogram(config, self), prover = board::proverprogram(config, self);
-    for (const std::string& program : {verifier, prover})
+    const std::string picture = board::pictureprogram(config, self);
+    config.web = board::webfolder(config, self);
+    for (const std::string& program : {verifier, prover, picture})
         if (access(program.c_str(), X_OK) != 0)
             std::fprintf(stderr, "evneb-board: warning: no program at %s ([programs] in the settings names it)\n",
                          program.c_str());
+    std::error_code noweb;
+    if (!config.worker && !std::filesystem::is_directory(config.web, noweb))
+        std::fprintf(stderr, "evneb-board: warning: no web folder at %s ([board] web in the settings names it)\n",
+                     config.web.c_str());
 
     // The prover stops its search by itself; the sandbox must not end it first.
     if (config.proveseconds + 5 > std::min(config.sandbox.cpuseconds, config.sandbox.wallseconds))
@@ -172,6 +178,7 @@ int main(int argc, char** argv)
         const std::string stages = std::filesystem::path(verifier).parent_path().string() + "/data/stages";
         if (board::seedcampaign(*c, stages, board::clocknow()) < 4)
             std::fprintf(stderr, "evneb-board: warning: the campaign's stages are not all in %s\n", stages.c_str());
+        board::queuepictures(*c, board::clocknow());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "evneb-board: %s\n", e.what());
         return 1;
@@ -188,8 +195,8 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<board::worker>> crew;
     std::vector<std::thread> threads;
     for (int n = 0; n < workers; ++n) {
-        crew.push_back(std::make_unique<board::worker>(config, db, child, verifier, prover, board::workername(n),
-                                                       board::clocknow));
+        crew.push_back(std::make_unique<board::worker>(config, db, child, verifier, prover, picture,
+                                                       board::workername(n), board::clocknow));
         threads.emplace_back([w = crew.back().get()] { w->run(stopping); });
     }
     int status = 0;
@@ -200,9 +207,9 @@ int main(int argc, char** argv)
     } else {
         board::boardcontext context(config, db, board::clocknow);
         std::fprintf(stderr,
-                     "evneb-board: serving http://%s:%d/api/v1 on %s with %d worker%s; verifier %s, prover %s\n",
+                     "evneb-board: serving http://%s:%d/ on %s with %d worker%s; verifier %s, prover %s, web %s\n",
                      config.listen.c_str(), config.port, board::redacted(url).c_str(), workers, workers == 1 ? "" : "s",
-                     verifier.c_str(), prover.c_str());
+                     verifier.c_str(), prover.c_str(), config.web.c_str());
         if (!board::serve(context, config.listen, config.port, config.threads, stopping, problem)) {
             std::fprintf(stderr, "evneb-board: %s\n", problem.c_str());
             status = 1;

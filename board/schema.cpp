@@ -94,6 +94,15 @@ const char* const tables[] = {
     "CREATE INDEX reportsmade ON reports (made)",
 };
 
+// What schema 2 added to schema 1: the stages' pictures.
+const char* const tables2[] = {
+    "CREATE TABLE pictures ("
+    " stage TEXT PRIMARY KEY REFERENCES stages(sha256),"
+    " png {bytes} NOT NULL,"  // a PNG file of the stage's first frame, 640x480
+    " drawer TEXT NOT NULL,"  // what drew it
+    " made BIGINT NOT NULL)",
+};
+
 std::string fordialect(std::string sql, dialect d)
 {
     auto put = [&](const std::string& name, const std::string& with) {
@@ -138,13 +147,29 @@ void createschema(connection& c)
         if (c.kind() == dialect::postgresql) c.query("SELECT pg_advisory_xact_lock(7291530)");
         c.query("CREATE TABLE IF NOT EXISTS boardschema (version INTEGER NOT NULL)");
         std::vector<row> version = c.query("SELECT version FROM boardschema");
-        if (!version.empty()) {
-            if (version[0].number(0) > schemaversion)
-                throw std::runtime_error("the database is of a newer board (schema " + version[0].text(0) + ")");
-            return;
+        if (!version.empty() && version[0].number(0) > schemaversion)
+            throw std::runtime_error("the database is of a newer board (schema " + version[0].text(0) + ")");
+        if (!version.empty() && version[0].number(0) == schemaversion) return;
+        if (version.empty()) {
+            for (const char* table : tables) c.query(fordialect(table, c.kind()));
+            c.query("INSERT INTO boardschema (version) VALUES (1)");
         }
-        for (const char* table : tables) c.query(fordialect(table, c.kind()));
-        c.query("INSERT INTO boardschema (version) VALUES ($1)", {schemaversion});
+        // A database of schema 1 is brought up to date in place.
+        for (const char* table : tables2) c.query(fordialect(table, c.kind()));
+        c.query("UPDATE boardschema SET version = $1", {schemaversion});
+    });
+}
+
+void queuepictures(connection& c, long long now)
+{
+    transaction(c, [&] {
+        if (c.kind() == dialect::postgresql) c.query("SELECT pg_advisory_xact_lock(7291531)");
+        c.query(
+            "INSERT INTO jobs (kind, target, state, created) SELECT 'picture', s.sha256, 'queued', $1 FROM stages s"
+            " WHERE NOT EXISTS (SELECT 1 FROM pictures p WHERE p.stage = s.sha256)"
+            " AND NOT EXISTS (SELECT 1 FROM jobs j WHERE j.kind = 'picture' AND j.target = s.sha256)"
+            " ORDER BY s.uploaded, s.sha256",
+            {now});
     });
 }
 

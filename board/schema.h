@@ -13,6 +13,8 @@
 //   verdicts  every verdict committed, by which worker and which build
 //   reports   players' reports of a stage, a run or a name
 //   audit     every moderator's hide and restore
+//   pictures  each stage's picture, its first frame drawn by the game's own
+//             code in a worker (schema 2)
 //
 // Nothing is deleted: a hidden stage, run or name keeps its row.
 #pragma once
@@ -23,12 +25,18 @@
 
 namespace board {
 
-constexpr int schemaversion = 1;
+constexpr int schemaversion = 2;
 
 // Makes the tables when they are not there (any number of processes may
-// start at once); throws dberror, or std::runtime_error for a database of a
-// newer schema than this board knows.
+// start at once), and brings a database of an older schema up to this one;
+// throws dberror, or std::runtime_error for a database of a newer schema than
+// this board knows.
 void createschema(connection& c);
+
+// Queues a picture job for every stage that has neither a picture nor a
+// picture job (the campaign's, once seeded; those of a database made before
+// stages had pictures).
+void queuepictures(connection& c, long long now);
 
 // The campaign's four stages as listed stages of the game's own, read from
 // `stagesfolder` (the verifier's data/stages: stageN.stage and its par in

@@ -1,5 +1,6 @@
 #include "board/server.h"
 
+#include "board/front.h"
 #include "board/uploads.h"
 
 #include <httplib.h>
@@ -30,6 +31,14 @@ std::string clientaddress(const httplib::Request& in, bool trustproxy)
 void configure(httplib::Server& server, boardcontext& board)
 {
     server.set_payload_max_length(largestbody);
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(5, 0);
+    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_max_count(100);
+    // An answer's head and body go out in two writes: without this, the body
+    // of every answer but the first on a kept connection waited for the
+    // client's delayed acknowledgement (40 ms on Linux), as a page's files do.
+    server.set_tcp_nodelay(true);
     const bool trustproxy = board.config.trustproxy;
     auto handler = [&board, trustproxy](const httplib::Request& in, httplib::Response& out) {
         request r;
@@ -41,6 +50,9 @@ void configure(httplib::Server& server, boardcontext& board)
         response answer = handle(r, board);
         out.status = answer.status;
         for (const auto& [key, value] : answer.headers) out.set_header(key, value);
+        // Nothing the board sends is to be read as anything but its type (a
+        // stranger's stage file is text, never a page).
+        out.set_header("X-Content-Type-Options", "nosniff");
         out.set_content(answer.body, answer.type);
     };
     server.Get(".*", handler);
@@ -64,14 +76,6 @@ bool serve(boardcontext& board, const std::string& address, int port, int thread
 {
     httplib::Server server;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-    server.set_keep_alive_max_count(100);
-    // An answer goes out as its headers and then its body: without this, the
-    // body waits for the client's delayed acknowledgement (some 40 ms) on a
-    // kept-alive connection.
-    server.set_tcp_nodelay(true);
     configure(server, board);
     if (!server.bind_to_port(address, port)) {
         problem = "cannot listen on " + address + ":" + std::to_string(port);

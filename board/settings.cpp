@@ -108,8 +108,10 @@ const std::vector<settingrow>& settingtable()
         {"board", "threads", integer(&settings::threads, 2, 1024)},
         {"board", "cache", integer(&settings::cachemilliseconds, 0, 3600000)},
         {"board", "trustproxy", [](settings& s, const std::string& v) { return yesno(v, s.trustproxy); }},
+        {"board", "web", text(&settings::web)},
         {"programs", "verifier", text(&settings::verifier)},
         {"programs", "prover", text(&settings::prover)},
+        {"programs", "picture", text(&settings::picture)},
         {"sandbox", "cpu", limit(&sandboxlimits::cpuseconds, 1, 3600)},
         {"sandbox", "wall", limit(&sandboxlimits::wallseconds, 1, 3600)},
         {"sandbox", "memory", limit(&sandboxlimits::memorymegabytes, 0, 1 << 20)},
@@ -284,6 +286,16 @@ std::string verifierprogram(const settings& s, const std::string& self)
 std::string proverprogram(const settings& s, const std::string& self)
 {
     return s.prover.empty() ? beside(self, "routefinder") : s.prover;
+}
+
+std::string pictureprogram(const settings& s, const std::string& self)
+{
+    return s.picture.empty() ? beside(self, "stagepicture") : s.picture;
+}
+
+std::string webfolder(const settings& s, const std::string& self)
+{
+    return s.web.empty() ? beside(self, "web") : s.web;
 }
 
 }  // namespace board

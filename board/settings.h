@@ -30,8 +30,10 @@ struct settings {
     bool trustproxy = false;       // the client's address is the last X-Forwarded-For's
     int threads = 16;              // requests served at once
     int cachemilliseconds = 1000;  // a read's answer served again while the database is unchanged, this long at most
+    std::string web;               // "" : web/ beside evneb-board, served at /web/ (pictures, scripts, documents)
     // [programs]
     std::string verifier, prover;  // "" : evneb and routefinder beside evneb-board
+    std::string picture;           // "" : stagepicture beside evneb-board
     // [sandbox]
     sandboxlimits sandbox;
     double proveseconds = 10;    // the prover's search
@@ -61,10 +63,13 @@ bool parsecommandline(const std::vector<std::string>& args, settings& into, std:
 // The usage text.
 std::string boardusage();
 
-// The database URL in force, the verifier and the prover: the settings', or
-// the defaults beside `self` (the board's own program).
+// The database URL in force, the verifier, the prover, the stage's picture
+// drawer and the web folder: the settings', or the defaults beside `self`
+// (the board's own program).
 std::string databaseurl(const settings& s);
 std::string verifierprogram(const settings& s, const std::string& self);
 std::string proverprogram(const settings& s, const std::string& self);
+std::string pictureprogram(const settings& s, const std::string& self);
+std::string webfolder(const settings& s, const std::string& self);
 
 }  // namespace board

@@ -37,14 +37,15 @@ if(NOT EVNEB_TESTS)
 endif()
 
 # The board's tests are a tier of their own, `board`, in the full run:
-#   board_unit        the handlers, the SQL layer, the signatures, the checks
-#                     and the worker with doubles, and the sandbox for real
+#   board_unit        the handlers, the pages, the SQL layer, the signatures,
+#                     the checks and the worker with doubles, and the sandbox
+#                     for real
 #   board_sqlite      the API suite against the real evneb-board on loopback,
 #                     on its SQLite file
 #   board_postgresql  the same suite on a real PostgreSQL that
 #                     tests/board/postgres.sh starts in a temporary folder
 find_package(GTest REQUIRED)
-add_executable(boardtests tests/board/unit_test.cpp tests/board/boardsupport.cpp)
+add_executable(boardtests tests/board/unit_test.cpp tests/board/pages_test.cpp tests/board/boardsupport.cpp)
 target_link_libraries(boardtests PRIVATE evnebboard GTest::gtest GTest::gtest_main)
 target_compile_definitions(boardtests PRIVATE EVNEB_SOURCE="${CMAKE_SOURCE_DIR}")
 add_test(NAME board_unit COMMAND boardtests --gtest_brief=1)

@@ -15,11 +15,12 @@ add_test(NAME soak_short COMMAND soak 10000 1 ${soakroutes})
 set_tests_properties(soak_short PROPERTIES LABELS slow TIMEOUT 900)
 
 # Each fuzz target of tools/fuzz (pictures, sounds, settings, recordings,
-# stage files, par files, high-score tables, the whole game on a recording
-# and whole stage folders) for a few seconds on its seeds, then valgrind
-# over every input it ran on and kept; the long runs are the same script.
-# Building the game twice and playing the demo under valgrind take most of it.
+# stage files, par files, high-score tables, the whole game on a recording,
+# whole stage folders, the board's requests and its answers) for a few
+# seconds on its seeds, then valgrind over the first inputs it ran on, seeds
+# first; the long runs are the same script with every input replayed.
+# Building the game twice and playing it under valgrind take most of it.
 add_test(NAME fuzz_quick
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fuzz/fuzz.sh --seconds 10 --fresh --out ${CMAKE_BINARY_DIR}/fuzz)
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fuzz/fuzz.sh --seconds 5 --replays 15 --fresh --out ${CMAKE_BINARY_DIR}/fuzz)
 # It compiles two sources at a time, so it counts as two of ctest's jobs.
 set_tests_properties(fuzz_quick PROPERTIES LABELS slow TIMEOUT 2400 PROCESSORS 2)

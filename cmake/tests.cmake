@@ -20,6 +20,25 @@ enable_testing()
 find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 
+# No test reaches the player's own folders: each runs with XDG_DATA_HOME and
+# XDG_CONFIG_HOME in a folder of its own under testfolders/ in the build
+# folder, which the fixture test testfolders empties before every run (a
+# test that wants other folders sets them itself).
+set(evneb_testfolders ${CMAKE_BINARY_DIR}/testfolders)
+add_test(NAME testfolders COMMAND ${CMAKE_COMMAND} -E rm -rf ${evneb_testfolders})
+set_tests_properties(testfolders PROPERTIES FIXTURES_SETUP testfolders LABELS unit)
+# Gives every test made so far its folders (the suites' tests get theirs in cmake/testsuites.cmake).
+function(evneb_test_folders)
+  get_property(all DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS all)
+    if(NOT test STREQUAL "testfolders")
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "XDG_DATA_HOME=${evneb_testfolders}/${test}/data" "XDG_CONFIG_HOME=${evneb_testfolders}/${test}/config")
+      set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED testfolders)
+    endif()
+  endforeach()
+endfunction()
+
 # The game headless: one CTest test per GoogleTest suite (cmake/testsuites.cmake
 # lists them once the program is built). The longest suite, the table of
 # broken pictures, takes about 20 s under the sanitizers.
@@ -36,7 +55,8 @@ add_dependencies(evnebtests routefinder)
 set(suitelist ${CMAKE_BINARY_DIR}/evnebtests_suites.cmake)
 add_custom_command(TARGET evnebtests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:evnebtests> -D OUTPUT=${suitelist} -D LABEL=unit
-    -D TIMEOUT=180 -D WORKDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake
+    -D TIMEOUT=180 -D WORKDIR=${CMAKE_BINARY_DIR} -D FOLDERS=${evneb_testfolders}
+    -P ${CMAKE_SOURCE_DIR}/cmake/testsuites.cmake
   BYPRODUCTS ${suitelist} VERBATIM)
 # Before the first build there is no list yet: CTest then says so as a failing test.
 file(WRITE ${CMAKE_BINARY_DIR}/evnebtests_include.cmake
@@ -52,7 +72,8 @@ add_executable(evnebslowtests ${SLOW_TEST_SOURCES} tests/support.cpp)
 target_link_libraries(evnebslowtests PRIVATE evnebscripted evnebgame platformheadless evnebpng GTest::gtest GTest::gtest_main)
 add_dependencies(evnebslowtests gamedata)
 gtest_discover_tests(evnebslowtests WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS slow TIMEOUT 300)
+  PROPERTIES LABELS slow TIMEOUT 300 FIXTURES_REQUIRED testfolders
+    ENVIRONMENT "XDG_DATA_HOME=${evneb_testfolders}/evnebslowtests/data\;XDG_CONFIG_HOME=${evneb_testfolders}/evnebslowtests/config")
 
 # One test that runs a script of tests/ with ARGS: NAME, its LABEL, its
 # TIMEOUT in seconds, the script, then its arguments.

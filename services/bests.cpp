@@ -110,17 +110,19 @@ std::string newbestrun(const std::string& key)
 
 }  // namespace
 
-const stagebest* bests::find(const std::string& key, const std::string& formerkey) const
+const stagebest* bests::find(const std::string& key, const std::vector<std::string>& formerkeys) const
 {
-    for (const std::string& k : {key, formerkey})
+    std::vector<std::string> keys = {key};
+    keys.insert(keys.end(), formerkeys.begin(), formerkeys.end());
+    for (const std::string& k : keys)
         for (const stagebest& b : stages)
             if (!k.empty() && b.key == k) return &b;
     return nullptr;
 }
 
-stagebest* bests::find(const std::string& key, const std::string& formerkey)
+stagebest* bests::find(const std::string& key, const std::vector<std::string>& formerkeys)
 {
-    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkey));
+    return const_cast<stagebest*>(static_cast<const bests*>(this)->find(key, formerkeys));
 }
 
 bool readbests(const std::string& bytes, bests& into, std::string& problem)
@@ -212,18 +214,22 @@ std::string bestspath() { return playerfolder().empty() ? "" : playerfolder() + 
 
 bests loadbests()
 {
+    // No bests yet: nothing to read, and nothing made in the player's folder (no lock file either).
+    std::error_code error;
+    if (bestspath().empty() || !fs::exists(fs::symlink_status(bestspath(), error))) return {};
     playerlock lock("bests.lock");
     bool usable = false;
     return readlocked(usable);
 }
 
-bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey)
+bool notepractice(const std::string& key, int frames, const std::string& recording,
+                  const std::vector<std::string>& formerkeys)
 {
     playerlock lock("bests.lock");
     bool usable = false;
     bests kept = readlocked(usable);
     if (!usable) return false;
-    stagebest* old = kept.find(key, formerkey);
+    stagebest* old = kept.find(key, formerkeys);
     if (old && old->frames <= frames) return false;
     // A best under an earlier build's key is the stage's, kept under its key from now on.
     if (old) old->key = key;

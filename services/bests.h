@@ -9,9 +9,11 @@
 //
 //   stage KEY FRAMES RUN  the fewest frames that won a stage in practice: KEY
 //                         is a campaign stage's number (1 to 4) or a stage
-//                         file's content hash (64 hexadecimal digits; 16
-//                         in files of earlier builds, still read); RUN
-//                         the attempt's recording in runs/ ("-" for none)
+//                         file's play hash (services::playhash, 64
+//                         hexadecimal digits; files of earlier builds name
+//                         the SHA-256 of the stage file's bytes, or its
+//                         16-digit FNV-1a, still read); RUN the attempt's
+//                         recording in runs/ ("-" for none)
 //   campaign F1 F2 F3 F4  the personal-best campaign (the won campaign of the
 //                         fewest frames): the frames each stage took, its
 //                         deaths included
@@ -36,7 +38,7 @@ constexpr int campaignstages = 4;
 constexpr int mostbests = 1000;
 
 struct stagebest {
-    std::string key;  // "1" to "4", or a stage file's content hash
+    std::string key;  // "1" to "4", or a stage file's play hash (or an earlier build's key for it)
     int frames = 0;
     std::string run;  // the recording's file name in runs/, "" for none
 };
@@ -45,10 +47,10 @@ struct bests {
     std::vector<stagebest> stages;
     std::vector<int> campaign;              // the personal best's frames per stage; empty for none
     std::vector<int> segments{0, 0, 0, 0};  // 0: no campaign completed that stage yet
-    // The best kept under `key`, or else under `formerkey` (the key an
-    // earlier build kept it under; "" for none).
-    const stagebest* find(const std::string& key, const std::string& formerkey = "") const;
-    stagebest* find(const std::string& key, const std::string& formerkey = "");
+    // The best kept under `key`, or else under the first of `formerkeys`
+    // (the keys earlier builds kept it under) that has one.
+    const stagebest* find(const std::string& key, const std::vector<std::string>& formerkeys = {}) const;
+    stagebest* find(const std::string& key, const std::vector<std::string>& formerkeys = {});
 };
 
 // ---- The text
@@ -71,9 +73,10 @@ bests loadbests();
 // names it, and only then is the beaten best's recording removed. True when
 // it became the best and was kept; a write that fails is said in one
 // warning and leaves the best before, and its recording, as they were.
-// A best kept under `formerkey` (an earlier build's key for the stage) counts
-// as the stage's, and is kept under `key` once beaten.
-bool notepractice(const std::string& key, int frames, const std::string& recording, const std::string& formerkey = "");
+// A best kept under one of `formerkeys` (an earlier build's key for the
+// stage) counts as the stage's, and is kept under `key` once beaten.
+bool notepractice(const std::string& key, int frames, const std::string& recording,
+                  const std::vector<std::string>& formerkeys = {});
 // Removes the best-*.rec recordings of runs/ that bests.txt does not name
 // (a new best's, when the program was stopped before bests.txt named it).
 // Nothing goes when bests.txt cannot be read. The program does it as it starts.

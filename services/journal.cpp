@@ -228,6 +228,7 @@ public:
         return false;
     }
     void maskesc() override { escmask = true; }
+    bool recording() const { return session != nullptr; }
     void finish() override
     {
         closeframe();
@@ -718,6 +719,12 @@ void endpractice()
 bool practicekey(int scancode) { return livekey(scancode); }
 
 bool replaying() { return journal.current->playing(); }
+
+bool recordingsession()
+{
+    const auto* player = dynamic_cast<const live*>(journal.current.get());
+    return player && player->recording();
+}
 
 bool recordingleft() { return journal.current->left(); }
 

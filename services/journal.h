@@ -138,6 +138,9 @@ bool practicekey(int scancode);
 
 // Whether the reads come from a recording.
 bool replaying();
+// Whether the session is being recorded (--record): a comfort option
+// changed now would not be in its recording, so it waits for the next start.
+bool recordingsession();
 // Whether a recording played back has a line left, notes aside.
 bool recordingleft();
 // The note standing at this place of a recording played back (see

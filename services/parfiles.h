@@ -1,6 +1,9 @@
 // Par files: the route finder's answer for a stage file, kept beside it (the
-// par of NAME.stage in NAME.par) and keyed by the content hash of the stage file's bytes
-// (services/datafiles.h), so that a changed stage is never shown an old par.
+// par of NAME.stage in NAME.par) and keyed by the stage's play hash
+// (services::playhash, the SHA-256 of what decides its play), so that a stage
+// whose play has changed is never shown an old par, and one given a new title
+// or pictures keeps its own. Par files of earlier builds name the SHA-256 or
+// the 16-digit FNV-1a of the stage file's bytes (services/datafiles.h).
 //
 //   # The par of tower.stage, kept by the route finder.
 //   evneb-par 1
@@ -36,7 +39,7 @@ struct badparfile : std::runtime_error {
 };
 
 struct stagepar {
-    std::string hash;  // the content hash of the stage file it is for (or an earlier build's hash)
+    std::string hash;  // the play hash of the stage it is for (or an earlier build's hash of the file's bytes)
     bool winnable = false;
     int frames = 0;  // the fewest frames that win the stage, when it is winnable
     // A line that wins in `frames`, as frame lines ("frame RU", "frame -");

@@ -188,14 +188,15 @@ struct knownsection {
 };
 // clang-format off
 const knownsection knownsections[] = {
-//   section    keys
-    {"window",  {"scale", "fullscreen"}},
-    {"sound",   {"mute", "effects", "music"}},
-    {"game",    {"speed", "quickretry"}},
-    {"scores",  {"name"}},
-    {"online",  {"board", "submit"}},
-    {"keys",    {}},
-    {"gamepad", {}},
+//   section     keys
+    {"window",   {"scale", "fullscreen"}},
+    {"sound",    {"mute", "effects", "music"}},
+    {"game",     {"speed", "quickretry"}},
+    {"scores",   {"name"}},
+    {"practice", {"timer"}},
+    {"online",   {"board", "submit"}},
+    {"keys",     {}},
+    {"gamepad",  {}},
 };
 // clang-format on
 

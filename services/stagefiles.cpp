@@ -364,7 +364,7 @@ struct reader {
     // What the stage needs as a whole: every setting, a hero, and the goal's objects.
     void finish()
     {
-        for (const char* key : {"number", "title", "cards", "background", "music", "lives", "goal"})
+        for (const char* key : {"number", "title", "background", "music", "lives", "goal"})
             if (!seen.count(key)) badat(0, key, std::string("the stage has no '") + key + "' line");
         const stageobject *hero = nullptr, *key = nullptr, *exit = nullptr;
         for (const stageobject& o : s.objects) {
@@ -472,6 +472,54 @@ std::string header(piece kind)
 }  // namespace
 
 const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
+
+namespace {
+
+// The lists an object of each kind is left out of only by mistake, and what
+// that does.
+enum class order { lethal, move, hold, draw };
+struct needed {
+    std::initializer_list<piece> kinds;
+    order list;
+    const char* missing;
+    const char* then;
+};
+// clang-format off
+const needed neededlists[] = {
+//   kinds                                                                            list          missing                                          then
+    {{piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike}, order::lethal, "is not in the lethal list",                     "it cannot hurt the hero"},
+    {{piece::patroller, piece::chaser},                                                 order::move,   "has no move line",                              "it never moves"},
+    {{piece::floor},                                                                    order::hold,   "is in neither the holdlist nor the holdchain",  "it holds nothing, and the hero falls through it"},
+    {{piece::hero, piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike, piece::floor,
+      piece::key, piece::exit},                                                         order::draw,   "is not in the draw list",                       "it is never drawn"},
+};
+// clang-format on
+
+bool listed(const stagefile& s, order list, const std::string& name)
+{
+    auto in = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    switch (list) {
+    case order::lethal: return in(s.lethal);
+    case order::hold: return in(s.holdlist) || in(s.holdchain);
+    case order::move:
+        return std::any_of(s.moves.begin(), s.moves.end(), [&](const enemymove& m) { return m.name == name; });
+    default: return std::any_of(s.draw.begin(), s.draw.end(), [&](const drawstep& d) { return d.name == name; });
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> stagewarnings(const stagefile& s)
+{
+    std::vector<std::string> said;
+    for (const stageobject& o : s.objects)
+        for (const needed& n : neededlists)
+            if (std::find(n.kinds.begin(), n.kinds.end(), o.kind) != n.kinds.end() && !listed(s, n.list, o.name))
+                said.push_back(o.name + ", " + akind(o.kind) + ", " + n.missing + ": " + n.then);
+    return said;
+}
 
 const stageobject* findobject(const stagefile& s, const std::string& name)
 {
@@ -611,8 +659,51 @@ stagehashes hashstagefile(const std::string& path)
 {
     std::string bytes, problem;
     if (!readbytes(path, largeststagefile, bytes, problem)) return {};
-    return {contenthash(bytes), formerhash(bytes)};
+    stagehashes hashes{contenthash(bytes), formerhash(bytes), ""};
+    try {
+        hashes.play = playhash(readstagefile(bytes, path));
+    } catch (const badstagefile&) {
+        // Not a stage the game plays: it has no par and no bests.
+    }
+    return hashes;
 }
+
+std::string playtext(const stagefile& s)
+{
+    std::string text = "evneb-play 1\nnumber " + std::to_string(s.number) + "\ngoal " +
+                       (s.countdown > 0 ? "countdown " + std::to_string(s.countdown) : "exit") + "\n";
+    auto line = [&text](const std::string& first, std::vector<std::string> words) {
+        text += first;
+        for (const std::string& w : words) text += " " + w;
+        text += "\n";
+    };
+    auto n = [](int v) { return std::to_string(v); };
+    for (const stageobject& o : s.objects) {
+        const std::string kind = piecename(o.kind);
+        switch (o.kind) {
+        case piece::laser:
+            line(kind, {o.name, n(o.x), n(o.y), n(o.x2), n(o.y2), o.vertical ? "vertical" : "horizontal", n(o.phase)});
+            break;
+        case piece::floor: line(kind, {o.name, n(o.tiles), n(o.x), n(o.y)}); break;
+        case piece::fadingspike: line(kind, {o.name, n(o.x), n(o.y), n(o.phase)}); break;
+        default: line(kind, {o.name, n(o.x), n(o.y)}); break;
+        }
+    }
+    line("holdlist", s.holdlist);
+    line("holdchain", s.holdchain);
+    for (const enemymove& m : s.moves)
+        line("move", m.direction ? std::vector<std::string>{m.name, directions[m.direction], n(m.extra)}
+                                 : std::vector<std::string>{m.name});
+    line("hazards", s.hazards);
+    line("lethal", s.lethal);
+    // The draw order decides play too: each beam and fading spike drawn advances its cycle.
+    std::vector<std::string> draw;
+    for (const drawstep& d : s.draw) draw.push_back(d.part.empty() ? d.name : d.name + "." + d.part);
+    line("draw", draw);
+    return text;
+}
+
+std::string playhash(const stagefile& s) { return contenthash(playtext(s)); }
 
 std::string writestagefile(const stagefile& s)
 {
@@ -624,7 +715,7 @@ std::string writestagefile(const stagefile& s)
     };
     setting("number", std::to_string(s.number));
     setting("title", s.title);
-    setting("cards", s.stagecard + " " + s.levelcard);
+    if (!s.stagecard.empty()) setting("cards", s.stagecard + " " + s.levelcard);
     setting("background", s.background);
     setting("music", s.music);
     setting("lives", s.lives);

@@ -32,11 +32,13 @@ struct badstagefile : std::runtime_error {
 constexpr std::size_t largeststagefile = 64 * 1024;
 
 // The names a stage file goes by among the player's files and in
-// recordings: the content hash of its bytes (services/datafiles.h) and the
-// hash earlier builds named it by; both "" when it is not a readable file of
-// at most largeststagefile bytes.
+// recordings: the content hash of its bytes (services/datafiles.h), which
+// recordings name it by; the hash earlier builds named it by; and its play
+// hash (playhash, below), which its par and its bests are kept under. All ""
+// when it is not a readable file of at most largeststagefile bytes; `play`
+// also when the reader does not take it.
 struct stagehashes {
-    std::string hash, former;
+    std::string hash, former, play;
 };
 stagehashes hashstagefile(const std::string& path);
 
@@ -78,7 +80,7 @@ struct stagefile {
     std::vector<std::string> about;  // the comment lines at the top, without their "# "
     int number = 1;                  // its place in the campaign, 1 to 4
     std::string title;
-    std::string stagecard, levelcard;  // the title cards of its intro
+    std::string stagecard, levelcard;  // the title cards of its intro; "" for none: the title is shown
     std::string background;
     std::string music;                 // the loop: menu, story, warehouse, cave, lowercave, safe or none
     std::string lives;                 // the name before "LIVES LEFT"
@@ -117,9 +119,25 @@ std::string namedstagebytes(const std::string& folder, const std::string& name, 
 std::string describe(const badstagefile& bad);
 // The text of a stage file, which readstagefile() reads back the same.
 std::string writestagefile(const stagefile& s);
+// What decides a stage's play, as a canonical text: its number, its goal,
+// its objects with their places and parameters, and its orders, written one
+// to a line with single spaces; its title, cards, background, music,
+// pictures, lives' name, intro line, closing rest and comments left out.
+std::string playtext(const stagefile& s);
+// The SHA-256 of playtext(), as 64 lower-case hexadecimal digits: two stages
+// alike in all that decides play have one play hash, so a change of title,
+// background, music or pictures keeps a stage's par and its bests.
+std::string playhash(const stagefile& s);
+
 // Why a stage cannot be what it says ("" when it can), with the line's
 // number, as readstagefile() would find it in the file writestagefile() makes.
 std::string stageproblem(const stagefile& s);
+
+// What a stage the reader takes may still hold by mistake: each object
+// that a list leaves out, in the order the objects are made, one sentence
+// each naming the object and the list ("P2, a patroller, is not in the
+// lethal list: it cannot hurt the hero"). The stage plays as it is.
+std::vector<std::string> stagewarnings(const stagefile& s);
 
 // The object called `name`, or null.
 const stageobject* findobject(const stagefile& s, const std::string& name);

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -38,21 +39,41 @@ using services::stageobject;
 constexpr int gridstep = 8;
 
 int grey(int level) { return makecol(level, level, level); }
+
+// The text in lines of at most `width` characters, broken between words (a
+// word longer than a line is cut).
+std::vector<std::string> wrapwords(const std::string& text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        for (; word.size() > width; word.erase(0, width)) lines.push_back(word.substr(0, width));
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 int yellow() { return makecol(255, 220, 0); }
 int red() { return makecol(255, 60, 60); }
 
 // ---------------------------------------------------------------- the proof
 
-// findroute() on a thread of its own, for the stage as it was when asked; the
-// editor stops it and joins the thread on every way out.
+// findroute() on a thread of its own, for the stage as it was when asked
+// (named by its play hash); the editor stops it and joins the thread on
+// every way out.
 class proof {
 public:
     ~proof() { clear(); }
 
-    void start(const stagefile& file, int version)
+    void start(const stagefile& file, const std::string& playhash)
     {
         clear();
-        provenversion = version;
+        proving = playhash;
         control = std::make_unique<routecontrol>();
         finished = std::make_unique<std::atomic<bool>>(false);
         routecontrol* c = control.get();
@@ -73,17 +94,17 @@ public:
             worker.join();
         }
         found.reset();
-        provenversion = -1;
+        proving.clear();
     }
     bool running() const { return worker.joinable() && !*finished; }
-    // The answer once the search has ended, for the stage of version().
+    // The answer once the search has ended, for the stage of hash().
     const std::optional<routeanswer>& answer()
     {
         if (worker.joinable() && *finished) worker.join();
         if (worker.joinable()) return none;
         return found;
     }
-    int version() const { return provenversion; }
+    const std::string& hash() const { return proving; }
     routeprogress progress() const { return control ? control->progress() : routeprogress{}; }
 
 private:
@@ -92,7 +113,7 @@ private:
     std::unique_ptr<std::atomic<bool>> finished;
     std::optional<routeanswer> found;  // written by the worker before it sets `finished`
     const std::optional<routeanswer> none;
-    int provenversion = -1;
+    std::string proving;  // the play hash of the stage proven, "" for none
 };
 
 // ---------------------------------------------------------------- the view
@@ -121,11 +142,16 @@ struct stageview {
     {
         trouble.clear();
         stage s = buildstage(file, folder);
-        std::vector<std::string> paths = {s.background};
-        for (const auto& [field, path] : s.pictures) paths.push_back(path);
-        for (const std::string& path : paths) {
+        std::vector<std::string> names = {file.background};
+        for (const stageobject& o : file.objects)
+            if (!o.picture.empty()) names.push_back(o.picture);
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            const std::string path = stagepicture(name, folder);
+            paths.push_back(path);
             if (!problems.count(path)) problems[path] = services::pictureproblem(path);
-            if (!problems[path].empty()) trouble = path + ": " + problems[path];
+            if (!problems[path].empty() && trouble.empty())
+                trouble = "'" + name + "': " + picturetrouble(name, folder, problems[path]);
         }
         if (!trouble.empty()) {
             clear_to_color(picture, platform::black());
@@ -140,9 +166,13 @@ struct stageview {
         const framepictures pictures{loaded[s.background]};
         const int life = hero::life;
         hero::life = 5;  // the lives line as the stage starts
-        introframe(s, &pictures);
+        const framereport drawn = introframe(s, &pictures);
         hero::life = life;
         blit(platform::screenbitmap(), picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
+        // A fading spike off in the first frame is shown half-transparent, so it can be seen and taken.
+        set_trans_blender(0, 0, 0, 128);
+        for (std::size_t i = 0; i < s.spikes.size() && i < drawn.spikes.size(); ++i)
+            if (!drawn.spikes[i]) draw_trans_sprite(picture, s.spikes[i]->pic, s.spikes[i]->x, s.spikes[i]->y);
     }
 };
 
@@ -189,21 +219,22 @@ private:
 // The editor's keys, Ctrl last.
 keyset editorkeys()
 {
-    return keyset(
-        {KEY_1,    KEY_2,     KEY_3,      KEY_4,     KEY_5,   KEY_6,    KEY_7,    KEY_8,        KEY_9,       KEY_0,
-         KEY_LEFT, KEY_RIGHT, KEY_UP,     KEY_DOWN,  KEY_DEL, KEY_TAB,  KEY_H,    KEY_G,        KEY_Z,       KEY_Y,
-         KEY_S,    KEY_D,     KEY_EQUALS, KEY_MINUS, KEY_K,   KEY_PGDN, KEY_PGUP, KEY_B,        KEY_F,       KEY_U,
-         KEY_O,    KEY_T,     KEY_C,      KEY_W,     KEY_N,   KEY_R,    KEY_ESC,  KEY_LCONTROL, KEY_RCONTROL},
-        2);
+    return keyset({KEY_1, KEY_2,    KEY_3,     KEY_4,   KEY_5,        KEY_6,       KEY_7,   KEY_8,    KEY_9,
+                   KEY_0, KEY_LEFT, KEY_RIGHT, KEY_UP,  KEY_DOWN,     KEY_DEL,     KEY_TAB, KEY_H,    KEY_G,
+                   KEY_Z, KEY_Y,    KEY_S,     KEY_D,   KEY_EQUALS,   KEY_MINUS,   KEY_K,   KEY_PGDN, KEY_PGUP,
+                   KEY_B, KEY_F,    KEY_U,     KEY_O,   KEY_T,        KEY_C,       KEY_W,   KEY_N,    KEY_R,
+                   KEY_A, KEY_I,    KEY_L,     KEY_ESC, KEY_LCONTROL, KEY_RCONTROL},
+                  2);
 }
 
-// The keys that type a title, Shift last.
+// The keys that type a text, Shift last.
 keyset typingkeys()
 {
     std::vector<int> keys;
     for (int k = KEY_A; k <= KEY_Z; ++k) keys.push_back(k);
     for (int k = KEY_0; k <= KEY_9; ++k) keys.push_back(k);
-    for (int k : {KEY_SPACE, KEY_MINUS, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT}) keys.push_back(k);
+    for (int k : {KEY_SPACE, KEY_MINUS, KEY_STOP, KEY_COMMA, KEY_BACKSPACE, KEY_ENTER, KEY_ESC, KEY_LSHIFT, KEY_RSHIFT})
+        keys.push_back(k);
     return keyset(keys, 2);
 }
 
@@ -214,7 +245,32 @@ char typed(int k, bool shift)
     if (k >= KEY_0 && k <= KEY_9) return static_cast<char>('0' + (k - KEY_0));
     if (k == KEY_SPACE) return ' ';
     if (k == KEY_MINUS) return shift ? '_' : '-';
+    if (k == KEY_STOP) return '.';
+    if (k == KEY_COMMA) return ',';
     return 0;
+}
+
+// The texts of a stage the editor types: R its title, I its intro line, L
+// the name on its lives line.
+enum class textfield { title, intro, lives };
+struct textrule {
+    const char* label;
+    std::size_t longest;
+    bool capitals;  // letters only, as capitals
+};
+textrule ruleof(textfield f)
+{
+    switch (f) {
+    case textfield::title: return {"TITLE", 40, false};
+    case textfield::intro: return {"INTRO LINE", 58, false};
+    default: return {"LIVES' NAME", 8, true};
+    }
+}
+
+std::string trimmed(const std::string& text)
+{
+    const std::size_t from = text.find_first_not_of(' ');
+    return from == std::string::npos ? "" : text.substr(from, text.find_last_not_of(' ') + 1 - from);
 }
 
 class editor {
@@ -226,6 +282,7 @@ public:
           savedtext(saved ? services::writestagefile(file) : "")
     {
         if (saved) keptpar = knownpar(path);
+        if (keptpar) keptfor = services::playhash(file);
     }
 
     void run();
@@ -235,20 +292,31 @@ private:
     stageedit edit;
     std::string savedtext;                      // the text last read or saved ("" when the file is not there)
     std::optional<services::stagepar> keptpar;  // the par beside the file as it was opened, or as kept
-    bool parkept = false;                       // the proof's answer has been kept (or could not be)
+    std::string keptfor;                        // the play hash keptpar is for, "" for none
+    std::string triedfor;                       // the play hash whose par was last tried to be kept
+    // Each stage proven since the editor opened, by its play hash: a change
+    // that keeps the play (a title, the pictures) keeps the proof, and undoing
+    // back to a stage proven shows its proof again.
+    std::map<std::string, routeanswer> answers;
     proof prover;
+    int playversion = -1;  // the version playhash is for
+    std::string playhash;  // the play hash of the stage as it is
     stageview view;
 
     int armed = -1;  // the piece chosen in the panel, -1 for none
     std::string selected;
     bool snap = false, paneltop = false, panelhidden = false, asking = false, leaving = false;
+    // The last thing done's word, for the stage as it was then: a change since takes it away.
     std::string message;
+    bool trouble = false;  // drawn red: what could not be done
+    int messageversion = -1;
     platform::mousestate before;
     handle held = handle::none;
     int grabx = 0, graby = 0;
     std::unique_ptr<keyset> keys;
-    std::unique_ptr<keyset> typing;  // while the title is typed
-    std::string title;               // the title as typed so far
+    std::unique_ptr<keyset> typing;  // while a text is typed
+    textfield field = textfield::title;
+    std::string text;  // the text as typed so far
 
     bool saved() const { return !savedtext.empty() && savedtext == services::writestagefile(edit.file()); }
     int paneltopy() const { return paneltop ? 0 : platform::gameheight - panelheight; }
@@ -265,17 +333,22 @@ private:
 
     void look();
     void type();
+    void starttyping(textfield f, const std::string& now);
     void mouse(const platform::mousestate& m);
     void key(int k, bool ctrl);
     void nudge(int dx, int dy);
     void select(int by);
     void note(bool done);
+    void say(const std::string& text, bool bad = true);
     bool save();
     void keeppar();
-    void playhere(stagehooks hooks = {});
+    void playhere(stagehooks hooks, bool again, const stagefile& played);
+    void playfrompointer();
     void showroute();
 
     void draw();
+    const routeanswer* proven();  // the proof's answer for the stage as it plays now, or null
+    const std::string& currentplayhash();
     void drawmarks(BITMAP* screen);
     void drawpanel(BITMAP* screen);
     void drawpointer(BITMAP* screen, int x, int y);
@@ -319,7 +392,14 @@ const stageobject* editor::hit(int x, int y, handle& h) const
 
 void editor::note(bool done)
 {
-    if (!done) message = edit.problem();
+    if (!done) say(edit.problem());
+}
+
+void editor::say(const std::string& text, bool bad)
+{
+    message = text;
+    trouble = bad;
+    messageversion = edit.version();
 }
 
 void editor::nudge(int dx, int dy)
@@ -411,8 +491,8 @@ void editor::key(int k, bool ctrl)
     if (k >= KEY_1 && k <= KEY_9) armed = armed == k - KEY_1 ? -1 : k - KEY_1;
     if (k == KEY_0) armed = -1;
     if (ctrl) {
-        if (k == KEY_Z && !edit.undo()) message = "nothing to undo";
-        if (k == KEY_Y && !edit.redo()) message = "nothing to redo";
+        if (k == KEY_Z && !edit.undo()) say("nothing to undo");
+        if (k == KEY_Y && !edit.redo()) say("nothing to redo");
         if (k == KEY_S) save();
         return;
     }
@@ -451,18 +531,18 @@ void editor::key(int k, bool ctrl)
         note(edit.switchgoal());
         if (!selection()) selected.clear();
         break;
-    case KEY_T: playhere(); break;
+    case KEY_T: playfrompointer(); break;
     case KEY_C:
-        prover.start(edit.file(), edit.version());
-        parkept = false;
+        answers.erase(currentplayhash());
+        prover.start(edit.file(), currentplayhash());
+        triedfor.clear();
         message.clear();  // the state line follows the proof
         break;
     case KEY_W: showroute(); break;
-    case KEY_R:
-        title = edit.file().title;
-        typing = std::make_unique<keyset>(typingkeys());
-        platform::typing(true);
-        break;
+    case KEY_R: starttyping(textfield::title, edit.file().title); break;
+    case KEY_I: starttyping(textfield::intro, edit.file().introline); break;
+    case KEY_L: starttyping(textfield::lives, edit.file().lives); break;
+    case KEY_A: note(edit.nextcards()); break;
     case KEY_ESC:
         if (saved())
             leaving = true;
@@ -478,72 +558,104 @@ bool editor::save()
     const std::string text = services::writestagefile(edit.file());
     std::string problem;
     if (!services::writewhole(path, text, problem)) {
-        message = "not saved: " + problem;
+        say("not saved: " + problem);
         platform::warn("the stage file " + path + " is not saved: " + problem);
         return false;
     }
     savedtext = text;
-    message = "saved " + fs::path(path).filename().string();
-    parkept = false;
+    say("saved " + fs::path(path).filename().string(), false);
+    // A par an earlier build kept for the file's bytes is kept by the play hash now, so the new bytes have it too.
+    if (keptpar && keptfor == currentplayhash() && keptpar->hash != keptfor) {
+        services::stagepar par = *keptpar;
+        par.hash = keptfor;
+        if (evneb::keeppar(path, par, problem)) keptpar = par;
+    }
+    triedfor.clear();
     keeppar();
     return true;
 }
 
 // A decided proof of the stage as saved is kept beside it as its par, keyed
-// by the file's own bytes once they are read back as the stage proven.
+// by its play hash once the file's bytes read back as a stage that plays as
+// the one proven.
 void editor::keeppar()
 {
-    const std::optional<routeanswer>& answer = prover.answer();
-    if (parkept || !answer || answer->verdict == routeverdict::undecided || prover.version() != edit.version() ||
-        !saved())
+    const routeanswer* answer = proven();
+    const std::string hash = currentplayhash();
+    if (!answer || answer->verdict == routeverdict::undecided || keptfor == hash || triedfor == hash || !saved())
         return;
-    parkept = true;
+    triedfor = hash;
     std::string bytes, problem;
     try {
-        if (!services::readbytes(path, 64 * 1024, bytes, problem) ||
-            services::writestagefile(services::readstagefile(bytes, path)) != savedtext)
+        if (!services::readbytes(path, services::largeststagefile, bytes, problem) ||
+            services::playhash(services::readstagefile(bytes, path)) != hash)
             return;
     } catch (const services::badstagefile&) {
         return;  // changed on the disk since: its par is not known
     }
-    const services::stagepar par = parof(bytes, *answer);
+    const services::stagepar par = parof(edit.file(), *answer);  // keyed by `hash`, the play hash
     if (!evneb::keeppar(path, par, problem)) {
-        message = "the par is not kept: " + problem;
+        say("the par is not kept: " + problem);
         platform::warn(message);
     }
     keptpar = par;
+    keptfor = hash;
 }
 
-// The stage from its start at once, as practice plays it after its first
-// attempt, with `hooks` (quickstart is set); the editor as it was after.
-void editor::playhere(stagehooks hooks)
+// The stage `played` from its start at once, as practice plays it after its
+// first attempt, with `hooks` (quickstart is set): with `again`, after a
+// death the next attempt starts at once, until Esc then Y or the stage's end.
+// The editor as it was after.
+void editor::playhere(stagehooks hooks, bool again, const stagefile& played)
 {
     {
         practiceguard guard;
-        startcampaign(edit.file().number);
-        stage s = buildstage(edit.file(), folder);
         hooks.quickstart = true;
-        try {
-            runstage(s, hooks);
-        } catch (const services::badpicture& bad) {
-            message = "cannot play: " + bad.file + " is " + bad.reason;
-        }
+        ending end = ending::none;
+        const auto watch = hooks.watch;
+        hooks.watch = [&](const stage& s, const stagewatch& w) {
+            end = w.end;
+            if (watch) watch(s, w);
+        };
+        do {
+            startcampaign(played.number);
+            stage s = buildstage(played, folder);
+            try {
+                runstage(s, hooks);
+            } catch (const services::badpicture& bad) {
+                say("cannot play: " + bad.file + " is " + bad.reason);
+                break;
+            }
+        } while (again && end == ending::death);
     }
     platform::playmusic(platform::music::none);
     keys.reset();
+}
+
+// T: the stage played from its start, or with the pointer over the stage
+// (not the strip) with the hero's centre there, for this play only.
+void editor::playfrompointer()
+{
+    const stagefile* played = &edit.file();
+    stageedit moved(edit.file());
+    if (!overpanel(before.y)) {
+        for (const stageobject& o : edit.file().objects)
+            if (o.kind == piece::hero && moved.moveto(o.name, before.x - 55, before.y - 35)) played = &moved.file();
+    }
+    playhere({}, true, *played);
 }
 
 // W: the proven route played out by the stage runner, frame by frame at the
 // game's speed; Esc and Y end it.
 void editor::showroute()
 {
-    const std::optional<routeanswer>& answer = prover.answer();
-    if (!answer || answer->verdict != routeverdict::won || prover.version() != edit.version()) {
-        message = "no route to show: C proves the stage first";
+    const routeanswer* answer = proven();
+    if (!answer || answer->verdict != routeverdict::won) {
+        say("no route to show: C proves the stage first");
         return;
     }
     if (!view.trouble.empty()) {
-        message = "cannot show the route: " + view.trouble;
+        say("cannot show the route: " + view.trouble);
         return;
     }
     const std::vector<std::string> script = answer->script;
@@ -552,11 +664,11 @@ void editor::showroute()
         return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
                                                         : heroinput{};
     };
-    hooks.watch = [&](const stage&, const stagewatch& w) {
+    hooks.overlay = [&](const stage&, const stagewatch& w) {
         const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
         textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
     };
-    playhere(hooks);
+    playhere(hooks, false, edit.file());
 }
 
 // ---------------------------------------------------------------- drawing
@@ -593,15 +705,16 @@ std::string editor::selectionline() const
 std::string editor::stateline()
 {
     std::string line = saved() ? "SAVED" : "NOT SAVED (CTRL+S)";
-    const std::optional<routeanswer>& answer = prover.answer();
+    const routeanswer* answer = proven();
     if (prover.running()) {
         const routeprogress p = prover.progress();
         line += " - PROVING: " + (p.step.empty() ? std::string("starting") : p.step) + ", FRAME " +
                 std::to_string(p.frame) + ", " + std::to_string(p.states) + " STATES";
-    } else if (answer && prover.version() == edit.version()) {
+    } else if (answer) {
         line += " - " + verdictline(*answer);
         if (answer->verdict == routeverdict::won) line += " (PAR " + std::to_string(answer->frames) + ", W SHOWS)";
-    } else if (keptpar && edit.version() == 0) {
+        if (!answer->reached.empty()) line += " - GREEN: WHERE THE HERO CAN GET TO";
+    } else if (keptpar && keptfor == currentplayhash()) {
         line += keptpar->winnable ? " - PAR " + std::to_string(keptpar->frames) + " (KEPT)" : " - CANNOT BE WON (KEPT)";
     } else {
         line += " - NOT PROVEN (C)";
@@ -609,8 +722,32 @@ std::string editor::stateline()
     return line + (snap ? " - GRID ON" : "");
 }
 
+const std::string& editor::currentplayhash()
+{
+    if (playversion != edit.version()) {
+        playhash = services::playhash(edit.file());
+        playversion = edit.version();
+    }
+    return playhash;
+}
+
+const routeanswer* editor::proven()
+{
+    // A proof that has ended joins the answers.
+    if (const std::optional<routeanswer>& answer = prover.answer(); answer && !prover.hash().empty()) {
+        answers[prover.hash()] = *answer;
+        prover.clear();
+    }
+    const auto found = answers.find(currentplayhash());
+    return found == answers.end() ? nullptr : &found->second;
+}
+
 void editor::drawmarks(BITMAP* screen)
 {
+    // A stage that cannot be won: every place the hero alone can get to, a dot at its centre.
+    if (const routeanswer* answer = proven())
+        for (const auto& [x, y] : answer->reached)
+            rectfill(screen, x + 54, y + 34, x + 56, y + 36, makecol(40, 220, 40));
     for (const stageobject& o : edit.file().objects) {
         if (o.kind == piece::laser) {
             // Every beam is marked, whether its cycle has it on or off.
@@ -644,18 +781,45 @@ void editor::drawpanel(BITMAP* screen)
         textout_ex(screen, font, label.c_str(), left + 5, top + 6, platform::white(), -1);
     }
     const stagefile& f = edit.file();
-    const std::string settings = "\"" + f.title.substr(0, 16) + "\" B:" + f.background + " F:" + floorpicture(f) +
-                                 " U:" + f.music +
-                                 " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
+    // The stage's words (R, A, L, I), then its look and goal (B, F, U, O).
+    std::string words = "R:\"" + f.title.substr(0, 24) +
+                        "\" A:" + (f.stagecard.empty() ? "NO CARDS" : "CARDS " + f.stagecard + " " + f.levelcard) +
+                        " L:" + f.lives + " I:" + (f.introline.empty() ? "NO INTRO LINE" : "\"" + f.introline + "\"");
+    if (words.size() > 79) words.replace(76, std::string::npos, "...");
+    const std::string look = "B:" + f.background + " F:" + floorpicture(f) + " U:" + f.music +
+                             " O:" + (f.countdown ? "COUNTDOWN " + std::to_string(f.countdown) + " +/-" : "EXIT");
     textout_ex(screen, font, selectionline().c_str(), 4, top + 22, yellow(), -1);
-    textout_ex(screen, font, settings.c_str(), 4, top + 34, platform::white(), -1);
-    textout_ex(screen, font, stateline().c_str(), 4, top + 46, platform::white(), -1);
-    std::string help = message;
+    textout_ex(screen, font, words.c_str(), 4, top + 34, platform::white(), -1);
+    textout_ex(screen, font, look.c_str(), 4, top + 46, platform::white(), -1);
+    textout_ex(screen, font, stateline().c_str(), 4, top + 58, platform::white(), -1);
+    std::string help = messageversion == edit.version() ? message : "";
     if (asking) help = "UNSAVED CHANGES: Y SAVES AND LEAVES, N LEAVES WITHOUT SAVING, ESC STAYS";
-    if (typing) help = "TITLE: " + title + "_  (ENTER KEEPS IT, ESC DOES NOT)";
-    textout_ex(screen, font, help.c_str(), 4, top + 58, asking || typing ? platform::white() : red(), -1);
-    textout_ex(screen, font, "T PLAY C PROVE W ROUTE R TITLE ^S SAVE ^Z/^Y UNDO/REDO G GRID TAB/H PANEL ESC", 4,
-               top + 72, grey(150), -1);
+    if (typing) help = std::string(ruleof(field).label) + ": " + text + "_  (ENTER KEEPS IT, ESC DOES NOT)";
+    const routeanswer* answer = proven();
+    if (help.empty() && answer && answer->verdict != routeverdict::won && !answer->proof.empty()) {
+        // Why it cannot be won (or is undecided), over the message's line and the keys'.
+        int y = top + 70;
+        for (const std::string& line : wrapwords("WHY: " + answer->proof, 79)) {
+            if (y > top + panelheight - 9) break;
+            textout_ex(screen, font, line.c_str(), 4, y, platform::white(), -1);
+            y += 10;
+        }
+        return;
+    }
+    int colour = asking || typing || !trouble ? platform::white() : red();
+    if (help.empty()) {
+        // What the stage holds by mistake, the first of it (a hand-written file's; the editor's own keep the lists).
+        const std::vector<std::string> warnings = services::stagewarnings(edit.file());
+        if (!warnings.empty()) {
+            help = warnings.front();
+            if (warnings.size() > 1) help += " (+" + std::to_string(warnings.size() - 1) + " MORE)";
+            if (help.size() > 79) help.replace(76, std::string::npos, "...");
+            colour = makecol(255, 160, 0);
+        }
+    }
+    textout_ex(screen, font, help.c_str(), 4, top + 70, colour, -1);
+    textout_ex(screen, font, "T PLAY (FROM THE POINTER) C PROVE W ROUTE ^S SAVE ^Z/^Y UNDO/REDO TAB/H PANEL", 4,
+               top + 84, grey(150), -1);
 }
 
 void editor::drawpointer(BITMAP* screen, int x, int y)
@@ -677,21 +841,42 @@ void editor::draw()
     BITMAP* screen = platform::screenbitmap();
     blit(view.picture, screen, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
     drawmarks(screen);
-    if (!view.trouble.empty())
-        textout_ex(screen, font, ("NOT DRAWN: " + view.trouble).c_str(), 4, paneltop && !panelhidden ? 470 : 4, red(),
-                   platform::black());
+    if (!view.trouble.empty()) {
+        const std::vector<std::string> lines = wrapwords("NOT DRAWN: " + view.trouble, 79);
+        int y = paneltop && !panelhidden ? platform::gameheight - 10 * static_cast<int>(lines.size()) : 4;
+        for (const std::string& line : lines) {
+            textout_ex(screen, font, line.c_str(), 4, y, red(), platform::black());
+            y += 10;
+        }
+    }
     if (!panelhidden) drawpanel(screen);
     drawpointer(screen, before.x, before.y);
 }
 
-// R: the title typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
+void editor::starttyping(textfield f, const std::string& now)
+{
+    field = f;
+    text = now;
+    typing = std::make_unique<keyset>(typingkeys());
+    platform::typing(true);
+}
+
+// R, I, L: a text typed; Enter keeps it (when the stage can have it), Esc leaves it as it was.
 void editor::type()
 {
     bool shift = false;
+    const textrule rule = ruleof(field);
     for (int k : typing->look(shift)) {
-        if (char c = typed(k, shift); c && title.size() < 40) title += c;
-        if (k == KEY_BACKSPACE && !title.empty()) title.pop_back();
-        if (k == KEY_ENTER) note(edit.retitle(title));
+        char c = typed(k, shift || rule.capitals);
+        if (rule.capitals && !(c >= 'A' && c <= 'Z')) c = 0;
+        if (c && text.size() < rule.longest) text += c;
+        if (k == KEY_BACKSPACE && !text.empty()) text.pop_back();
+        if (k == KEY_ENTER) {
+            const std::string kept = trimmed(text);
+            note(field == textfield::title   ? edit.retitle(kept)
+                 : field == textfield::intro ? edit.setintro(kept)
+                                             : edit.setlives(kept));
+        }
         if (k == KEY_ENTER || k == KEY_ESC) {
             typing.reset();
             platform::typing(false);
@@ -738,8 +923,8 @@ void editor::run()
         draw();
         platform::rest(editorpass);
         look();
-        // A change stops the proof of the stage as it was, and forgets its answer.
-        if (prover.version() >= 0 && prover.version() != edit.version()) prover.clear();
+        // A change of what decides play stops the proof of the stage as it was.
+        if (prover.running() && prover.hash() != currentplayhash()) prover.clear();
     }
 }
 
@@ -750,9 +935,11 @@ void showtrouble(const std::string& text)
     BITMAP* screen = platform::screenbitmap();
     clear_to_color(screen, platform::black());
     textout_centre_ex(screen, font, "THE STAGE CANNOT BE EDITED", platform::gamewidth / 2, 140, platform::white(), -1);
-    std::size_t at = 0;
-    for (int y = 180; at < text.size(); y += 12, at += 76)
-        textout_ex(screen, font, text.substr(at, 76).c_str(), 16, y, platform::white(), -1);
+    int y = 180;
+    for (const std::string& line : wrapwords(text, 76)) {
+        textout_ex(screen, font, line.c_str(), 16, y, platform::white(), -1);
+        y += 12;
+    }
     textout_centre_ex(screen, font, "ENTER OR ESC: BACK", platform::gamewidth / 2, 400, makecol(150, 150, 150), -1);
     presses back({KEY_ENTER, KEY_ESC});
     for (;;) {

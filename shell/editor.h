@@ -11,7 +11,7 @@ namespace evneb {
 // The milliseconds the editor rests between two looks at the mouse and keys.
 constexpr int editorpass = 15;
 // The strip of the panel, over the stage at the bottom (or the top).
-constexpr int panelheight = 88;
+constexpr int panelheight = 100;
 
 // Opens the editor on the stage file at `path` (a new stage when there is
 // none) until the player leaves it. A file that cannot be read is not

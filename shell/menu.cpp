@@ -9,6 +9,7 @@
 #include "shell/highscores.h"
 #include "shell/mystages.h"
 #include "shell/online.h"
+#include "shell/optionscreen.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "world/gamestate.h"
@@ -88,6 +89,10 @@ void menuloop()
             if (services::screenkey(KEY_F7)) {
                 choose();
                 online();
+            }
+            if (services::screenkey(KEY_F8)) {
+                choose();
+                optionsmenu();
             }
         } catch (const services::replayended&) {
             // A replay in the window is over: the player plays on from the menu.

@@ -13,6 +13,7 @@
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
 #include "shell/practice.h"
+#include "stages/routepars.h"
 
 #include <algorithm>
 #include <chrono>
@@ -503,12 +504,15 @@ bool sharestage(const std::string& path, platform::request& into, std::string& p
         problem = "IT CANNOT BE READ: " + upper(why);
         return false;
     }
-    const std::string hash = services::contenthash(stage);
-    services::stagepar par;
-    const bool proven = services::loadparfile(services::parpath(path), par, why) && par.winnable && par.hash == hash;
+    // Proven, or won in practice, as the stage plays now: its par and its
+    // best are kept by what decides play (and by its bytes in earlier builds).
+    const std::optional<services::stagepar> par = knownpar(path);
+    const bool proven = par && par->winnable;
+    practicestage which;
     std::string run;
     const services::bests kept = services::loadbests();
-    const services::stagebest* best = kept.find(hash);
+    const services::stagebest* best =
+        practicechoice(path, which, why) ? kept.find(which.key, which.formerkeys) : nullptr;
     if (best && !best->run.empty()) services::readbytes(services::runsfolder() + "/" + best->run, 1 << 20, run, why);
     if (!proven && run.empty()) {
         problem = "PROVE IT FIRST (E, THEN C IN THE EDITOR) OR WIN IT IN PRACTICE";

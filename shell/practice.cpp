@@ -39,18 +39,25 @@ std::string upper(std::string text)
 
 int bestof(const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     return b ? b->frames : 0;
 }
 
-// A stage file of the player's, by the hashes of its bytes, read once; or
-// why it cannot be read (`problem`, then no hashes).
+// A stage file of the player's (or the game's examples), read once: its
+// bests kept by its play hash (or, by earlier builds, by the hashes of its
+// bytes), its recordings naming it by its bytes; or why it cannot be read
+// (`problem`, then no hashes).
 practicestage stagefileof(const std::string& path, const std::string& bytes, const std::string& problem)
 {
-    practicestage p{0, path, upper(fs::path(path).stem().string()), "", "", "", problem};
+    practicestage p{0, path, upper(fs::path(path).stem().string()), "", {}, "", problem};
     if (!problem.empty()) return p;
-    p.key = p.hash = services::contenthash(bytes);
-    p.formerkey = services::formerhash(bytes);
+    p.hash = services::contenthash(bytes);
+    p.formerkeys = {p.hash, services::formerhash(bytes)};
+    try {
+        p.key = services::playhash(services::readstagefile(bytes, path));
+    } catch (const services::badstagefile&) {
+        p.key = p.hash;  // not a stage the game plays: practise() says why
+    }
     return p;
 }
 
@@ -89,7 +96,7 @@ routetrace recordedtrace(const services::stagefile& file, const std::string& tex
 
 routetrace besttrace(const services::stagefile& file, const services::bests& kept, const practicestage& which)
 {
-    const services::stagebest* b = kept.find(which.key, which.formerkey);
+    const services::stagebest* b = kept.find(which.key, which.formerkeys);
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
@@ -135,7 +142,9 @@ std::vector<practicestage> practicestages()
 {
     std::vector<practicestage> all;
     for (int n = 1; n <= services::campaignstages; ++n)
-        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), "", "", ""});
+        all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, "", ""});
+    const std::string extra = services::datafolder() + "/stages/extra";
+    for (const std::string& name : stagefilenames(extra)) all.push_back(ownpractice(extra, name));
     const std::string folder = services::playerfolder();
     if (folder.empty()) return all;
     for (const std::string& name : stagefilenames(folder + "/stages"))
@@ -173,7 +182,7 @@ bool practicechoice(const std::string& word, practicestage& into, std::string& p
 {
     if (word.size() == 1 && word[0] >= '1' && word[0] <= '4') {
         const int n = word[0] - '0';
-        into = {n, campaignstagefile(n), "STAGE " + word, word, "", "", ""};
+        into = {n, campaignstagefile(n), "STAGE " + word, word, {}, "", ""};
         return true;
     }
     std::error_code error;
@@ -193,6 +202,12 @@ void practise(const practicestage& which, const raceghost* race)
     practiceguard guard(which.number ? "" : which.path, which.hash);
     const services::stagefile file = services::loadstagefile(which.path);
     const std::string folder = fs::path(which.path).parent_path().string();
+    if (!which.number) {
+        // A picture of its own that cannot be drawn is the file's fault, named by its line.
+        std::string text, why;
+        services::readbytes(which.path, 1 << 20, text, why);
+        checkpictures(file, text, which.path, folder);
+    }
     const std::optional<services::stagepar> known = knownpar(which.path);
     const int par = known && known->winnable ? known->frames : 0;
     const services::bests kept = services::loadbests();
@@ -227,9 +242,11 @@ void practise(const practicestage& which, const raceghost* race)
             ghost = nextghost(ghost, bestrun, route, raced);
             labelfrom = frame;
         };
-        hooks.watch = [&](const stage& played, const stagewatch& w) {
+        hooks.watch = [&](const stage&, const stagewatch& w) {
             frames = w.frame;
             end = w.end;
+        };
+        hooks.overlay = [&](const stage& played, const stagewatch& w) {
             BITMAP* screen = platform::screenbitmap();
             const routetrace& run = ghost == ghostrun::best ? bestrun : ghost == ghostrun::race ? raced : route;
             const heroplace* at = ghost == ghostrun::none ? nullptr : ghostplace(run, w.frame);
@@ -253,7 +270,7 @@ void practise(const practicestage& which, const raceghost* race)
         if (end == ending::quit) return;
         if (end != ending::completion || (best != 0 && frames >= best)) continue;
         const std::string attempt = services::attempttext(speedofdelay(delay));
-        if (!services::notepractice(which.key, frames, attempt, which.formerkey)) continue;
+        if (!services::notepractice(which.key, frames, attempt, which.formerkeys)) continue;
         best = frames;
         bestrun = recordedtrace(file, attempt, "your best attempt");
         // The board has the campaign's stages, and those its lists name.
@@ -337,9 +354,9 @@ void campaigntimer::play(int number)
     stage s = makestage(number);
     stagehooks hooks;
     ending end = ending::none;
-    hooks.watch = [&](const stage&, const stagewatch& w) {
+    hooks.watch = [&](const stage&, const stagewatch& w) { end = w.end; };
+    hooks.overlay = [&](const stage&, const stagewatch& w) {
         split = before + w.frame;
-        end = w.end;
         drawover({w.frame, par, practicebest[static_cast<std::size_t>(number - 1)], taken, pb, sumofbest});
     };
     runstage(s, hooks);

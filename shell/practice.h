@@ -32,18 +32,19 @@ private:
 
 // A stage that may be practised.
 struct practicestage {
-    int number = 0;         // 1 to 4 for the campaign's stages, 0 for a stage file of the player's
-    std::string path;       // its stage file
-    std::string title;      // "STAGE 1", or the file's name
-    std::string key;        // its key among the bests: the number, or the file's content hash
-    std::string formerkey;  // the key earlier builds kept its bests under, "" for none
-    std::string hash;       // a stage file's content hash, which its attempts' recordings name
-    std::string problem;    // why its file cannot be read, "" when it can (then practise() says so)
+    int number = 0;     // 1 to 4 for the campaign's stages, 0 for a stage file
+    std::string path;   // its stage file
+    std::string title;  // "STAGE 1", or the file's name
+    std::string key;    // its key among the bests: the number, or the file's play hash (services::playhash)
+    std::vector<std::string> formerkeys;  // the keys earlier builds kept its bests under: its bytes' hashes
+    std::string hash;                     // a stage file's content hash, which its attempts' recordings name
+    std::string problem;                  // why its file cannot be read, "" when it can (then practise() says so)
 };
 
-// The four stages of the campaign, then the player's own: the *.stage files
-// in the stages/ folder of the player's data folder, by name, each read once
-// (services::namedstagebytes: never through a link) for its key.
+// The four stages of the campaign, the game's example stages (the *.stage
+// files of data/stages/extra/, by name), then the player's own: the *.stage
+// files in the stages/ folder of the player's data folder, by name, each
+// read once (services::namedstagebytes: never through a link) for its key.
 std::vector<practicestage> practicestages();
 // The names of the *.stage files of a folder (anything so named but a
 // folder), sorted: the player's stages folder as F5 and F6 list it. More

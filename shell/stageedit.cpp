@@ -247,8 +247,6 @@ stagefile startingstage(const std::string& title)
     s.about = {"A stage of my own, made in the editor."};
     s.number = 1;
     s.title = titlefromname(title);
-    s.stagecard = "stg1";
-    s.levelcard = "lvl1";
     s.background = "warehouse";
     s.music = "warehouse";
     s.lives = "EV";
@@ -432,6 +430,35 @@ bool stageedit::retitle(const std::string& title)
     });
 }
 
+bool stageedit::nextcards()
+{
+    return apply([](stagefile& next) {
+        const char* const stagecards[] = {"", "stg1", "stg2", "stg3", "stg4"};
+        const std::string now = nextof(stagecards, next.stagecard);
+        next.stagecard = now;
+        next.levelcard = now.empty() ? "" : "lvl" + now.substr(3);
+        return true;
+    });
+}
+
+bool stageedit::setintro(const std::string& line)
+{
+    return apply([&](stagefile& next) {
+        if (next.introline == line) return false;
+        next.introline = line;
+        return true;
+    });
+}
+
+bool stageedit::setlives(const std::string& name)
+{
+    return apply([&](stagefile& next) {
+        if (next.lives == name) return false;
+        next.lives = name;
+        return true;
+    });
+}
+
 bool stageedit::nextbackground()
 {
     return apply([](stagefile& next) {
@@ -460,7 +487,8 @@ bool stageedit::nextmusic()
 
 bool stageedit::switchgoal()
 {
-    return apply([](stagefile& next) {
+    std::vector<stageobject> taken;
+    const bool switched = apply([&](stagefile& next) {
         auto shown = [&](const char* word) {
             return std::any_of(next.draw.begin(), next.draw.end(),
                                [&](const services::drawstep& d) { return d.name == word; });
@@ -468,7 +496,10 @@ bool stageedit::switchgoal()
         if (next.countdown == 0) {
             // A countdown: no key, no exit, no shield; the distance is shown.
             for (piece p : {piece::key, piece::exit})
-                while (stageobject* o = findkind(next, p)) takeout(next, std::string(o->name));
+                while (stageobject* o = findkind(next, p)) {
+                    taken.push_back(*o);
+                    takeout(next, std::string(o->name));
+                }
             eraseif(next.draw, [](const services::drawstep& d) { return d.name == "shield"; });
             if (!shown("distance")) drawat(next, {"distance", ""});
             next.countdown = 200;
@@ -476,14 +507,22 @@ bool stageedit::switchgoal()
         }
         next.countdown = 0;
         eraseif(next.draw, [](const services::drawstep& d) { return d.name == "distance"; });
+        // Where they stood before the countdown, or whole on the screen near its top.
         for (piece p : {piece::key, piece::exit}) {
-            stageobject o = made(next, p, p == piece::key ? 300 : 560, p == piece::key ? 100 : 50);
+            stageobject o = made(next, p, p == piece::key ? 300 : 500, 50);
+            for (const stageobject& kept : goalobjects)
+                if (kept.kind == p) {
+                    o = kept;
+                    if (services::findobject(next, o.name)) o.name = freename(next, p);
+                }
             next.objects.push_back(o);
             joinorders(next, o);
         }
         if (!shown("shield")) drawat(next, {"shield", ""});
         return true;
     });
+    if (switched && !taken.empty()) goalobjects = taken;
+    return switched;
 }
 
 bool stageedit::changecountdown(int by)

@@ -67,8 +67,16 @@ public:
 
     // The stage's settings: its title (1 to 40 characters), the next background, floor picture (every
     // floor's) and music loop; the goal between the exit and a countdown
-    // (which has no key and no exit); the countdown's length by `by`.
+    // (which has no key and no exit; back at the exit, they stand where
+    // they stood); the countdown's length by `by`.
     bool retitle(const std::string& title);
+    // The intro's cards: none (the intro shows the title), then the
+    // campaign's stage 1 to 4 cards, in turn.
+    bool nextcards();
+    // The intro's line of text ("" for none, up to 58 characters) and the
+    // name on the lives line (1 to 8 capital letters).
+    bool setintro(const std::string& line);
+    bool setlives(const std::string& name);
     bool nextbackground();
     bool nexttiles();
     bool nextmusic();
@@ -91,6 +99,7 @@ private:
     services::stagefile dragstart;
     int changes = 0;
     std::string refusal;
+    std::vector<services::stageobject> goalobjects;  // the key and the exit a countdown took away
 
     // Makes the change on a copy and keeps it when the stage can be so.
     template <typename Change>

@@ -4,10 +4,17 @@
 
 #include <allegro.h>
 
+#include <string>
+
 namespace evneb {
 
 // Draws a card masked on the screen with its top-left corner at (x, y).
 void drawcard(BITMAP* card, int x, int y);
+
+// A stage's own title in place of its cards: twice the font's size (once
+// when it is too long for that), gold with a dark outline, centred on the
+// screen with its middle at height `y`.
+void drawtitle(const std::string& title, int y);
 
 // How every screen that waits for Enter ends: the prompt card drawn at
 // (x, y), half a second's rest, then the wait for Enter (`screen` names the

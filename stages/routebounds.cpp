@@ -53,6 +53,15 @@ int anytimebound::operator()(int /*frame*/, const field* v) const
     return i < 0 ? 0 : frames[static_cast<std::size_t>(i)];
 }
 
+std::vector<std::pair<int, int>> anytimebound::places() const
+{
+    std::vector<std::pair<int, int>> all;
+    for (std::size_t i = 0; i < known.size(); ++i) all.emplace_back(known[i][0], known[i][1]);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 void timedbound::backward(int within)
 {
     // From the last frame to the first; each frame's ways on are let go once

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace evneb::routing {
@@ -28,6 +29,8 @@ class anytimebound {
 public:
     anytimebound(const services::stagefile& file, patrolclock& clock, budget& b, dangers kept);
     int operator()(int frame, const field* v) const;
+    // Every place (x, y) the hero stood in the states searched, once each.
+    std::vector<std::pair<int, int>> places() const;
 
 private:
     statetable known;

@@ -127,6 +127,7 @@ void solve(const services::stagefile& file, budget& b, routeanswer& a, std::stri
                            "every place it can reach was searched"
                          : "the hero cannot reach the exit with the key from where it starts, whatever is pressed, "
                            "even with every enemy and hazard taken away: every place it can reach was searched";
+        a.reached = alone.places();
         return;
     }
     a.nowinwithin = fewest - 1;

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace evneb {
@@ -51,6 +52,9 @@ struct routeanswer {
     std::vector<std::string> script;
     // What was proven, in a sentence.
     std::string proof;
+    // cannot, because the hero alone cannot reach the exit with the key:
+    // every place (x, y) where its search had the hero stand, once each.
+    std::vector<std::pair<int, int>> reached;
     // undecided: no line wins in this many frames or fewer (every state searched up to there).
     int nowinwithin = 0;
     bool stopped = false;  // undecided because routecontrol::stop() was called

@@ -17,12 +17,18 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         if (!problem.empty()) platform::warn("the par of " + stagepath + " is not shown: " + problem);
         return std::nullopt;
     }
-    // A par is for the bytes it was proven on; a changed stage has none yet.
+    // A par is for what decides the stage's play (its play hash); a par file
+    // of an earlier build, for the bytes it was proven on. A stage changed in
+    // play since has none yet.
     std::string bytes;
-    if (!services::readbytes(stagepath, services::largeststagefile, bytes, problem) ||
-        !services::hashof(par.hash, bytes))
-        return std::nullopt;
-    return par;
+    if (!services::readbytes(stagepath, services::largeststagefile, bytes, problem)) return std::nullopt;
+    if (services::hashof(par.hash, bytes)) return par;
+    try {
+        if (par.hash == services::playhash(services::readstagefile(bytes, stagepath))) return par;
+    } catch (const services::badstagefile&) {
+        // Not a stage the game plays: no par.
+    }
+    return std::nullopt;
 }
 
 std::string introparline(const std::string& stagepath)
@@ -32,10 +38,10 @@ std::string introparline(const std::string& stagepath)
     return par->winnable ? "PAR: " + std::to_string(par->frames) + " FRAMES" : "PAR: CANNOT BE WON";
 }
 
-services::stagepar parof(const std::string& bytes, const routeanswer& answer)
+services::stagepar parof(const services::stagefile& stage, const routeanswer& answer)
 {
     services::stagepar par;
-    par.hash = services::contenthash(bytes);
+    par.hash = services::playhash(stage);
     par.winnable = answer.verdict == routeverdict::won;
     par.frames = par.winnable ? answer.frames : 0;
     if (par.winnable && par.frames <= services::longestroute) par.route = answer.script;  // practice's ghost
@@ -53,14 +59,14 @@ routeanswer findpar(const std::string& stagepath, const routelimits& limits, std
 {
     problem.clear();
     // The reader's own checks and messages first; then the bytes, read once,
-    // so that the par is keyed by the very bytes proven.
+    // so that the par is keyed by the very stage proven.
     services::loadstagefile(stagepath);
     std::string bytes, why;
     if (!services::readbytes(stagepath, services::largeststagefile, bytes, why))
         throw services::badstagefile{stagepath, 0, "", "it cannot be read (" + why + ")"};
     const services::stagefile file = services::readstagefile(bytes, stagepath);
     routeanswer answer = findroute(file, limits, control);
-    if (answer.verdict != routeverdict::undecided) keeppar(stagepath, parof(bytes, answer), problem);
+    if (answer.verdict != routeverdict::undecided) keeppar(stagepath, parof(file, answer), problem);
     return answer;
 }
 

@@ -35,8 +35,8 @@ public:
         for (auto& [field, file] : s.pictures) *field = load(file);
         death = load("data/aaa.bmp");
         completion = load("data/com.bmp");
-        stagetitle = load(s.stagecard);
-        leveltitle = load(s.levelcard);
+        stagetitle = s.stagecard.empty() ? nullptr : load(s.stagecard);
+        leveltitle = s.levelcard.empty() ? nullptr : load(s.levelcard);
         prompt = load("data/press.bmp");
         background = load(s.background);
     }
@@ -197,9 +197,15 @@ void runstage(stage& s, const stagehooks& hooks)
     stagewatch watch;
     bool quick = false;  // a death card of a quick retry: its closing rest is left out too
     watch.drawn = introframe(s, &pictures);
+    watch.distance = distance;
+    if (hooks.overlay) hooks.overlay(s, watch);
     if (!hooks.quickstart) {
-        drawcard(card.stagetitle, 220, 230);
-        drawcard(card.leveltitle, 220, 190);
+        if (card.stagetitle) {
+            drawcard(card.stagetitle, 220, 230);
+            drawcard(card.leveltitle, 220, 190);
+        } else {
+            drawtitle(s.title, 200);  // a stage of one's own without cards: its title
+        }
         // The survival stage's line and the prompt card lie apart: either may go first.
         if (!s.introline.empty())
             textout_ex(platform::screenbitmap(), font, s.introline.c_str(), 170, 360, platform::white(),
@@ -222,13 +228,17 @@ void runstage(stage& s, const stagehooks& hooks)
         services::beginframe();
         const heroinput arrows = hooks.arrows ? hooks.arrows(watch.frame) : readarrows(*s.player);
         watch.end = playframe(s, arrows, distance, &pictures, &watch.drawn);
+        if (hooks.overlay) hooks.overlay(s, watch);
         for (platform::effect e : frameeffects(s, before, flagsof(*s.player), watch.frame == 1, watch.end, distance))
             platform::play(e);
         if (watch.end == ending::death) {
             drawcard(card.death, 180, 200);
             hero::life -= 1;
         } else if (watch.end == ending::completion) {
-            drawcard(card.stagetitle, 230, 200);
+            if (card.stagetitle)
+                drawcard(card.stagetitle, 230, 200);
+            else
+                drawtitle(s.title, 200);
             drawcard(card.completion, 220, 230);
             hero::level = s.number + 1;
             hero::life = 5;

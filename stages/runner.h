@@ -57,7 +57,8 @@ struct stage {
     int number = 0;
     // Picture files as the game names them ("data/warehouse.bmp"), or whole paths.
     std::string background;
-    std::string stagecard, levelcard;  // the title cards of the intro and of the completion
+    std::string stagecard, levelcard;  // the title cards of the intro and of the completion ("" for none)
+    std::string title;                 // shown in their place when there are none
     hero* player = nullptr;
     keyy* key = nullptr;            // none in the survival stage
     exitstg* exit = nullptr;        // none in the survival stage
@@ -104,8 +105,13 @@ struct stagewatch {
 // Ways for tools and tests to follow a stage as it runs; any may be empty.
 struct stagehooks {
     std::function<void(const stage&, const stagewatch&)> watch;  // after the intro and each iteration
-    std::function<void(int frame)> beforeframe;                  // at the top of iteration `frame`
-    std::function<void()> pausepoll;                             // before each further poll of the prompt
+    // Draws over a frame as soon as it is composed (the intro's and each
+    // iteration's), under the cards, the death card and the pause prompt
+    // that may lie on it, so it stays up while they are shown (the timer,
+    // the ghost). It draws only: the rules never see it.
+    std::function<void(const stage&, const stagewatch&)> overlay;
+    std::function<void(int frame)> beforeframe;  // at the top of iteration `frame`
+    std::function<void()> pausepoll;             // before each further poll of the prompt
     // The arrows of frame `frame` from elsewhere than the player (a route
     // played out), in place of step 2's reads; Esc is still the player's.
     std::function<heroinput(int frame)> arrows;

@@ -1,11 +1,13 @@
 #include "stages/stages.h"
 
 #include "services/datafiles.h"
+#include "services/picturefiles.h"
 
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace evneb {
 
@@ -127,6 +129,45 @@ std::string stagepicture(const std::string& name, const std::string& folder)
     return "data/" + name + ".bmp";
 }
 
+std::string picturetrouble(const std::string& picture, const std::string& folder, const std::string& problem)
+{
+    const std::string path = stagepicture(picture, folder);
+    const std::string file = picture + ".bmp";
+    if (path.compare(0, 5, "data/") != 0) return "the picture " + path + " beside the stage file is " + problem;
+    if (problem == "missing" && !folder.empty())
+        return "the picture " + file + " is neither beside the stage file (in " + folder +
+               ") nor in the data folder (" + services::datafolder() + ")";
+    return "the picture " + file + " in the data folder (" + services::datafolder() + ") is " + problem;
+}
+
+void checkpictures(const services::stagefile& file, const std::string& text, const std::string& name,
+                   const std::string& folder)
+{
+    std::vector<std::string> named = {file.background, file.stagecard, file.levelcard};
+    for (const services::stageobject& o : file.objects) named.push_back(o.picture);
+    std::map<std::string, std::string> problems;
+    for (const std::string& picture : named)
+        if (!picture.empty() && !problems.count(picture))
+            problems[picture] = services::pictureproblem(stagepicture(picture, folder));
+    // The lines that name pictures, in the file's order: a setting's words
+    // or an object's last word.
+    std::istringstream lines(text);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        std::istringstream split(line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.size() < 2 || words[0][0] == '#') continue;
+        const bool setting = words[0] == "background" || words[0] == "cards";
+        for (std::size_t i = setting ? 1 : words.size() - 1; i < words.size(); ++i) {
+            auto found = problems.find(words[i]);
+            if (found == problems.end() || found->second.empty()) continue;
+            throw services::badstagefile(name, number, words[i], picturetrouble(words[i], folder, found->second));
+        }
+    }
+}
+
 stage buildstage(const services::stagefile& file, const std::string& folder)
 {
     using services::piece;
@@ -135,8 +176,11 @@ stage buildstage(const services::stagefile& file, const std::string& folder)
     stage s;
     s.number = file.number;
     s.background = stagepicture(file.background, folder);
-    s.stagecard = stagepicture(file.stagecard, folder);
-    s.levelcard = stagepicture(file.levelcard, folder);
+    if (!file.stagecard.empty()) {
+        s.stagecard = stagepicture(file.stagecard, folder);
+        s.levelcard = stagepicture(file.levelcard, folder);
+    }
+    s.title = file.title;
     s.music = musicnamed(file.music);
     s.survival = file.countdown > 0;
     if (s.survival) s.countdown = file.countdown;

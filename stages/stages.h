@@ -26,6 +26,18 @@ stage makestage(int number);
 // refused, as services::readnamed reads), else in the data folder.
 std::string stagepicture(const std::string& name, const std::string& folder);
 
+// Why the picture a stage file names as `picture` cannot be drawn, given the
+// `problem` of the file it is looked for as (services::pictureproblem), and
+// where it was looked for: "the picture x.bmp is neither beside the stage
+// file (in FOLDER) nor in the data folder (DATA)".
+std::string picturetrouble(const std::string& picture, const std::string& folder, const std::string& problem);
+// Throws the first picture a stage file names that cannot be drawn as a
+// fault of the file (services::badstagefile): the line of `text` (the
+// file's own text, named `name`) and the word that name it, and where it was
+// looked for (beside the file in `folder`, then in the data folder).
+void checkpictures(const services::stagefile& file, const std::string& text, const std::string& name,
+                   const std::string& folder);
+
 // The campaign's stage procedures: each plays its stage once and reports the
 // outcome only through hero::life, hero::level and hero::timebonus.
 void stg1();

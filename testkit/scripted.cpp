@@ -329,9 +329,9 @@ std::string hexhash(std::uint64_t hash)
     return text;
 }
 
-bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque)
+bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque, int colour)
 {
-    const int white = makecol(255, 255, 255);
+    const int white = colour < 0 ? makecol(255, 255, 255) : colour;
     const int black = makecol(0, 0, 0);
     BITMAP* glyphs = create_bitmap_ex(16, 8 * static_cast<int>(text.size()), 8);
     clear_to_color(glyphs, makecol(255, 0, 255));

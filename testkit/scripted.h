@@ -103,8 +103,9 @@ std::uint64_t picturehash(BITMAP* bitmap);
 // The fingerprint as 16 hexadecimal digits.
 std::string hexhash(std::uint64_t hash);
 
-// True when every pixel that the font sets for `text` at (x, y) is white on
-// the bitmap; with `opaque`, also every other pixel of the text's box is black.
-bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque = false);
+// True when every pixel that the font sets for `text` at (x, y) is white
+// (or `colour`, when it is given) on the bitmap; with `opaque`, also every
+// other pixel of the text's box is black.
+bool showstext(BITMAP* bitmap, int x, int y, const std::string& text, bool opaque = false, int colour = -1);
 
 }  // namespace evneb

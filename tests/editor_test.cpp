@@ -21,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace evneb {
@@ -92,6 +93,33 @@ TEST(StageEdit, OneHeroOneKeyOneExitAndTheRequiredOnesStay)
     EXPECT_EQ(kinds, "hero floor key exit ");
     EXPECT_EQ(e.file().countdown, 0);
     EXPECT_EQ(services::stageproblem(e.file()), "");
+}
+
+// O twice (exit, countdown, exit) puts the key and the exit back where they
+// stood; a stage that starts as a countdown gets them whole on the screen.
+TEST(StageEdit, TheGoalSwitchedBackPutsTheKeyAndTheExitWhereTheyWere)
+{
+    stageedit e(startingstage("t"));
+    ASSERT_TRUE(e.moveto("K", 120, 200));
+    ASSERT_TRUE(e.moveto("X", 400, 260));
+    const std::string before = services::writestagefile(e.file());
+    ASSERT_TRUE(e.switchgoal());
+    ASSERT_TRUE(e.switchgoal());
+    EXPECT_EQ(services::writestagefile(e.file()), before);
+
+    stageedit countdown(e.file());
+    ASSERT_TRUE(countdown.switchgoal());
+    stageedit fresh(countdown.file());
+    ASSERT_TRUE(fresh.switchgoal());
+    for (const services::stageobject& o : fresh.file().objects) {
+        if (o.kind != piece::key && o.kind != piece::exit) continue;
+        SCOPED_TRACE(o.name);
+        const int width = 110, height = o.kind == piece::exit ? 100 : 50;  // data/exit.bmp, data/key.bmp
+        EXPECT_GE(o.x, 0);
+        EXPECT_GE(o.y, 0);
+        EXPECT_LE(o.x + width, platform::gamewidth);
+        EXPECT_LE(o.y + height, platform::gameheight);
+    }
 }
 
 TEST(StageEdit, PlacesAreKeptWhereTheReaderTakesThem)
@@ -202,6 +230,13 @@ looks drag(int x1, int y1, int x2, int y2)
     return {held({}, x1, y1, true), held({}, x2, y2, true), held({}, x2, y2)};
 }
 looks then(const std::function<void()>& check) { return {held({}, 320, 200, false, false, check)}; }
+// The keys tapped one after another.
+looks typed(std::initializer_list<int> ks)
+{
+    looks all;
+    for (int k : ks) all.insert(all.end(), {held({k}), held({})});
+    return all;
+}
 
 looks joined(std::initializer_list<looks> parts)
 {
@@ -212,6 +247,10 @@ looks joined(std::initializer_list<looks> parts)
 
 // The panel's colour at its left edge, where no text is written.
 int panelcolour() { return makecol(16, 16, 40); }
+// The strip's lines, from its top: the stage's words (its look and goal
+// come next), its state (saved, proven), and the message (or the typing, the
+// question, why it cannot be won).
+constexpr int wordsline = 34, stateline = 58, messageline = 70;
 
 class Editor : public headlessgame {
 protected:
@@ -271,7 +310,6 @@ const char* const builtstage = R"(# A stage of my own, made in the editor.
 evneb-stage 1
 number       1
 title        mine
-cards        stg1 lvl1
 background   cave
 music        warehouse
 lives        EV
@@ -330,11 +368,6 @@ TEST_F(Editor, BuildsAStageWithTheMouseAndKeysAndSavesIt)
 
 TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
 {
-    auto typed = [](std::initializer_list<int> ks) {
-        looks all;
-        for (int k : ks) all.insert(all.end(), {held({k}), held({})});
-        return all;
-    };
     shot typing;
     edit(file, joined({
                    tap(KEY_R),
@@ -350,8 +383,45 @@ TEST_F(Editor, RTypesTheTitleEnterKeepsItEscDoesNot)
                    tap(KEY_ESC),
                }));
     EXPECT_FALSE(overran);
-    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + 58, "TITLE: Tower 3_"));
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + messageline, "TITLE: Tower 3_"));
     EXPECT_EQ(services::loadstagefile(file.string()).title, "Tower 3");
+}
+
+// A the cards in turn (none shows the title), I the intro line, L the name
+// on the lives line (capitals only); each as the strip shows it, and saved.
+TEST_F(Editor, TheCardsTheIntroLineAndTheLivesNameAreSetWithTheirKeys)
+{
+    shot none, cards, typing;
+    const int words = platform::gameheight - panelheight + wordsline;
+    edit(file, joined({then([&] { none = takeshot(); }), tap(KEY_A), tap(KEY_A), then([&] { cards = takeshot(); }),
+                       tap(KEY_I), typed({KEY_G, KEY_O, KEY_SPACE, KEY_G, KEY_O, KEY_SPACE, KEY_STOP, KEY_STOP}),
+                       tap(KEY_ENTER), tap(KEY_L), typed({KEY_BACKSPACE, KEY_BACKSPACE, KEY_N, KEY_E, KEY_1, KEY_B}),
+                       then([&] { typing = takeshot(); }), tap(KEY_ENTER), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(none, 4, words, "R:\"mine\" A:NO CARDS L:EV I:NO INTRO LINE"));
+    EXPECT_TRUE(showstext(cards, 4, words, "R:\"mine\" A:CARDS stg2 lvl2 L:EV I:NO INTRO LINE"));
+    EXPECT_TRUE(showstext(typing, 4, platform::gameheight - panelheight + messageline, "LIVES' NAME: NEB_"));
+    const services::stagefile saved = services::loadstagefile(file.string());
+    EXPECT_EQ(saved.stagecard, "stg2");
+    EXPECT_EQ(saved.levelcard, "lvl2");
+    EXPECT_EQ(saved.introline, "go go ..");
+    EXPECT_EQ(saved.lives, "NEB");
+}
+
+// What a hand-written file holds by mistake is said on the strip's message
+// line, the first of it, while nothing else is said there.
+TEST_F(Editor, TheStripSaysWhatTheStageHoldsByMistake)
+{
+    std::string text = services::writestagefile(startingstage("mine"));
+    text.replace(text.find("draw         F1 K X"), 19, "draw         F1 X");
+    text += "floor F2 2 100 250 warehousefloor\n";
+    writetext(file, text);
+    shot seen;
+    edit(file, joined({then([&] { seen = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(seen, 4, platform::gameheight - panelheight + messageline,
+                          "K, a key, is not in the draw list: it is never drawn (+2 MORE)", false,
+                          makecol(255, 160, 0)));
 }
 
 TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
@@ -377,7 +447,7 @@ TEST_F(Editor, TheSavedStageIsProvenItsParKeptAndItsRouteShown)
     EXPECT_EQ(frames, answer.frames);
 }
 
-TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
+TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForWhatItPlays)
 {
     // The writer's text with the columns set otherwise and a comment of its own.
     std::string text = services::writestagefile(startingstage("mine"));
@@ -391,13 +461,107 @@ TEST_F(Editor, AProofOfAFileAsWrittenByHandIsKeptForItsOwnBytes)
     const std::optional<services::stagepar> kept = knownpar(file.string());
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->winnable);
-    EXPECT_EQ(kept->hash, services::filehash(file.string()));
+    EXPECT_EQ(kept->hash, services::playhash(services::loadstagefile(file.string())));
+}
+
+// What does not decide play (the background, the music, the title) keeps the
+// proof and the par kept; a change of play forgets them, and undoing it
+// shows the stage proven again. Opened again, the editor shows the par kept.
+TEST_F(Editor, ABackgroundOrATitleKeepsTheProofAndUndoBringsItBack)
+{
+    const fs::path par = services::parpath(file.string());
+    const int y = platform::gameheight - panelheight + stateline;
+    shot proven, restyled, moved, undone, reopened, reopenedmoved;
+    edit(file,
+         joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_B), tap(KEY_U),
+                 then([&] { restyled = takeshot(); }), tap(KEY_PGDN), tap(KEY_RIGHT), then([&] { moved = takeshot(); }),
+                 ctrl(KEY_Z), then([&] { undone = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    const services::stagefile saved = services::loadstagefile(file.string());
+    EXPECT_EQ(saved.background, "cave");
+    const routeanswer answer = findroute(saved);
+    const std::string won = "can be won in " + std::to_string(answer.frames) + " frames";
+    EXPECT_TRUE(showstext(proven, 4, y, "SAVED - " + won));
+    EXPECT_TRUE(showstext(restyled, 4, y, "NOT SAVED (CTRL+S) - " + won));
+    EXPECT_TRUE(showstext(moved, 4, y, "NOT SAVED (CTRL+S) - NOT PROVEN (C)"));
+    EXPECT_TRUE(showstext(undone, 4, y, "NOT SAVED (CTRL+S) - " + won));
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept) << "the par of the stage as first saved is the par of the stage saved now";
+    EXPECT_EQ(kept->frames, answer.frames);
+
+    overran = false;
+    edit(file, joined({then([&] { reopened = takeshot(); }), tap(KEY_R), typed({KEY_X}), tap(KEY_ENTER),
+                       then([&] { reopenedmoved = takeshot(); }), tap(KEY_ESC), tap(KEY_N)}));
+    EXPECT_TRUE(showstext(reopened, 4, y, "SAVED - PAR " + std::to_string(answer.frames) + " (KEPT)"));
+    EXPECT_TRUE(
+        showstext(reopenedmoved, 4, y, "NOT SAVED (CTRL+S) - PAR " + std::to_string(answer.frames) + " (KEPT)"));
+}
+
+// A par an earlier build kept for the file's very bytes is shown as kept,
+// and saved with a new title it is kept by the play hash: the new bytes
+// have it too.
+TEST_F(Editor, AParOfAnEarlierBuildIsKeptByThePlayHashOnceSaved)
+{
+    const std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    writetext(file, text);
+    std::string par = readtext(services::datafolder() + "/stages/extra/beams.par");
+    const std::string playhash = services::playhash(services::readstagefile(text, "beams"));
+    par.replace(par.find(playhash), playhash.size(), services::contenthash(text));
+    const fs::path parfile = services::parpath(file.string());
+    writetext(parfile, par);
+    shot opened;
+    edit(file, joined({then([&] { opened = takeshot(); }), tap(KEY_R), typed({KEY_X}), tap(KEY_ENTER), ctrl(KEY_S),
+                       tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    EXPECT_TRUE(showstext(opened, 4, platform::gameheight - panelheight + stateline, "SAVED - PAR 49 (KEPT)"));
+    EXPECT_NE(readtext(file), text);
+    const std::optional<services::stagepar> kept = knownpar(file.string());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->hash, playhash);
+    EXPECT_EQ(kept->frames, 49);
+    EXPECT_EQ(kept->route.size(), 49u);
+}
+
+// C on a stage whose exit is cut off: the strip says it cannot be won and
+// why, and a green dot marks the centre of every place the hero can get to.
+TEST_F(Editor, AStageThatCannotBeWonShowsWhyAndWhereTheHeroCanGetTo)
+{
+    stageedit made(startingstage("mine"));
+    ASSERT_TRUE(made.settiles("F1", 6));
+    ASSERT_TRUE(made.moveto("K", 150, 400));
+    ASSERT_TRUE(made.moveto("X", 500, 50));  // up in the air, over nothing
+    writetext(file, services::writestagefile(made.file()));
+    const fs::path par = services::parpath(file.string());
+    shot proven;
+    edit(file, joined({tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    const routeanswer answer = findroute(made.file());
+    ASSERT_EQ(answer.verdict, routeverdict::cannot);
+    const int top = platform::gameheight - panelheight;
+    EXPECT_TRUE(showstext(proven, 4, top + stateline, "SAVED - cannot be won - GREEN: WHERE THE HERO CAN GET TO"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline,
+                          "WHY: the hero cannot reach the exit with the key from where it starts, whatever"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline + 10,
+                          "is pressed, even with every enemy and hazard taken away: every place it can"));
+    EXPECT_TRUE(showstext(proven, 4, top + messageline + 20, "reach was searched"));
+    const int green = makecol(40, 220, 40);
+    int marked = 0;
+    for (const auto& [x, y] : answer.reached) {
+        const int cx = x + 55, cy = y + 35;
+        if (cy >= top || std::abs(cx - 320) < 8) continue;  // under the strip, or the pointer
+        EXPECT_EQ(proven.pixel(cx, cy), green) << x << "," << y;
+        ++marked;
+    }
+    EXPECT_GT(marked, 10);
+    // Nothing reaches the exit, so nothing is marked there.
+    for (int y = 50; y < 150; ++y)
+        for (int x = 500; x < 610; ++x) ASSERT_NE(proven.pixel(x, y), green) << x << "," << y;
 }
 
 TEST_F(Editor, AnyChangeForgetsTheProof)
 {
     const fs::path par = services::parpath(file.string());
-    const int y = platform::gameheight - panelheight + 46;  // the strip's line of the stage's state
+    const int y = platform::gameheight - panelheight + stateline;
     shot proven, changed;
     // Saved and proven; then the hero moved a pixel and the stage saved again.
     edit(file, joined({ctrl(KEY_S), tap(KEY_C), untilkept(par), then([&] { proven = takeshot(); }), tap(KEY_PGDN),
@@ -411,43 +575,138 @@ TEST_F(Editor, AnyChangeForgetsTheProof)
     EXPECT_FALSE(knownpar(file.string()));
 }
 
-TEST_F(Editor, TPlaysTheStageAndEscYComesBack)
+// The strip's message line says what the last thing done did, and no more
+// once a change has been made since.
+TEST_F(Editor, TheStripsMessageGoesWithTheNextChange)
 {
-    writetext(file, services::writestagefile(startingstage("mine")));
-    const std::string before = readtext(file);
-    hero::life = 3;
-    hero::level = 2;
-    hero::timebonus = 777;
-    int frame = 0;
-    shot inplay, back, paused;
-    edit(file, joined({tap(KEY_T), then([&] { back = takeshot(); }), tap(KEY_ESC)}), [&](int ms) {
-        headless::releaseall();
-        if (ms == delay) {
-            ++frame;
-            if (frame == 4) inplay = takeshot();  // the third frame as shown
-            headless::hold(frame <= 3 ? KEY_RIGHT : KEY_ESC, true);
-        }
-        if (ms == 500) headless::hold(KEY_Y, true);
-    });
+    const int y = platform::gameheight - panelheight + messageline;
+    auto blank = [&](const shot& s) {
+        for (int dy = 0; dy < 8; ++dy)
+            for (int x = 4; x < 400; ++x)
+                if (s.pixel(x, y + dy) != panelcolour()) return false;
+        return true;
+    };
+    shot saved, moved, refused, movedagain;
+    edit(file, joined({ctrl(KEY_S), then([&] { saved = takeshot(); }), tap(KEY_PGDN), tap(KEY_RIGHT),
+                       then([&] { moved = takeshot(); }), tap(KEY_DEL), then([&] { refused = takeshot(); }),
+                       tap(KEY_RIGHT), then([&] { movedagain = takeshot(); }), ctrl(KEY_S), tap(KEY_ESC)}));
     EXPECT_FALSE(overran);
-    EXPECT_EQ(frame, 4);
-    // Back in the editor, with its panel; the game state as it was, the file untouched.
-    ASSERT_TRUE(inplay && back);
+    EXPECT_TRUE(showstext(saved, 4, y, "saved mine.stage"));
+    EXPECT_TRUE(blank(moved));
+    EXPECT_FALSE(blank(refused));
+    EXPECT_TRUE(blank(movedagain));
+}
+
+// A fading spike off in the stage's first frame (phase 0) is still shown,
+// half-transparent, where it stands.
+TEST_F(Editor, AFadingSpikeOffAtTheStartIsShown)
+{
+    stageedit made(startingstage("mine"));
+    writetext(file, services::writestagefile(made.file()));
+    shot without, with;
+    // The second look's shot: the pointer drawn where the first put it.
+    edit(file, joined({then({}), then([&] { without = takeshot(); }), tap(KEY_ESC)}));
+    const std::string d = made.place(piece::fadingspike, 100, 150);
+    ASSERT_EQ(services::findobject(made.file(), d)->phase, 0);
+    writetext(file, services::writestagefile(made.file()));
+    edit(file, joined({then({}), then([&] { with = takeshot(); }), tap(KEY_ESC)}));
+    EXPECT_FALSE(overran);
+    int changed = 0, outside = 0;
+    for (int y = 0; y < platform::gameheight - panelheight; ++y)
+        for (int x = 0; x < platform::gamewidth; ++x) {
+            const bool inside = x >= 100 && x < 210 && y >= 150 && y < 200;  // data/fadespike.bmp, 110 by 50
+            (inside ? changed : outside) += with.pixel(x, y) != without.pixel(x, y);
+        }
+    EXPECT_GT(changed, 300);
+    EXPECT_EQ(outside, 0);
+}
+
+// T with the pointer over the strip plays the stage from its start; over
+// the stage, with the hero's centre at the pointer, for that play only.
+TEST_F(Editor, TPlaysTheStageFromItsStartOrThePointerAndEscYComesBack)
+{
+    struct from {
+        const char* over;
+        int x, y;
+        bool moved;
+    };
+    for (const from f : {from{"the strip", 320, platform::gameheight - 10, false}, from{"the stage", 300, 300, true}}) {
+        SCOPED_TRACE(f.over);
+        writetext(file, services::writestagefile(startingstage("mine")));
+        const std::string before = readtext(file);
+        hero::life = 3;
+        hero::level = 2;
+        hero::timebonus = 777;
+        int frame = 0;
+        shot inplay, back;
+        overran = false;
+        edit(file,
+             joined({{held({}, f.x, f.y), held({KEY_T}, f.x, f.y), held({}, f.x, f.y)},
+                     then([&] { back = takeshot(); }),
+                     tap(KEY_ESC)}),
+             [&](int ms) {
+                 headless::releaseall();
+                 if (ms == delay) {
+                     ++frame;
+                     if (frame == 4) inplay = takeshot();  // the third frame as shown
+                     headless::hold(frame <= 3 ? KEY_RIGHT : KEY_ESC, true);
+                 }
+                 if (ms == 500) headless::hold(KEY_Y, true);
+             });
+        EXPECT_FALSE(overran);
+        EXPECT_EQ(frame, 4);
+        // Back in the editor, with its panel; the game state as it was, the file untouched.
+        ASSERT_TRUE(inplay && back);
+        EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
+        EXPECT_EQ(hero::life, 3);
+        EXPECT_EQ(hero::level, 2);
+        EXPECT_EQ(hero::timebonus, 777);
+        EXPECT_EQ(readtext(file), before);
+        // In play the stage alone was shown: its third frame as the runner draws it.
+        services::stagefile played = services::loadstagefile(file.string());
+        if (f.moved) {
+            played.objects[0].x = f.x - 55;
+            played.objects[0].y = f.y - 35;
+        }
+        stage s = buildstage(played, scratch.path().string());
+        loadpictures(s);
+        BITMAP* background = services::loadpicture(s.background);
+        const framepictures pictures{background};
+        hero::life = 5;
+        for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
+        EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
+        services::freepicture(background);
+        freepictures(s);
+    }
+}
+
+// A death in T starts the stage again at once, as practice does; only Esc
+// then Y (or its end) comes back, and the editor stays open.
+TEST_F(Editor, TAfterADeathPlaysOnUntilEscY)
+{
+    stageedit made(startingstage("mine"));
+    ASSERT_TRUE(made.settiles("F1", 1));  // walking right, the hero falls off the screen
+    writetext(file, services::writestagefile(made.file()));
+    int deaths = 0, frame = 0, after = 0;
+    shot back;
+    const int strip = platform::gameheight - 10;  // T over the strip: from the start
+    edit(file,
+         joined({{held({}, 320, strip), held({KEY_T}, 320, strip)}, then([&] { back = takeshot(); }), tap(KEY_ESC)}),
+         [&](int ms) {
+             headless::releaseall();
+             if (ms == 2000) ++deaths;
+             if (ms == delay) {
+                 ++frame;
+                 after += deaths > 0;
+                 headless::hold(deaths == 0 ? KEY_RIGHT : after < 4 ? KEY_LEFT : KEY_ESC, true);
+             }
+             if (ms == 500) headless::hold(KEY_Y, true);
+         });
+    EXPECT_FALSE(overran);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(after, 4);  // the second attempt's frames, the last one paused
+    ASSERT_TRUE(back);
     EXPECT_EQ(back.pixel(0, platform::gameheight - 2), panelcolour());
-    EXPECT_EQ(hero::life, 3);
-    EXPECT_EQ(hero::level, 2);
-    EXPECT_EQ(hero::timebonus, 777);
-    EXPECT_EQ(readtext(file), before);
-    // In play the stage alone was shown: its third frame as the runner draws it.
-    stage s = buildstage(services::loadstagefile(file.string()), scratch.path().string());
-    loadpictures(s);
-    BITMAP* background = services::loadpicture(s.background);
-    const framepictures pictures{background};
-    hero::life = 5;
-    for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
-    EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
-    services::freepicture(background);
-    freepictures(s);
 }
 
 TEST_F(Editor, TheStripMovesToTheTopAndHides)
@@ -480,8 +739,8 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
 {
     const badfile table[] = {
         {"version", "evneb-stage 2\n", "line 1, at '2': it is in stage format 2"},
-        {"place", withline("spike S9 700 10 spike"), "line 24, at '700': a spike's x"},
-        {"twice", withline("number 2"), "line 24, at 'number': 'number' is set twice"},
+        {"place", withline("spike S9 700 10 spike"), "line 23, at '700': a spike's x"},
+        {"twice", withline("number 2"), "line 23, at 'number': 'number' is set twice"},
         {"byte", "evneb-stage 1\ntitle entrep\xc3\xb4t\n", "line 2, at '0xc3'"},
         {"empty", "", "cannot be edited"},
     };
@@ -507,6 +766,24 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
     }
 }
 
+// The reason is broken between words, 76 characters at most to a line.
+TEST_F(Editor, TheReasonAFileCannotBeEditedIsWrappedBetweenWords)
+{
+    writetext(file, withline("spike S9 700 10 spike"));
+    shot seen;
+    edit(file, joined({then([&] { seen = takeshot(); }), tap(KEY_ENTER)}));
+    ASSERT_EQ(headless::warnings().size(), 1u);
+    std::vector<std::string> lines{""};
+    std::istringstream words(headless::warnings()[0]);
+    for (std::string word; words >> word;) {
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > 76) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+    }
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(showstext(seen, 16, 180 + 12 * static_cast<int>(i), lines[i])) << lines[i];
+}
+
 TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
 {
     const std::string start = services::writestagefile(startingstage("mine"));
@@ -523,7 +800,7 @@ TEST_F(Editor, LeavingWithChangesAsksAndOnlyYWrites)
                            tap(KEY_ESC),  // Esc at the question stays
                            then([&] { stayed = takeshot(); }), tap(KEY_ESC), tap(a.key)}));
         EXPECT_FALSE(overran);
-        const int y = platform::gameheight - panelheight + 58;
+        const int y = platform::gameheight - panelheight + messageline;
         EXPECT_TRUE(showstext(asked, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
         EXPECT_FALSE(showstext(stayed, 4, y, "UNSAVED CHANGES: Y SAVES AND LEAVES"));
         const std::string text = readtext(file);

@@ -25,7 +25,7 @@ for size in 48 64 128 256; do
     check "the ${size}x$size icon is as drawn" samepixels "$source/packaging/icons/$icon" "$fresh/icons/$icon"
 done
 check "screenshots runs" "$screenshots" "$source/tests/routes" "$fresh/docs"
-for picture in menu story stage1 stage2 stage3 stage4 highscores timer ghost mystages editor online; do
+for picture in menu story stage1 stage2 stage3 stage4 highscores timer ghost mystages editor editorwhy options online; do
     check "docs/$picture.png is as drawn" samepixels "$source/docs/$picture.png" "$fresh/docs/$picture.png"
 done
 echo "generated files: all checks passed"

@@ -38,7 +38,11 @@ fi
 golden=$here/golden
 shots=$(dirname "$replay")/goldenshots
 fresh=$(mktemp)
-trap 'rm -f "$fresh"' EXIT
+# The replays are the game's own runs, not the player's: they keep nothing
+# of the player's, so a player's folders of their own stay empty.
+player=$(mktemp -d)
+trap 'rm -rf "$fresh" "$player"' EXIT
+export XDG_DATA_HOME=$player/data XDG_CONFIG_HOME=$player/config HOME=$player/home
 failed=0
 
 # The first line (from 1) where two files differ, or where the shorter ends.
@@ -118,6 +122,12 @@ for keys in "$here"/stagefiles/*.rec; do
     check "$name" pictures "$golden/$name.frames" "$keys" --pictures "${keys%.rec}.stage"
 done
 check screens screens "$golden/screens.frames" "$golden/screens.rec" --screens
+
+left=$(cd "$player" && find . -mindepth 1 | sort)
+if [ -n "$left" ]; then
+    echo "FAILED: the replays left files in the player's folders: ${left//$'\n'/ }" >&2
+    failed=1
+fi
 
 if [ $failed = 1 ]; then
     echo "If every difference above is intended, record the runs again with: tests/golden.sh --update" >&2

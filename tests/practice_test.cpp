@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -246,6 +247,22 @@ TEST_F(Practice, TimerIsDrawnOverTheFrameOnlyWhenShown)
         EXPECT_EQ(hidden[i], picturehash(shots[i].bitmap.get())) << "frame " << i;
 }
 
+// The pause prompt lies over the frame with its timer: the timer stays up.
+TEST_F(Practice, TimerStaysUpUnderThePausePrompt)
+{
+    shot paused;
+    int halfseconds = 0;  // the intro's wait, then the pause's
+    headless::onrest([&](int ms) {
+        if (ms == 500 && ++halfseconds == 2) paused = takeshot();
+    });
+    platform::settimershown(true);
+    practise1(joined({repeat("frame R", 6), {"frame E", "pause N +600"}, repeat("frame -", 2), leave}));
+    headless::onrest({});
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(showstext(paused, timerx + 4, timery + 4, "FRAMES"));
+    EXPECT_TRUE(showstext(paused, timerx + 128 - 8, timery + 4, "7"));
+}
+
 // Where the golden trace of stage 1's route has the hero after each frame.
 std::vector<heroplace> goldenroute1()
 {
@@ -335,21 +352,77 @@ TEST_F(Practice, F10SwitchesTheTimerAndTheSettingsFileKeepsIt)
     EXPECT_NE(readtext(settings).find("timer = no"), std::string::npos) << readtext(settings);
 }
 
-TEST_F(Practice, StagesOfThePlayersOwnAreOffered)
+TEST_F(Practice, TheCampaignTheExamplesAndThePlayersOwnStagesAreOffered)
 {
     fs::create_directories(folder / "stages");
-    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", folder / "stages" / "beams.stage");
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.stage", folder / "stages" / "mine.stage");
     std::ofstream(folder / "stages" / "notes.txt") << "not a stage";
     const std::vector<practicestage> all = practicestages();
-    ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[0].title, "STAGE 1");
-    EXPECT_EQ(all[4].title, "BEAMS");
-    EXPECT_EQ(all[4].key, services::filehash((folder / "stages" / "beams.stage").string()));
-    EXPECT_EQ(all[4].hash, all[4].key) << "its attempts' recordings name it by its bytes";
+    std::vector<std::string> titles;
+    for (const practicestage& p : all) titles.push_back(p.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"STAGE 1", "STAGE 2", "STAGE 3", "STAGE 4", "BEAMS", "SPARKS", "SWARM",
+                                                "MINE"}));
+    EXPECT_EQ(all[5].path, services::datafolder() + "/stages/extra/sparks.stage");
+    EXPECT_EQ(all[7].key, services::playhash(services::loadstagefile((folder / "stages" / "mine.stage").string())));
+    EXPECT_EQ(all[7].hash, services::filehash((folder / "stages" / "mine.stage").string()))
+        << "its attempts' recordings name it by its bytes";
     practicestage p;
     std::string problem;
     EXPECT_FALSE(practicechoice("5", p, problem));
     EXPECT_NE(problem.find("1 to 4"), std::string::npos) << problem;
+}
+
+// The list: each stage with its par and the player's best, and the two lines
+// that say what the keys do, here and in practice.
+TEST_F(Practice, TheListShowsEachStageItsParItsBestAndTheKeys)
+{
+    writebests("evneb-bests 1\nstage 2 60 -\n");
+    shot shown;
+    shootat(100, shown);
+    headless::press(KEY_ESC, 200, 260);
+    practicemenu();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * 8, 40, "PRACTICE"));
+    const struct {
+        const char* title;
+        const char* par;
+        const char* best;
+    } rows[] = {{"STAGE 1", "47", "-"}, {"STAGE 2", "49", "60"}, {"STAGE 3", "76", "-"}, {"STAGE 4", "201", "-"},
+                {"BEAMS", "49", "-"},   {"SPARKS", "53", "-"},   {"SWARM", "151", "-"}};
+    int y = 100;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        EXPECT_TRUE(showstext(shown, 120, y, r.title));
+        EXPECT_TRUE(showstext(shown, 420 - 8 * static_cast<int>(std::strlen(r.par)), y, r.par));
+        EXPECT_TRUE(showstext(shown, 520 - 8 * static_cast<int>(std::strlen(r.best)), y, r.best));
+        y += 12;
+    }
+    const std::string keys = "UP, DOWN choose - ENTER practise - ESC back";
+    const std::string inpractice = "In practice: R starts again, G a ghost, F10 the timer, ESC then Y back here";
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * static_cast<int>(keys.size()), 440, keys));
+    EXPECT_TRUE(showstext(shown, platform::gamewidth / 2 - 4 * static_cast<int>(inpractice.size()), 456, inpractice,
+                          false, makecol(150, 150, 150)));
+}
+
+TEST_F(Practice, AStageFileWhosePictureCannotBeDrawnIsRefusedByItsLine)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path file = folder / "stages" / "beams.stage";
+    std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    text.replace(text.find("background   warehouse"), 22, "background   nosuch");
+    writetext(file, text);
+    practicestage p;
+    std::string problem;
+    ASSERT_TRUE(practicechoice(file.string(), p, problem)) << problem;
+    try {
+        practise(p);
+        ADD_FAILURE() << "it was practised";
+    } catch (const services::badstagefile& bad) {
+        EXPECT_EQ(bad.line, 9);
+        EXPECT_EQ(bad.word, "nosuch");
+        EXPECT_NE(bad.what.find("neither beside the stage file"), std::string::npos) << bad.what;
+    }
+    EXPECT_EQ(services::livepictures(), 0);
 }
 
 // A best of a stage file of the player's is a recording of that one stage,
@@ -382,31 +455,76 @@ TEST_F(Practice, BestOfAStageFileVerifiesFromThePlayersFolder)
     EXPECT_EQ(out, "stage 1: completion after 49 frames\n");
 }
 
+// A best and the par are for what decides the stage's play: a new title and
+// background keep both; a floor moved is another stage, with neither yet.
+TEST_F(Practice, ABestAndTheParStayWhileTheStagePlaysTheSame)
+{
+    fs::create_directories(folder / "stages");
+    const fs::path stage = folder / "stages" / "beams.stage", par = folder / "stages" / "beams.par";
+    const std::string text = readtext(services::datafolder() + "/stages/extra/beams.stage");
+    writetext(stage, text);
+    fs::copy_file(services::datafolder() + "/stages/extra/beams.par", par);
+    const practicestage before = practicestages().back();
+    ASSERT_TRUE(services::notepractice(before.key, 60, ""));
+    struct change {
+        const char* named;
+        std::string from, to;
+        bool kept;
+    };
+    const change changes[] = {
+        {"a title and a background", "title        beams\ncards        stg1 lvl1\nbackground   warehouse",
+         "title        Beams Again\ncards        stg1 lvl1\nbackground   cave", true},
+        {"a floor moved", "floor        F2         3   230   300", "floor        F2         3   240   300", false},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.named);
+        std::string changed = text;
+        ASSERT_NE(changed.find(c.from), std::string::npos);
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        writetext(stage, changed);
+        const practicestage after = practicestages().back();
+        EXPECT_EQ(after.key == before.key, c.kept);
+        EXPECT_NE(after.hash, before.hash) << "its bytes are another file's";
+        const services::stagebest* best = services::loadbests().find(after.key, after.formerkeys);
+        EXPECT_EQ(best != nullptr, c.kept);
+        EXPECT_EQ(stagepar(stage.string()), c.kept ? 49 : 0);
+    }
+}
+
 // A stage's par and best kept by an earlier build, which named the stage by
-// a shorter hash (tests/earlier/), still count; a new best keeps the stage
-// under its hash of now, and the older line goes.
+// the hashes of its bytes (the 16-digit FNV-1a of tests/earlier/, then the
+// SHA-256), still count; a new best keeps the stage under its play hash, and
+// the older line goes.
 TEST_F(Practice, ParAndBestOfAnEarlierBuildStillCount)
 {
     const fs::path earlier = fs::path(__FILE__).parent_path() / "earlier";
-    fs::create_directories(folder / "stages");
-    for (const char* name : {"custom.stage", "custom.par"}) fs::copy_file(earlier / name, folder / "stages" / name);
-    fs::copy_file(earlier / "bests.txt", folder / "bests.txt");
-    const std::vector<practicestage> all = practicestages();
-    ASSERT_EQ(all.size(), 5u);
-    const practicestage& custom = all[4];
-    EXPECT_EQ(custom.key, services::contenthash(readtext(earlier / "custom.stage")));
-    EXPECT_EQ(custom.formerkey, "f599ed8719b52734");
-    EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
-    const services::bests kept = services::loadbests();
-    ASSERT_NE(kept.find(custom.key, custom.formerkey), nullptr);
-    EXPECT_EQ(kept.find(custom.key, custom.formerkey)->frames, 24);
-    EXPECT_EQ(kept.find(custom.key), nullptr);
+    const std::string bytes = readtext(earlier / "custom.stage");
+    for (const std::string& older : {std::string("f599ed8719b52734"), services::contenthash(bytes)}) {
+        SCOPED_TRACE(older);
+        scratch.clear();
+        fs::create_directories(folder / "stages");
+        fs::copy_file(earlier / "custom.stage", folder / "stages" / "custom.stage");
+        std::string par = readtext(earlier / "custom.par");
+        par.replace(par.find("f599ed8719b52734"), 16, older);
+        writetext(folder / "stages" / "custom.par", par);
+        writetext(folder / "bests.txt", "evneb-bests 1\nstage " + older + " 24 -\nsegments 0 0 0 0\n");
+        const std::vector<practicestage> all = practicestages();
+        ASSERT_EQ(all.size(), 8u);  // the campaign's four, the three examples and the player's own
+        const practicestage& custom = all[7];
+        EXPECT_EQ(custom.key, services::playhash(services::readstagefile(bytes, "custom")));
+        EXPECT_EQ(custom.formerkeys, (std::vector<std::string>{services::contenthash(bytes), "f599ed8719b52734"}));
+        EXPECT_EQ(stagepar(custom.path), 22) << "the earlier build's par";
+        const services::bests kept = services::loadbests();
+        ASSERT_NE(kept.find(custom.key, custom.formerkeys), nullptr);
+        EXPECT_EQ(kept.find(custom.key, custom.formerkeys)->frames, 24);
+        EXPECT_EQ(kept.find(custom.key), nullptr);
 
-    EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkey)) << "24 is still the best";
-    EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkey));
-    const std::string text = readtext(folder / "bests.txt");
-    EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("f599ed8719b52734"), std::string::npos) << text;
+        EXPECT_FALSE(services::notepractice(custom.key, 25, "", custom.formerkeys)) << "24 is still the best";
+        EXPECT_TRUE(services::notepractice(custom.key, 22, "", custom.formerkeys));
+        const std::string text = readtext(folder / "bests.txt");
+        EXPECT_NE(text.find("stage " + custom.key + " 22 -\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find(older), std::string::npos) << text;
+    }
 }
 
 // ---------------------------------------------------------------- the file
@@ -429,6 +547,19 @@ TEST(Bests, ReadBackAsWritten)
 
 // Each damaged file is named with what is wrong, put aside with one warning,
 // never written over; new bests start beside it.
+// Verifying a campaign reads the bests for its timer: with none kept, the
+// player's folder is left as it was, without even a lock file in it.
+TEST_F(Practice, VerifyingACampaignLeavesThePlayersFolderAlone)
+{
+    testing::internal::CaptureStdout();
+    const int status = runprogram({"--verify", services::datafolder() + "/demo.rec"});
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(services::loadbests().stages.empty());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(Practice, DamagedBestsAreSetAsideWithOneWarning)
 {
     struct damaged {

@@ -11,6 +11,7 @@
 #include "stages/stages.h"
 #include "tests/support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -102,6 +103,21 @@ struct unwinnable {
     const char* proof;  // part of the proof it must give
 };
 
+// The par files that come with the game name their stages by what decides
+// their play, as the route finder keeps them now.
+TEST_F(RouteFinder, TheGamesParFilesNameTheirStagesByTheirPlayHashes)
+{
+    std::vector<std::string> stages;
+    for (int n = 1; n <= 4; ++n) stages.push_back(campaignstagefile(n));
+    for (const examplestage& e : examples) stages.push_back(extrastage(e.name));
+    for (const std::string& stage : stages) {
+        services::stagepar par;
+        std::string problem;
+        ASSERT_TRUE(services::loadparfile(services::parpath(stage), par, problem)) << stage << ": " << problem;
+        EXPECT_EQ(par.hash, services::playhash(services::loadstagefile(stage))) << stage;
+    }
+}
+
 TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
 {
     const unwinnable cases[] = {
@@ -136,6 +152,35 @@ TEST_F(RouteFinder, ProvesStagesThatCannotBeWon)
         EXPECT_NE(a.proof.find(c.proof), std::string::npos) << c.named << ": " << a.proof;
         EXPECT_TRUE(a.script.empty()) << c.named;
     }
+}
+
+// When the hero alone cannot reach the exit with the key, the answer holds
+// every place the hero can stand: its start and the floor it walks, and
+// none up by the key 200 pixels overhead. Other proofs hold none.
+TEST_F(RouteFinder, AStageTheHeroAloneCannotWinNamesThePlacesItReaches)
+{
+    const routeanswer a = findroute(
+        services::readstagefile(smallstage("floor F2 2 400 200 warehousefloor\nkey K 400 200 key\nexit X 40 350 exit\n"
+                                           "holdlist F1 F2\nholdchain F1 F2\nlethal fall\ndraw F1 F2 K X H lives\n"),
+                                "key out of reach"));
+    ASSERT_EQ(a.verdict, routeverdict::cannot) << a.proof;
+    ASSERT_FALSE(a.reached.empty());
+    const auto has = [&](int x, int y) {
+        return std::find(a.reached.begin(), a.reached.end(), std::make_pair(x, y)) != a.reached.end();
+    };
+    EXPECT_TRUE(has(20, 400));   // the start
+    EXPECT_TRUE(has(500, 400));  // along the floor
+    EXPECT_TRUE(std::is_sorted(a.reached.begin(), a.reached.end()));
+    EXPECT_EQ(std::adjacent_find(a.reached.begin(), a.reached.end()), a.reached.end());
+    for (const auto& [x, y] : a.reached) EXPECT_GT(y, 250) << x << "," << y;
+
+    const routeanswer drop = findroute(services::readstagefile(
+        "evneb-stage 1\nnumber 4\ntitle drop\ncards stg4 lvl4\nbackground safe\nmusic none\nlives NEB\n"
+        "goal countdown 30\nhero H 290 100 neb\nfloor F1 2 400 0 safefloor\nholdlist F1\nholdchain F1\n"
+        "lethal fall\ndraw F1 H lives distance\n",
+        "countdown with its floor overhead"));
+    EXPECT_EQ(drop.verdict, routeverdict::cannot);
+    EXPECT_TRUE(drop.reached.empty()) << drop.proof;
 }
 
 struct countdownproof {
@@ -352,16 +397,37 @@ TEST_F(StagePar, KnownParShowsOnTheIntro)
     EXPECT_TRUE(headless::warnings().empty());
 }
 
-TEST_F(StagePar, ChangedStageShowsNoPar)
+// A par is for what decides the stage's play: a comment, a new title or
+// background keep it; a floor moved is another stage, with no par yet.
+TEST_F(StagePar, ChangedStageShowsItsParOnlyWhileItPlaysTheSame)
 {
-    stagecopy copy("sparks", true);
-    // One comment more is another stage file, whatever it plays like.
-    writetext(copy.stage, readtext(copy.stage) + "# changed\n");
-    EXPECT_FALSE(knownpar(copy.stage));
-    const intro seen = runtointro({"--stage", copy.stage});
-    ASSERT_TRUE(seen.shown) << seen.err;
-    EXPECT_FALSE(showstext(seen.shown, 220, 310, "PAR: 53 FRAMES"));
-    EXPECT_TRUE(headless::warnings().empty()) << "a par for another stage is no fault";
+    struct change {
+        const char* named;
+        std::string from, to;  // the text replaced, "" to add `to` at the end
+        bool kept;
+    };
+    const change changes[] = {
+        {"a comment", "", "# changed\n", true},
+        {"a title and a background", "title        sparks\ncards        stg2 lvl2\nbackground   cave",
+         "title        Sparks Two\ncards        stg2 lvl2\nbackground   safe", true},
+        {"a floor moved", "floor        F2         5   300   290", "floor        F2         5   310   290", false},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.named);
+        headless::reset();
+        stagecopy copy("sparks", true);
+        std::string text = readtext(copy.stage);
+        if (c.from.empty())
+            text += c.to;
+        else
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        writetext(copy.stage, text);
+        EXPECT_EQ(bool(knownpar(copy.stage)), c.kept);
+        const intro seen = runtointro({"--stage", copy.stage});
+        ASSERT_TRUE(seen.shown) << seen.err;
+        EXPECT_EQ(showstext(seen.shown, 220, 310, "PAR: 53 FRAMES"), c.kept);
+        EXPECT_TRUE(headless::warnings().empty()) << "a par for another stage is no fault";
+    }
 }
 
 TEST_F(StagePar, BadParFileIsNamedOnceAndLeftAlone)
@@ -388,7 +454,7 @@ TEST_F(StagePar, ParOptionProvesTheStageAndKeepsItsPar)
     services::stagepar par;
     std::string problem;
     ASSERT_TRUE(services::loadparfile(copy.par, par, problem)) << problem;
-    EXPECT_EQ(par.hash, services::filehash(copy.stage));
+    EXPECT_EQ(par.hash, services::playhash(services::loadstagefile(copy.stage)));
     EXPECT_TRUE(par.winnable);
     EXPECT_EQ(par.frames, 49);
     // The par is that of the example stage, kept beside it; its route is

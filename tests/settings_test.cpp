@@ -5,9 +5,11 @@
 #include "services/recordingformat.h"
 #include "tests/support.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,17 +162,31 @@ TEST_F(Settings, EveryUnreadLineIsNamedOnce)
         "yes\n");
     services::loadsettings();
     const std::string path = "settings file " + file.string() + ", line ";
-    EXPECT_EQ(
-        headless::warnings(),
-        (std::vector<std::string>{
-            path + "2: 'name' stands outside any [section]; the line is ignored",
-            path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
-            path + "6: [extras] is not a section of the settings file (window, sound, game, scores, online, keys, "
-                   "gamepad); its lines are ignored",
-            path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
-        }));
+    EXPECT_EQ(headless::warnings(),
+              (std::vector<std::string>{
+                  path + "2: 'name' stands outside any [section]; the line is ignored",
+                  path + "5: [window] zoom is not a setting of [window] (scale, fullscreen); the line is ignored",
+                  path + "6: [extras] is not a section of the settings file (window, sound, game, scores, practice, "
+                         "online, keys, gamepad); its lines are ignored",
+                  path + "11: [game] fast is not a setting of [game] (speed, quickretry); the line is ignored",
+              }));
     EXPECT_EQ(services::settingint("window", "scale", 0, 1, 8), 2);
     EXPECT_EQ(services::settingint("game", "speed", 4, 1, 9), 3);
+}
+
+// What the game writes itself (F11, M, F10) reads back at the next start
+// without a word.
+TEST_F(Settings, TheChoicesTheGameKeepsReadBackWithoutAWarning)
+{
+    headless::press(KEY_F10, 3100, 3200);  // the timer, in the menu after the title
+    headless::press(KEY_M, 3300, 3400);
+    headless::press(KEY_ESC, 3500, 3600);
+    EXPECT_EQ(runprogram({}), 0);
+    EXPECT_EQ(read(), "[practice]\ntimer = yes\n\n[sound]\nmute = yes\n");
+    EXPECT_EQ(warning(), "");
+    services::loadsettings();
+    EXPECT_EQ(warning(), "");
+    EXPECT_TRUE(services::settingbool("practice", "timer", false));
 }
 
 // The game starts at the speed of the command line, else of the settings
@@ -205,6 +221,30 @@ TEST_F(Settings, StartingSpeedComesFromTheCommandLineOrTheFile)
         EXPECT_EQ(header, services::headerline({r.speed, false})) << r.file;
         EXPECT_NE(warning().find(r.warned), std::string::npos) << r.file;
     }
+}
+
+// The file is written beside itself and renamed into place: a write that
+// fails half-way (here the largest file the process may write is 16 bytes)
+// leaves the file as it was, and nothing beside it.
+TEST_F(Settings, AWriteThatFailsHalfWayLeavesTheFileAsItWas)
+{
+    const std::string before = "# my settings, with a comment longer than sixteen bytes\n[window]\nscale = 2\n";
+    write(before);
+    services::loadsettings();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    services::savesetting("window", "fullscreen", "yes");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_EQ(read(), before);
+    EXPECT_NE(warning().find("was not changed"), std::string::npos);
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) entries += entry.exists();
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(Settings, UnwritableFolderWarnsOnce)

@@ -40,7 +40,8 @@ TEST_F(Shell, EscEndsTheMenuAtTheEndOfItsPass)
     headless::press(KEY_ESC, 3000, 3002);
     EXPECT_EQ(runprogram(), 0);
     EXPECT_EQ(rests(), std::vector<int>{3000});
-    EXPECT_LT(headless::now(), 3010);
+    // The pass Esc was seen in, and no other: each of its ten reads of a key takes a millisecond.
+    EXPECT_LE(headless::now(), 3010);
 }
 
 // Esc and Enter down in one pass: the campaign runs first (here quit from

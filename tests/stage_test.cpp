@@ -496,6 +496,51 @@ TEST_F(Stage, IntroShowsItsCardsAndWaitsForEnter)
     }
 }
 
+// A stage file that names no cards shows its own title in their place, on
+// its intro and at its completion, in gold over the frame; the prompt card
+// is the game's own as ever.
+TEST_F(Stage, AStageWithoutCardsShowsItsTitleInTheirPlace)
+{
+    services::stagefile file = services::loadstagefile(campaignstagefile(1));
+    file.title = "My Yard";
+    file.stagecard = file.levelcard = "";
+    newcampaign(1);
+    stage s = buildstage(file);
+    shot intro, done;
+    headless::onrest([&](int ms) {
+        if (ms == 500 && !intro) intro = takeshot();
+        if (ms == 2000 && !done) done = takeshot();
+    });
+    playscript(s, routescript(1));
+    headless::onrest({});
+    ASSERT_TRUE(intro && done);
+    const int gold = makecol(255, 200, 60);
+    // The gold in the rows of the title: how much, and centred (as far from
+    // the left edge as from the right, give or take a pixel); -1 when not.
+    auto goldbetween = [&](const shot& seen, int top, int bottom) {
+        int count = 0, left = platform::gamewidth, right = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < platform::gamewidth; ++x)
+                if (seen.pixel(x, y) == gold) {
+                    ++count;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::abs(left - (platform::gamewidth - 1 - right)) <= 2 ? count : -1;
+    };
+    // "My Yard" at twice the font's size: 16 pixels high, its middle at 200;
+    // none of it above or below.
+    EXPECT_GT(goldbetween(intro, 192, 208), 200);
+    EXPECT_EQ(goldbetween(intro, 180, 192), 0);
+    EXPECT_EQ(goldbetween(intro, 208, 220), 0);
+    EXPECT_GT(goldbetween(done, 192, 208), 200);
+    EXPECT_FALSE(showspicture(intro, "data/stg1.bmp", 220, 230));
+    EXPECT_FALSE(showspicture(intro, "data/lvl1.bmp", 220, 190));
+    EXPECT_TRUE(showspicture(intro, "data/press.bmp", 220, 270));
+    EXPECT_TRUE(showspicture(done, "data/com.bmp", 220, 230));
+    EXPECT_EQ(services::livepictures(), 0);
+}
+
 TEST_F(Stage, EveryPictureIsFreedAtTeardown)
 {
     for (int n = 1; n <= 4; ++n) {

@@ -323,6 +323,102 @@ TEST(StageFile, TheCampaignFilesAreWhatTheWriterWrites)
     }
 }
 
+// The cards may be left out (the intro then shows the title): read as none,
+// and written back without the line.
+TEST(StageFile, TheCardsMayBeLeftOut)
+{
+    std::vector<std::string> lines = linesof(stagetext(1));
+    ASSERT_EQ(lines.at(6), "cards        stg1 lvl1");
+    lines.erase(lines.begin() + 6);
+    const std::string text = joined(lines);
+    const services::stagefile s = readstagefile(text, "no cards");
+    EXPECT_EQ(s.stagecard, "");
+    EXPECT_EQ(s.levelcard, "");
+    EXPECT_EQ(services::writestagefile(s), text);
+}
+
+// Objects a list leaves out by mistake are named, with the list; the game's
+// own stages have none.
+TEST(StageFile, ObjectsAListLeavesOutAreWarnedAbout)
+{
+    for (const fs::path& file : builtinstages())
+        EXPECT_EQ(services::stagewarnings(services::loadstagefile(file.string())), std::vector<std::string>{}) << file;
+    const std::string head =
+        "evneb-stage 1\nnumber 1\ntitle mistakes\nbackground warehouse\nmusic none\nlives EV\ngoal exit\n"
+        "hero H 20 350 ev\nfloor F1 12 0 400 warehousefloor\nkey K 300 400 key\nexit X 500 350 exit\n";
+    struct mistake {
+        const char* name;
+        std::string rest;
+        std::vector<std::string> said;
+    };
+    const mistake table[] = {
+        {"none", "holdchain F1\nlethal fall\ndraw F1 K X H lives\n", {}},
+        {"a patroller that cannot hurt",
+         "patroller P1 400 350 enemy1\nholdchain F1\nmove P1 left 0\nlethal fall\ndraw F1 K X H P1 lives\n",
+         {"P1, a patroller, is not in the lethal list: it cannot hurt the hero"}},
+        {"an invisible key",
+         "holdchain F1\nlethal fall\ndraw F1 X H lives\n",
+         {"K, a key, is not in the draw list: it is never drawn"}},
+        {"an enemy standing still",
+         "chaser C1 400 100 enemy3\nholdchain F1\nlethal fall C1\ndraw F1 K X H C1 lives\n",
+         {"C1, a chaser, has no move line: it never moves"}},
+        {"a floor that holds nothing",
+         "floor F2 2 100 250 warehousefloor\nholdchain F1\nlethal fall\ndraw F1 F2 K X H lives\n",
+         {"F2, a floor, is in neither the holdlist nor the holdchain: it holds nothing, and the hero falls through "
+          "it"}},
+        {"one object, two mistakes, in the order of the lists",
+         "spike T1 200 300 spike\nholdchain F1\nlethal fall\ndraw F1 K X H lives\n",
+         {"T1, a spike, is not in the lethal list: it cannot hurt the hero",
+          "T1, a spike, is not in the draw list: it is never drawn"}},
+    };
+    for (const mistake& m : table)
+        EXPECT_EQ(services::stagewarnings(readstagefile(head + m.rest, m.name)), m.said) << m.name;
+}
+
+// What decides play, in its canonical text: the number, the goal, the
+// objects with their places and parameters, and the orders; a change to any
+// other line leaves it, and so the play hash, as it was.
+TEST(StageFile, ThePlayTextHoldsWhatDecidesPlayAndNothingElse)
+{
+    const std::string small =
+        "# a small stage\nevneb-stage 1\nnumber 1\ntitle small\ncards stg1 lvl1\nbackground warehouse\nmusic none\n"
+        "lives EV\ngoal exit\nhero H 20 400 ev\nfloor F1 12 20 400 warehousefloor\nkey K 300 400 key\n"
+        "exit X 500 350 exit\nholdlist F1\nholdchain F1\nlethal fall\ndraw F1 K X H lives\n";
+    const services::stagefile s = readstagefile(small, "small");
+    EXPECT_EQ(services::playtext(s),
+              "evneb-play 1\nnumber 1\ngoal exit\nhero H 20 400\nfloor F1 12 20 400\nkey K 300 400\n"
+              "exit X 500 350\nholdlist F1\nholdchain F1\nhazards\nlethal fall\ndraw F1 K X H lives\n");
+    EXPECT_EQ(services::playhash(s), services::contenthash(services::playtext(s)));
+    struct change {
+        const char* from;
+        const char* to;
+        bool plays;  // the change decides play
+    };
+    const change changes[] = {
+        {"# a small stage", "# another comment", false},
+        {"title small", "title Big One", false},
+        {"cards stg1 lvl1\n", "", false},
+        {"background warehouse", "background cave", false},
+        {"music none", "music safe", false},
+        {"lives EV", "lives NEB", false},
+        {"goal exit\n", "goal exit\nintro Go on\nclosing 2000\n", false},
+        {"hero H 20 400 ev", "hero H 20 400 neb", false},
+        {"floor F1 12 20 400 warehousefloor", "floor F1 12 20 400 cavefloor", false},
+        {"number 1", "number 2", true},
+        {"hero H 20 400 ev", "hero H 21 400 ev", true},
+        {"floor F1 12 20 400", "floor F1 11 20 400", true},
+        {"key K 300 400", "key K 300 390", true},
+        {"holdlist F1\n", "", true},
+        {"draw F1 K X H lives", "draw F1 K X lives H", true},
+    };
+    for (const change& c : changes) {
+        std::string text = small;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        EXPECT_EQ(services::playhash(readstagefile(text, "changed")) != services::playhash(s), c.plays)
+            << c.from << " -> " << c.to;
+    }
+}
+
 TEST(StageFile, StageProblemSaysWhatTheReaderWouldRefuse)
 {
     services::stagefile s = readstagefile(stagetext(1), "stage1");
@@ -393,6 +489,56 @@ TEST_F(StageFileProgram, ABrokenStageOfThePlayersOwnStopsTheProgramBeforeAnyWind
     EXPECT_EQ(message, "EV & NEB: stage file " + file.string() + ", at 'hero': the stage has no hero\n");
     EXPECT_FALSE(headless::windowopened());
     EXPECT_EQ(services::livepictures(), 0);
+}
+
+// A picture a stage file names that cannot be drawn is a fault of the file:
+// its line and word, and where it was looked for, beside the file first.
+TEST_F(StageFileProgram, APictureThatCannotBeDrawnNamesItsLineAndWhereItWasLookedFor)
+{
+    scratchfolder folder;
+    const fs::path file = folder / "mine.stage";
+    const std::string data = services::datafolder();
+    struct row {
+        int line;            // from 1, replaced
+        const char* text;    // the line
+        const char* beside;  // a file of that name put beside the stage, its text ("" for none)
+        std::string said;    // after "line N, at 'WORD': "
+    };
+    const row rows[] = {
+        {8, "background   nosuch", "",
+         "at 'nosuch': the picture nosuch.bmp is neither beside the stage file (in " + folder.path().string() +
+             ") nor in the data folder (" + data + ")"},
+        {16, "hero         H         10   350  mine", "not a picture",
+         "at 'mine': the picture " + (folder / "mine.bmp").string() + " beside the stage file is not a BMP picture"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.text);
+        folder.clear();
+        std::vector<std::string> lines = linesof(stagetext(1));
+        lines.at(static_cast<std::size_t>(r.line - 1)) = r.text;
+        writetext(file, joined(lines));
+        if (*r.beside) writetext(folder / "mine.bmp", r.beside);
+        std::string message;
+        EXPECT_EQ(rununtilwindow({"--stage", file.string()}, message), 1) << "the program went on";
+        EXPECT_EQ(message,
+                  "EV & NEB: stage file " + file.string() + ", line " + std::to_string(r.line) + ", " + r.said + "\n");
+        EXPECT_FALSE(headless::windowopened());
+    }
+}
+
+// A stage that holds a mistake plays, after a warning that names it.
+TEST_F(StageFileProgram, AStageWithAnObjectAListLeavesOutPlaysAfterAWarning)
+{
+    scratchfolder folder;
+    const fs::path file = folder / "mine.stage";
+    std::string text = stagetext(1);
+    text.replace(text.find("lethal       P1"), 15, "lethal      ");
+    writetext(file, text);
+    std::string message;
+    EXPECT_EQ(rununtilwindow({"--stage", file.string()}, message), -1) << message;
+    EXPECT_EQ(headless::warnings(), std::vector<std::string>{"stage file " + file.string() +
+                                                             ": P1, a patroller, is not in the lethal list: it "
+                                                             "cannot hurt the hero"});
 }
 
 // The stage of the tests' own, played with --stage: its winning script,

@@ -162,14 +162,14 @@ TEST_F(StrangerFiles, WhatStandsUnderAStagesNameIsAnsweredAtOnce)
             continue;
         }
 
-        // F5: listed, with its reason; practising it says why.
+        // F5: listed after the campaign's and the examples, with its reason; practising it says why.
         const std::vector<practicestage> all = practicestages();
-        ASSERT_EQ(all.size(), 5u);
-        EXPECT_EQ(all[4].title, "HOSTILE");
-        EXPECT_EQ(all[4].key, "");
-        EXPECT_EQ(all[4].problem, h.problem);
+        ASSERT_EQ(all.size(), 8u);
+        EXPECT_EQ(all[7].title, "HOSTILE");
+        EXPECT_EQ(all[7].key, "");
+        EXPECT_EQ(all[7].problem, h.problem);
         try {
-            practise(all[4]);
+            practise(all[7]);
             ADD_FAILURE() << "it was practised";
         } catch (const services::badstagefile& bad) {
             EXPECT_EQ(services::describe(bad), file.string() + ": " + h.problem);
@@ -201,8 +201,9 @@ TEST_F(StrangerFiles, WhatStandsUnderAStagesNameIsAnsweredAtOnce)
 }
 
 // The same kinds of file where a stage file's picture stands beside it: each
-// is named with its whole path (not as one of the data folder's files), and
-// the program ends with status 1 before any window.
+// is named with its whole path (not as one of the data folder's files), as a
+// fault of the stage file's line that names it, and the program ends with
+// status 1 before any window.
 TEST_F(StrangerFiles, WhatStandsUnderAPicturesNameIsRefusedWithItsPath)
 {
     const fs::path file = stages / "mine.stage";
@@ -259,8 +260,8 @@ TEST_F(StrangerFiles, WhatStandsUnderAPicturesNameIsRefusedWithItsPath)
         evneb::resetheadless();
         headless::setdeadline(0);  // refused before anything is shown, or it fails at once
         EXPECT_EQ(runcaptured({"--stage", file.string()}, out, err), 1);
-        EXPECT_EQ(err,
-                  "EV & NEB: these files are missing or unreadable:\n  " + picture.string() + ": " + r.reason + "\n");
+        EXPECT_EQ(err, "EV & NEB: stage file " + file.string() + ", line 9, at '" + background + "': the picture " +
+                           picture.string() + " beside the stage file is " + r.reason + "\n");
         EXPECT_FALSE(headless::windowopened());
         EXPECT_EQ(services::livepictures(), 0);
     }
@@ -324,9 +325,9 @@ TEST_F(StrangerFiles, StageMenusNameTheLineAndWord)
     writetext(stages / "broken.stage", "evneb-stage 1\nnumber 9\n");
     const std::string said =
         (stages / "broken.stage").string() + ", line 2, at '9': the stage's number is a whole number from 1 to 4";
-    // F5: the fifth line is the player's own stage.
+    // F5: the eighth line is the player's own stage, after the campaign's four and the three examples.
     long long t = 100;
-    for (int k : {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}) {
+    for (int k : {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}) {
         headless::press(k, t, t + 50);
         t += 200;
     }
@@ -349,7 +350,7 @@ TEST_F(StrangerFiles, CountlessStageFilesAreListedInPart)
     for (std::size_t n = 0; n <= mostownstages; ++n)
         writetext(stages / ("s" + std::to_string(10000 + n) + ".stage"), "");
     const std::vector<practicestage> all = practicestages();
-    ASSERT_EQ(all.size(), 4 + mostownstages);
+    ASSERT_EQ(all.size(), 4 + 3 + mostownstages);  // the campaign's, the examples and as many of the player's
     EXPECT_EQ(all.back().title, "S" + std::to_string(10000 + mostownstages - 1));
     ASSERT_EQ(headless::warnings().size(), 1u);
     EXPECT_EQ(headless::warnings()[0], stages.string() + " holds 1001 stage files; the first 1000 by name are listed");

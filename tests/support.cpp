@@ -23,9 +23,9 @@ void shootat(long long t, shot& into)
     headless::at(t, [&into] { into = takeshot(); });
 }
 
-bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque)
+bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque, int colour)
 {
-    return s && evneb::showstext(s.bitmap.get(), x, y, text, opaque);
+    return s && evneb::showstext(s.bitmap.get(), x, y, text, opaque, colour);
 }
 
 script routescript(int stage)

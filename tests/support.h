@@ -35,9 +35,10 @@ using platform::black;
 using platform::blue;
 using platform::white;
 
-// True when every pixel that the font sets for `text` at (x, y) is white;
-// with `opaque`, also every other pixel of the text's box is black.
-bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque = false);
+// True when every pixel that the font sets for `text` at (x, y) is white
+// (or `colour`, when it is given); with `opaque`, also every other pixel of
+// the text's box is black.
+bool showstext(const shot& s, int x, int y, const std::string& text, bool opaque = false, int colour = -1);
 // The winning script of a stage kept in tests/routes.
 script routescript(int stage);
 

@@ -32,9 +32,10 @@ menushown() { samepicture "$1" "$data/menu.bmp"; }
 choiceshown() {
     [ "$(brightpixels "$1" 64x8+288+40)" -gt 20 ] && [ "$(barpixels "$1" 400x8+120+100)" -gt 1000 ]
 }
-# The fifth line (the player's own stage, "QUIET") chosen, under its bar.
+# The eighth line (the player's own stage, "QUIET", after the campaign's four
+# and the three examples) chosen, under its bar.
 ownchosen() {
-    [ "$(brightpixels "$1" 40x8+120+148)" -gt 20 ] && [ "$(barpixels "$1" 400x8+120+148)" -gt 1000 ]
+    [ "$(brightpixels "$1" 40x8+120+184)" -gt 20 ] && [ "$(barpixels "$1" 400x8+120+184)" -gt 1000 ]
 }
 # The hero at its start on the floor, shielded: the lower half of the shield's ring.
 shieldedatstart() { [ "$(bluepixels "$1" 110x40+10+440)" -gt 30 ]; }
@@ -95,7 +96,7 @@ check "Esc pauses" shootuntil "$shots/pause.png" pauseshown
 presskey y
 check "Y comes back to the stage choice" shootuntil "$shots/choice-again.png" choiceshown
 sleep 0.3
-for _ in 1 2 3 4; do
+for _ in 1 2 3 4 5 6 7; do
     presskey Down
     sleep 0.2
 done

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1667,23 +1668,26 @@ BITMAP* drawmenu()
     destroy_bitmap(ev);
     destroy_bitmap(neb);
     destroy_bitmap(nebm);
-    // The choices on a dark panel.
-    rectfill(b, 198, 170, 442, 370, pack(rgb{24, 14, 16}));
-    rect(b, 198, 170, 442, 370, pack(rgb{220, 160, 60}));
-    rect(b, 201, 173, 439, 367, pack(rgb{120, 70, 30}));
+    // The choices on a dark panel, one row each: the panel ends above the
+    // gold and grows upward with the rows (closer together past nine, so it
+    // stays under the subtitle).
+    const char* const choices[] = {
+        "ENTER - PLAY",  "F1 - HELP",      "F2 - SETTINGS", "F3 - CREDITS", "F4 - SCORES",
+        "F5 - PRACTICE", "F6 - MY STAGES", "F7 - ONLINE",   "F8 - OPTIONS", "ESC - QUIT",
+    };
+    const int rows = static_cast<int>(std::size(choices));
+    const int bottom = 370, spacing = std::min(23, (bottom - 146 - 16) / rows), top = bottom - 16 - spacing * rows;
+    rectfill(b, 198, top, 442, bottom, pack(rgb{24, 14, 16}));
+    rect(b, 198, top, 442, bottom, pack(rgb{220, 160, 60}));
+    rect(b, 201, top + 3, 439, bottom - 3, pack(rgb{120, 70, 30}));
     lettering choice;
     choice.sx = 2;
     choice.sy = 2;
     choice.top = {255, 255, 255};
     choice.bottom = {220, 214, 200};
-    const char* lines[] = {"ENTER - PLAY",  "F1 - HELP",      "F2 - SETTINGS", "F3 - CREDITS", "F4 - SCORES",
-                           "F5 - PRACTICE", "F6 - MY STAGES", "F7 - ONLINE",   "ESC - QUIT"};
-    const int count = static_cast<int>(sizeof lines / sizeof lines[0]);
-    // The lines share the panel evenly, 23 pixels apart while they fit.
-    const int spacing = std::min(23, 168 / (count - 1));
-    for (int i = 0; i < count; ++i) {
-        BITMAP* t = letters(lines[i], choice);
-        stamp(b, t, 224, 183 + i * spacing);
+    for (int i = 0; i < rows; ++i) {
+        BITMAP* t = letters(choices[i], choice);
+        stamp(b, t, 224, top + 13 + i * spacing);
         destroy_bitmap(t);
     }
     lettering credit;

@@ -134,6 +134,8 @@ int main(int argc, char** argv)
                      "       replay --screens [--shot LINE FILE] < session\n");
         return 2;
     }
+    // The game's own runs: no settings file and no player's folder, so nothing of the player's is read or written.
+    evneb::resetheadless();
     std::string problem;
     if (!platform::startlibrary(problem) || !platform::openwindow(problem)) {
         std::fprintf(stderr, "replay: %s\n", problem.c_str());

@@ -150,6 +150,9 @@ bool report(const target& t, const services::stagefile& file, const routeanswer&
     // --json prints the answer as one line of JSON in place of the lines for people.
     const bool people = !out.json;
     if (people) std::printf("%s: %s\n  %s\n", t.path.c_str(), verdictline(a).c_str(), a.proof.c_str());
+    // What the stage holds by mistake is said, as the game says it.
+    for (const std::string& warning : services::stagewarnings(file))
+        std::fprintf(stderr, "routefinder: %s: %s\n", t.path.c_str(), warning.c_str());
     bool good = a.verdict != routeverdict::undecided;
     int completes = 0;
     if (!a.script.empty()) {

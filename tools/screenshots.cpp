@@ -6,8 +6,10 @@
 // stage4.png, highscores.png, timer.png (a campaign in stage 2 with the
 // timer shown), ghost.png (practice of stage 3 racing the proven route's
 // ghost), mystages.png (the list of the player's own stages), editor.png
-// (the stage editor on a copy of stage 1) and online.png (the Online
-// screen over a board's list, from the network's double). The README
+// (the stage editor on a copy of stage 1), editorwhy.png (the editor's
+// reason a stage cannot be won, and where its hero can get), options.png
+// (the Options screen) and online.png (the Online screen over a board's
+// list, from the network's double). The README
 // and the software centre show them; `cmake --build BUILD --target docs`
 // draws them again into docs/.
 #include "platform/headless.h"
@@ -15,6 +17,7 @@
 #include "program.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/parfiles.h"
 #include "services/picturefiles.h"
 #include "services/scores.h"
 #include "services/settings.h"
@@ -24,6 +27,7 @@
 #include "shell/menu.h"
 #include "shell/mystages.h"
 #include "shell/online.h"
+#include "shell/optionscreen.h"
 #include "shell/practice.h"
 #include "shell/screens.h"
 #include "testkit/scripted.h"
@@ -278,6 +282,55 @@ bool shootonline(const std::string& path)
     return ok;
 }
 
+// The Options screen, quick retry switched on and the game speed's line chosen.
+bool shootoptions(const std::string& path)
+{
+    evneb::resetheadless();
+    headless::setdeadline(patience);
+    evneb::delay = 60;
+    evneb::quickretry = false;
+    headless::press(KEY_RIGHT, 100, 150);
+    headless::press(KEY_DOWN, 200, 250);
+    bool ok = false;
+    headless::at(400, [&] { ok = writescreen(path); });
+    headless::press(KEY_ESC, 500, 550);
+    evneb::optionsmenu();
+    evneb::quickretry = false;
+    return ok;
+}
+
+// The editor on a stage whose exit hangs out of reach, proven with C: the
+// strip says why it cannot be won, and green dots mark where the hero can get.
+bool shooteditorwhy(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    timedplayer player("evneb-bests 1\n");
+    const fs::path stage = player.folder / "ledges.stage";
+    std::ofstream(stage) << "evneb-stage 1\nnumber 1\ntitle ledges\nbackground warehouse\nmusic none\nlives EV\n"
+                            "goal exit\nhero H 10 230 ev\nfloor F1 5 0 280 warehousefloor\n"
+                            "floor F2 3 300 180 warehousefloor\nkey K 380 180 key\nexit X 500 10 exit\n"
+                            "holdchain F1 F2\nlethal fall\ndraw F1 F2 K X H shield lives\n";
+    const fs::path par = services::parpath(stage.string());
+    bool ok = false;
+    int passes = 0, proven = 0;
+    headless::onrest([&](int ms) {
+        if (ms != evneb::editorpass) return;
+        ++passes;
+        headless::releaseall();
+        headless::pointer(620, 200, false);
+        if (passes == 2) headless::hold(KEY_C, true);
+        // The proof runs on a thread of its own, in real time; the editor keeps its par once it ends.
+        if (passes > 2 && !proven) {
+            for (int wait = 0; wait < 500 && !fs::exists(par); ++wait) usleep(10000);
+            proven = passes;
+        }
+        if (proven && passes == proven + 2) ok = writescreen(path);
+        headless::hold(KEY_ESC, proven && passes == proven + 3);
+    });
+    evneb::editstage(stage.string());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -304,6 +357,8 @@ int main(int argc, char** argv)
         ok = shootghost(routes, out + "/ghost.png") && ok;
         ok = shootmystages(out + "/mystages.png") && ok;
         ok = shooteditor(out + "/editor.png") && ok;
+        ok = shooteditorwhy(out + "/editorwhy.png") && ok;
+        ok = shootoptions(out + "/options.png") && ok;
         ok = shootonline(out + "/online.png") && ok;
     } catch (const services::badpicture& bad) {
         std::fprintf(stderr, "screenshots: %s in %s is %s\n", bad.file.c_str(), bad.folder.c_str(), bad.reason.c_str());

@@ -17,14 +17,36 @@ installmissing() {
 # The two lists are read by play.sh and test.sh.
 # shellcheck disable=SC2034
 buildpackages=(g++ make cmake pkg-config liballegro4-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev)
-# The board (evneb-board): its libraries, and bubblewrap and prlimit (util-linux)
-# for the sandbox its workers run the verifier and the prover in; read by
-# board.sh and test.sh.
+# The board (evneb-board): its libraries, bubblewrap and prlimit (util-linux)
+# for the sandbox its workers run the verifier, the prover and the picture
+# drawer in, libpng for the pictures its pages show and cmark-gfm for its
+# document pages; read by board.sh and test.sh.
 # shellcheck disable=SC2034
-boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev bubblewrap util-linux)
+boardpackages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev bubblewrap util-linux
+               libpng-dev cmark-gfm)
 # The board's tests also start a real PostgreSQL.
 # shellcheck disable=SC2034
 boardtestpackages=(postgresql)
+# The pages' browser tests (tests/web/): Debian's Chromium, and Node.js with
+# npm where the machine has none of its own.
+# shellcheck disable=SC2034
+webtestpackages=(chromium curl)
+command -v node > /dev/null || webtestpackages+=(nodejs)
+command -v npm > /dev/null || webtestpackages+=(npm)
+
+# The browser tests' npm packages, as tests/web/package-lock.json has them,
+# in FOLDER/node_modules: installed (npm ci) only when one is missing or of
+# another version, so a machine that has them runs the tests offline.
+# Usage: webmodules FOLDER
+webmodules() {
+    (cd "$1" && node -e '
+        const lock = require("./package-lock.json").packages;
+        for (const [where, p] of Object.entries(lock))
+            if (where && require("./" + where + "/package.json").version !== p.version) process.exit(1);' \
+        2> /dev/null) && return 0
+    (cd "$1" && npm ci --no-audit --no-fund --prefer-offline)
+}
+
 # libasound2 carries the ALSA file plugin the real-sound test plays into; curl
 # asks the board of the online window test whether it is up.
 # shellcheck disable=SC2034

@@ -99,7 +99,7 @@ public:
                              "[board]\nworkers = 0\n"
                              "[programs]\nverifier = " +
                                  programs +
-                                 "/evneb\nprover = " EVNEB_ROUTEFINDER
+                                 "/evneb\nprover = " EVNEB_ROUTEFINDER "\npicture = " EVNEB_STAGEPICTURE
                                  "\n"
                                  "[sandbox]\nmemory = 0\nprove = 0.2\nlease = 8\ntries = 2\npoll = 50\nuser = " +
                                  std::to_string(64900 + under->port % 100) +
@@ -250,6 +250,49 @@ TEST(BoardApi, StagesGetWhatTheirUploadDeserves)
     bool found = false;
     for (const json& s : list["items"]) found = found || s["sha256"] == proven["sha256"];
     EXPECT_TRUE(found);
+}
+
+// What the picture drawer makes of a stage file, run here outside the sandbox.
+std::string drawnhere(const std::string& stage)
+{
+    boardtest::tempfolder here;
+    boardtest::writetext(here / "x.stage", stage);
+    EXPECT_EQ(
+        std::system((std::string(EVNEB_STAGEPICTURE) + " " + (here / "x.stage") + " " + (here / "x.png")).c_str()), 0);
+    return readtext(here / "x.png");
+}
+
+// The picture of a stage, once the workers have drawn it.
+answer picture(const std::string& sha)
+{
+    for (int i = 0; i < 1200; ++i) {
+        answer a = get("/api/v1/stages/" + sha + "/picture");
+        if (a.status != 404) return a;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no picture of " << sha;
+    return {};
+}
+
+TEST(BoardApi, EveryStageIsDrawnByTheGamesOwnCodeInTheSandboxAndShownOnItsPage)
+{
+    const std::string stage = replaced(stagefile("short.stage"), "title        short", "title        short drawn");
+    const std::string sha = board::sha256hex(stage);
+    uploadstage(board::makekeypair(), stage);
+    answer drawn = picture(sha);
+    ASSERT_EQ(drawn.status, 200);
+    EXPECT_EQ(drawn.headers.find("Content-Type")->second, "image/png");
+    EXPECT_EQ(drawn.headers.find("X-Content-Type-Options")->second, "nosniff");
+    EXPECT_EQ(drawn.raw, drawnhere(stage));
+    // The campaign's stages too, queued as the board started.
+    const std::string stage1 = readtext(source("data/stages/stage1.stage"));
+    EXPECT_EQ(picture(board::sha256hex(stage1)).raw, drawnhere(stage1));
+
+    answer page = get("/stages/" + sha);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.headers.find("Content-Type")->second, "text/html; charset=utf-8");
+    EXPECT_NE(page.raw.find("<img src=\"/api/v1/stages/" + sha + "/picture\""), std::string::npos);
+    EXPECT_NE(page.raw.find("<h1>short drawn</h1>"), std::string::npos);
 }
 
 TEST(BoardApi, RunsGetWhatTheirUploadDeserves)

@@ -4,6 +4,7 @@
 // real sandbox's limits on small programs of the system.
 #include "board/api.h"
 #include "board/backup.h"
+#include "board/front.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
 #include "board/schema.h"
@@ -12,6 +13,7 @@
 #include "board/uploads.h"
 #include "board/verdicts.h"
 #include "tests/board/boardsupport.h"
+#include "tests/board/fixture.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -32,9 +34,17 @@
 
 namespace {
 
+using boardtest::Board;
+using boardtest::customstage;
+using boardtest::exited;
+using boardtest::fakechild;
+using boardtest::proofof;
 using boardtest::readtext;
 using boardtest::replaced;
 using boardtest::source;
+using boardtest::stagerecording;
+using boardtest::stageverdict;
+using boardtest::verifiedcampaign;
 using json = nlohmann::json;
 
 // ------------------------------------------------------------ signatures
@@ -188,20 +198,6 @@ TEST(Uploads, ARecordingNamesItsStageByItsSha256)
 
 // ------------------------------------------------------------ the children's answers
 
-board::childresult exited(int status, const std::string& out)
-{
-    board::childresult r;
-    r.how = board::childresult::end::exited;
-    r.status = status;
-    r.out = out;
-    return r;
-}
-
-const char* const verifiedcampaign =
-    R"({"verified":true,"recording":"campaign","outcome":"won","score":1631,"frames":373,"deaths":0,)"
-    R"("attempts":[{"stage":1,"end":"completion","frames":47}],"stages":[{"stage":1,"file":"stage1.stage",)"
-    R"("hash":"aa"}],"rules":1,"game":"1.1","speed":4,"quickretry":false,"verifier":"1.1"})";
-
 TEST(Verdicts, TheVerifiersAnswerIsReadStrictly)
 {
     board::runverdict v;
@@ -306,111 +302,6 @@ TEST(Settings, TheFileIsReadAndItsFaultsNamed)
 
 // ------------------------------------------------------------ handlers and workers
 
-// A double of the sandboxed child: it answers as the test says, and keeps
-// each job it was given with the files it was given them in.
-class fakechild : public board::childrunner {
-public:
-    struct seen {
-        board::childjob job;
-        std::string run, stage;  // the job's files as the child found them
-    };
-    std::function<board::childresult(const seen&)> answer;
-    std::function<void()> during;  // runs while the child "runs"
-    std::vector<seen> jobs;
-
-    board::childresult run(const board::childjob& job) override
-    {
-        seen s{job, "", ""};
-        std::error_code error;
-        if (std::filesystem::exists(job.folder + "/run.rec", error)) s.run = readtext(job.folder + "/run.rec");
-        if (std::filesystem::exists(job.folder + "/stage.stage", error))
-            s.stage = readtext(job.folder + "/stage.stage");
-        jobs.push_back(s);
-        if (during) during();
-        return answer(s);
-    }
-};
-
-class Board : public ::testing::Test {
-protected:
-    boardtest::tempfolder folder;
-    board::settings config;
-    std::unique_ptr<board::pool> db;
-    long long clock = 1700000000000;
-    std::unique_ptr<board::boardcontext> context;
-    board::keypair ann = board::makekeypair(), bob = board::makekeypair(), mod = board::makekeypair();
-    fakechild child;
-
-    void SetUp() override
-    {
-        config.moderators = {mod.publichex};
-        config.leaseseconds = 60;
-        config.tries = 2;
-        db = std::make_unique<board::pool>("sqlite:" + (folder / "board.db"));
-        board::pool::lease c = db->take();
-        board::createschema(*c);
-        ASSERT_EQ(board::seedcampaign(*c, source("data/stages"), clock), 4);
-        context = std::make_unique<board::boardcontext>(config, *db, [this] { return clock; });
-    }
-
-    board::response send(const std::string& method, const std::string& target, const std::string& body = "",
-                         const board::keypair* keys = nullptr)
-    {
-        board::request r{method, target, {}, body, "192.0.2.1"};
-        if (keys) r.headers = boardtest::signedheaders(*keys, method, target, body);
-        return board::handle(r, *context);
-    }
-    json get(const std::string& target, int status = 200)
-    {
-        board::response r = send("GET", target);
-        EXPECT_EQ(r.status, status) << target << ": " << r.body;
-        return json::parse(r.body, nullptr, false);
-    }
-    board::response post(const std::string& target, const json& body, const board::keypair& keys)
-    {
-        return send("POST", target, body.dump(), &keys);
-    }
-    long long count(const std::string& sql)
-    {
-        board::pool::lease c = db->take();
-        return c->query(sql)[0].number(0);
-    }
-    board::worker makeworker(const std::string& name)
-    {
-        return board::worker(config, *db, child, "/verifier/evneb", "/prover/routefinder", name,
-                             [this] { return clock; });
-    }
-    // Runs workers until no job is waiting.
-    void work()
-    {
-        board::worker w = makeworker("w1");
-        while (w.once()) clock += 10;
-    }
-};
-
-std::string customstage() { return readtext(source("tests/stagefiles/custom.stage")); }
-
-// A verifier's answer for a stage recording of the stage with `hash`.
-std::string stageverdict(const std::string& hash, int frames, const std::string& outcome = "completion")
-{
-    return R"({"verified":true,"recording":"stage","outcome":")" + outcome + R"(","score":null,"frames":)" +
-           std::to_string(frames) + R"(,"deaths":0,"attempts":[],"stages":[{"stage":2,"file":"x.stage","hash":")" +
-           hash + R"("}],"rules":1,"game":"1.1","speed":4,"quickretry":false,"verifier":"1.1"})";
-}
-
-std::string proofof(const std::string& hash, const std::string& verdict, int frames)
-{
-    return R"({"stage":"/job/stage.stage","sha256":")" + hash + R"(","verdict":")" + verdict + R"(","frames":)" +
-           std::to_string(frames) + R"(,"proof":"the proof's sentence","seconds":0.5)" +
-           (verdict == "won" ? R"(,"replayed":true})" : "}");
-}
-
-std::string stagerecording(const std::string& hash, const std::string& tail = "")
-{
-    return "evneb-recording 2 rules 1 game 1.1 speed 4\nstage x.stage " + hash + "\nenter intro2 +500\nframe R\n" +
-           tail;
-}
-
 TEST_F(Board, InfoSaysWhatVerifiedMeans)
 {
     json info = get("/api/v1");
@@ -419,7 +310,7 @@ TEST_F(Board, InfoSaysWhatVerifiedMeans)
     EXPECT_EQ(get("/api/v1/")["api"], 1);
 }
 
-TEST_F(Board, PathsMethodsAndPagesOutsideTheApiAreRefused)
+TEST_F(Board, PathsAndMethodsTheApiDoesNotHaveAreRefused)
 {
     struct {
         const char* method;
@@ -427,7 +318,7 @@ TEST_F(Board, PathsMethodsAndPagesOutsideTheApiAreRefused)
         int status;
         const char* error;
     } const cases[] = {
-        {"GET", "/", 404, "nopath"},
+        {"GET", "/api", 404, "nopath"},
         {"GET", "/api/v2/stages", 404, "nopath"},
         {"GET", "/api/v1/stages/../../etc/passwd", 404, "nopath"},
         {"GET", "/api/v1/stages/..%2f..%2fetc%2fpasswd", 404, "nostage"},
@@ -619,6 +510,86 @@ TEST_F(Board, ADatabaseAwayIsAnswered503WithRetryAfter)
     EXPECT_EQ(a.status, 503);
     EXPECT_EQ(json::parse(a.body)["error"], "unavailable");
     EXPECT_EQ(a.headers, (std::vector<std::pair<std::string, std::string>>{{"Retry-After", "5"}}));
+}
+
+TEST_F(Board, EachStageSharedGetsItsPictureDrawnOnceInTheSandbox)
+{
+    const std::string custom = customstage(), sha = board::sha256hex(custom);
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", custom}}, ann).status, 202);
+    json none = get("/api/v1/stages/" + sha + "/picture", 404);
+    EXPECT_EQ(none["error"], "nopicture");
+    EXPECT_EQ(get("/api/v1/stages/" + sha)["picture"], nullptr);
+    child.answer = [&](const fakechild::seen&) { return exited(0, proofof(sha, "won", 22)); };
+    work();
+    ASSERT_EQ(child.pictures.size(), 1u);
+    EXPECT_EQ(child.pictures[0].job.program, "/drawer/stagepicture");
+    EXPECT_EQ(child.pictures[0].job.args, (std::vector<std::string>{"/job/stage.stage"}));
+    EXPECT_EQ(child.pictures[0].stage, custom);
+    board::response picture = send("GET", "/api/v1/stages/" + sha + "/picture");
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.type, "image/png");
+    EXPECT_EQ(picture.body, boardtest::framepngstart + "the picture of " + sha);
+    EXPECT_EQ(get("/api/v1/stages/" + sha)["picture"], "/api/v1/stages/" + sha + "/picture");
+    EXPECT_EQ(get("/api/v1/stages?order=new")["items"][0]["picture"], "/api/v1/stages/" + sha + "/picture");
+    // Sent again, it is the same stage, drawn already.
+    post("/api/v1/stages", {{"name", "BOB"}, {"stage", custom}}, bob);
+    work();
+    EXPECT_EQ(child.pictures.size(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pictures"), 1);
+}
+
+TEST_F(Board, APictureThatCannotBeDrawnLeavesItsStageAsItIs)
+{
+    const std::string custom = customstage();
+    const std::vector<board::childresult> bad = {
+        exited(1, ""),
+        exited(0, "not a picture"),
+        exited(0, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x40\0\0\x00\xf0", 24) + "a 320x240 one"),
+    };
+    for (const board::childresult& answer : bad) {
+        child.drawn = [&](const fakechild::seen&) { return answer; };
+        const std::string stage =
+            replaced(custom, "title        test yard", "title        test yard " + std::to_string(answer.out.size()));
+        ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", stage}}, ann).status, 202);
+        const std::string id = board::sha256hex(stage);
+        child.answer = [&](const fakechild::seen&) { return exited(0, proofof(id, "won", 22)); };
+        for (int i = 0; i < 4; ++i) {
+            work();
+            clock += 5000;  // past each try's wait
+        }
+        EXPECT_EQ(get("/api/v1/stages/" + id)["state"], "listed");
+        EXPECT_EQ(get("/api/v1/stages/" + id + "/picture", 404)["error"], "nopicture");
+        board::pool::lease c = db->take();
+        std::vector<board::row> job =
+            c->query("SELECT state, tries FROM jobs WHERE kind = 'picture' AND target = $1", {id});
+        ASSERT_EQ(job.size(), 1u);
+        EXPECT_EQ(job[0].text(0), "fault");
+        EXPECT_EQ(job[0].number(1), config.tries);
+    }
+}
+
+TEST_F(Board, ADatabaseOfTheFirstSchemaGainsPicturesAndTheirJobs)
+{
+    {
+        board::pool::lease c = db->take();
+        c->query("DROP TABLE pictures");
+        c->query("UPDATE boardschema SET version = 1");
+        board::createschema(*c);
+        EXPECT_EQ(c->query("SELECT version FROM boardschema")[0].number(0), board::schemaversion);
+        board::queuepictures(*c, clock);
+        board::queuepictures(*c, clock);  // a second process's start queues nothing more
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stages"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM jobs WHERE kind = 'picture' AND state = 'queued'"), 4);
+    work();
+    EXPECT_EQ(child.pictures.size(), 4u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pictures"), 4);
+    board::pool::lease c = db->take();
+    board::queuepictures(*c, clock);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM jobs WHERE state = 'queued'"), 0);
+    // A database of a newer board is left alone.
+    c->query("UPDATE boardschema SET version = 99");
+    EXPECT_THROW(board::createschema(*c), std::runtime_error);
 }
 
 TEST_F(Board, AProvenStageIsListedWithItsParAndItsRunsRanked)
@@ -881,7 +852,7 @@ TEST_F(Board, ABackupIsAWholeCopyWhileTheBoardRunsAndNeverOverAFile)
     ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage() + "# another\n"}}, ann).status, 202);
     std::unique_ptr<board::connection> c = board::connect("sqlite:" + copy);
     EXPECT_EQ(c->query("SELECT COUNT(*) FROM stages")[0].number(0), 5);
-    EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs")[0].number(0), 1);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE kind = 'prove'")[0].number(0), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM stages"), 6);
 
     const std::string before = readtext(copy);
@@ -921,7 +892,7 @@ TEST_F(Board, ABackupTakenWhileTheBoardIsWrittenHoldsEveryAnsweredRow)
         const long long stages = c->query("SELECT COUNT(*) FROM stages")[0].number(0) - 4;
         EXPECT_GE(stages, before);
         EXPECT_LE(stages, after + 1);  // one more may be written but not yet answered
-        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs")[0].number(0), stages);
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE kind = 'prove'")[0].number(0), stages);
         EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE target NOT IN (SELECT sha256 FROM stages)")[0].number(0),
                   0);
     }

@@ -1,7 +1,7 @@
 // Fuzz target: the board's readers of outside input, in-process. The first
 // byte chooses what the rest is:
-//   0-3  a request (board/api.h's handle) on a board with an SQLite database
-//        in memory: "METHOD TARGET\n", header lines "Name: value\n", an empty
+//   0-3  a request (board/front.h's handle: the API or a page) on a board
+//        with an SQLite database in memory: "METHOD TARGET\n", header lines "Name: value\n", an empty
 //        line, then the body; with the first byte odd the request is signed
 //        with the target's own key, so that uploads reach the checks behind
 //        the signature (names, JSON, stage files, recordings) and the tables
@@ -10,8 +10,9 @@
 //   6    a settings file (readsettings)
 //   7    a recording's stage line (recordedstage) and free text (textproblem)
 // Every answer must be one of the API's statuses with a JSON body that names
-// its error, and a verdict read must be one the board can keep.
-#include "board/api.h"
+// its error, or a page of HTML whose only scripts are the board's own; and a
+// verdict read must be one the board can keep.
+#include "board/front.h"
 #include "board/schema.h"
 #include "board/settings.h"
 #include "board/signing.h"
@@ -70,6 +71,17 @@ void request(const std::string& text, bool sign)
     board::response a = board::handle(r, *context);
     static const std::set<int> statuses = {200, 201, 202, 400, 401, 403, 404, 405, 409, 410, 413, 422, 429, 503};
     check(statuses.count(a.status) == 1, "an answer of a status the API does not give");
+    if (a.type == "text/html; charset=utf-8") {
+        // Whatever a stranger sent, the only scripts of a page are the browser core's.
+        std::size_t scripts = 0, own = 0;
+        for (std::size_t at = 0; (at = a.body.find("<script", at)) != std::string::npos; ++at) ++scripts;
+        for (std::size_t at = 0; (at = a.body.find("<script type=\"module\" src=\"/web/", at)) != std::string::npos;
+             ++at)
+            ++own;
+        check(scripts == own && own <= 1, "a page with a script that is not the board's");
+        check(a.body.compare(0, 15, "<!DOCTYPE html>") == 0, "a page that is not a whole page");
+        return;
+    }
     if (a.type != "application/json") {
         check(a.status == 200, "a file answered with an error");
         return;

@@ -29,6 +29,16 @@ for get in /api/v1 /api/v1/ /api/v1/health '/api/v1/stages?order=played&limit=3&
     "/api/v1/stages?order=';DROP%20TABLE%20runs;--" '/api/v1/players/%00' '/%zz' '/api/v1/runs/9223372036854775808'; do
     seed "\x00GET $(esc "$get")\n\n"
 done
+# The pages, and the web folder's files.
+for get in / /stages '/stages?order=played&offset=25' /stages/67a113c6ae7768f4b1bb4c383703cf897b20dc9a868e7c1798dd17492b0745a2 \
+    '/stages/67a113c6ae7768f4b1bb4c383703cf897b20dc9a868e7c1798dd17492b0745a2?offset=50' /runs/1 /runs/0 \
+    /players/3b6a27bcceb6a42d62a3a8d02a6f0d73653215771de243a63ac048a18b59da29 /docs/board /docs/nothing \
+    /web/board.css /web/pictures/ev.png '/web/..%2fboard.db' '/web/%2e%2e/%2e%2e/etc/passwd' '/stages/%3Cscript%3E' \
+    '/stages?order=%3Cb%3E' '/runs/1?%3Cscript%3E=1'; do
+    seed "\x00GET $(esc "$get")\n\n"
+done
+seed "\x00POST /stages\n\n"
+seed "\x01POST /api/v1/stages\n\n{\"name\":\"ANN\",\"stage\":\"$(esc "$(printf '%s' "$stage" | sed "s/title        short/title        <script>alert(1)<\\/script>/")")\"}"
 seed "\x01GET /api/v1/reports?limit=5\n\n"
 seed "\x00DELETE /api/v1/stages\n\n"
 seed "\x01POST /api/v1/stages\nContent-Type: application/json\n\n{\"name\":\"ANN\",\"stage\":\"$(esc "$stage")\"}"

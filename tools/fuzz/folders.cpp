@@ -201,8 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<evneb::practicestage> all = evneb::practicestages();
     const std::vector<evneb::ownstage> own = evneb::ownstages();
-    if (all.size() != own.size() + 4) fail("F5 and F6 list different stages");
-    for (std::size_t i = 4; i < all.size(); ++i) {
+    // F5 lists the campaign's four and the game's example stages before the player's own.
+    std::size_t first = 4;
+    const std::string examples = (gamedata / "stages" / "extra").string() + "/";
+    while (first < all.size() && all[first].path.rfind(examples, 0) == 0) ++first;
+    if (all.size() - first != own.size()) fail("F5 and F6 list different stages");
+    for (std::size_t i = first; i < all.size(); ++i) {
         const evneb::practicestage& p = all[i];
         if (p.key.empty() == p.problem.empty()) fail("a stage with neither a key nor a reason, or both");
         if (!p.problem.empty()) continue;

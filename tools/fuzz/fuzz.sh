@@ -8,9 +8,10 @@
 # only valgrind sees a bad read or write, or a use of uninitialised memory,
 # inside them. Either finding fails the run.
 #
-# Usage: tools/fuzz/fuzz.sh [--runs N | --seconds S] [--out DIR] [--fresh] [TARGET...]
+# Usage: tools/fuzz/fuzz.sh [--runs N | --seconds S] [--replays N] [--out DIR] [--fresh] [TARGET...]
 #   --runs N     executions per target (default 1000000, or the target's own)
 #   --seconds S  fuzz each target for S seconds instead
+#   --replays N  valgrind replays only the first N inputs of each target, seeds first
 #   --out DIR    build folder (default build/fuzz); corpora are kept in DIR/corpus
 #                from run to run, findings land in DIR/findings
 #   --fresh      start from the seeds alone, in a scratch corpus (the quick test)
@@ -45,20 +46,22 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
-    "board      | board/api.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
-    "boardhttp  | board/api.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp board/server.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardhttpseeds.sh | | sqlite3 libpq libsodium cpp-httplib"
+    "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
+    "boardhttp  | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp board/server.cpp services/stagefiles.cpp services/datafiles.cpp services/version.cpp | tools/fuzz/boardhttpseeds.sh | | sqlite3 libpq libsodium cpp-httplib"
     "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
     "boardanswers | services/boardanswers.cpp services/datafiles.cpp | tools/fuzz/boardanswerseeds.sh"
 )
 
 runs=""
 seconds=""
+replays=""
 out="$root/build/fuzz"
 fresh=no
 chosen=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
+    --replays) replays=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --fresh) fresh=yes; shift ;;
@@ -201,10 +204,15 @@ fuzzone() {
         failed=1
     fi
 
-    echo "== $name: valgrind over the seeds and the $kept inputs kept"
+    # Every seed and kept input, or with --replays the first N of them, seeds first.
+    local inputs=("$seeds" "$corpus")
+    if [ -n "$replays" ]; then
+        mapfile -t inputs < <({ find "$seeds" -type f | sort; find "$corpus" -type f | sort; } | head -n "$replays")
+    fi
+    echo "== $name: valgrind over ${replays:+the first $replays of }the seeds and the $kept inputs kept"
     local vglog="$out/$name-valgrind.log" vgstatus=0
     valgrind -q --error-exitcode=99 --track-origins=yes --leak-check=full --errors-for-leak-kinds=definite \
-        "$out/replay-$name" "$seeds" "$corpus" > "$vglog" 2>&1 || vgstatus=$?
+        "$out/replay-$name" "${inputs[@]}" > "$vglog" 2>&1 || vgstatus=$?
     local replayed
     replayed=$(sed -n 's/^replayed \([0-9]*\) inputs$/\1/p' "$vglog")
     if [ $vgstatus -ne 0 ]; then

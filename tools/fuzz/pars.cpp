@@ -4,12 +4,14 @@
 // intro (knownpar). The reader's promises are checked: a par it gives has a
 // hash of 16 lower-case hexadecimal digits and frames in range, and is
 // written back (writeparfile) to a text read back the same; the file gives
-// what the text gives; a par is known only for the stage file whose hash it
-// holds, and a bad file costs at most one warning.
+// what the text gives; a par is known only for the stage whose play hash it
+// holds (or, from an earlier build, whose bytes' hash), and a bad file costs
+// at most one warning.
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/parfiles.h"
+#include "services/stagefiles.h"
 #include "stages/routepars.h"
 
 #include <unistd.h>
@@ -101,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<services::stagepar> known = evneb::knownpar(stagefile.string());
     std::string stagebytes, why;
     services::readbytes(stagefile.string(), 1 << 20, stagebytes, why);
-    if (known && !services::hashof(known->hash, stagebytes)) fail("a par known for another stage");
+    if (known && !services::hashof(known->hash, stagebytes) &&
+        known->hash != services::playhash(services::readstagefile(stagebytes, "small.stage")))
+        fail("a par known for another stage");
     if (known && !fromfile) fail("a par known from a file that does not read");
     if (headless::warnings().size() > 1) fail("more than one warning for one par file");
     if (headless::warnings().size() != (fromfile ? 0u : 1u)) fail("a bad par file not named, or a good one named");

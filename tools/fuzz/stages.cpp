@@ -148,6 +148,11 @@ void edit(const services::stagefile& stage, const std::string& written)
     }
     e.switchgoal();
     check("goal");
+    e.nextcards();
+    e.setintro("a line of the intro");
+    e.setlives("NEB");
+    e.switchgoal();
+    check("the stage's words and the goal back");
     while (e.undo()) {}
     if (services::writestagefile(e.file()) != written) fail("the editor's changes undone give another stage");
 }
