@@ -7,7 +7,7 @@
 #   nginx       a stage's board read from one evneb-board (SQLite) and the
 #               same answer as a static file from Debian's nginx, side by side
 #               in one run of the load tool
-#   sqlite      a launch day's mix on one evneb-board on SQLite (2 workers)
+#   sqlite      a launch day's mix on one evneb-board on SQLite (4 workers)
 #   postgresql  the same mix on three evneb-board processes and four workers
 #               (evneb-board --worker) sharing one PostgreSQL
 #   faults      the mix on PostgreSQL, once per fault: a worker killed with
@@ -15,14 +15,15 @@
 #               stopped and started again; a verifier hung (stopped with
 #               SIGSTOP; its wall limit ends it); then the mix on SQLite with
 #               the disk under its database full for a while (a tmpfs of its
-#               own, which needs root)
+#               own, which needs root); each of these alone is the scenario
+#               killworker, killboard, bouncepostgres, hangverifier or diskfull
 #
 # The servers (boards, workers and their sandboxed children, PostgreSQL,
 # nginx) run on the --cores processors and the load tool on --loadcores, so
 # that the figures are those of a server of that many cores.
 #
 # Usage: tools/boardload.sh [--build DIR] [--seconds S] [--rate N] [--cores LIST]
-#                           [--loadcores LIST] [--port P] SCENARIO...
+#                           [--loadcores LIST] [--port P] [--readers R] [--workers N] SCENARIO...
 #   --build DIR      a release build holding evneb-board, evneb, routefinder and
 #                    boardload (default build/release)
 #   --seconds S      how long each mix lasts (default 30; faults: 30 each)
@@ -30,6 +31,8 @@
 #   --cores LIST     processors of the servers, for taskset (default 0,1)
 #   --loadcores LIST processors of the load tool (default 2,3)
 #   --port P         the first of the ten loopback ports used (default 18200)
+#   --readers R      reading players of the mix, each as fast as it is answered (default 8)
+#   --workers N      workers in each of the four worker processes on PostgreSQL (default 1)
 # The trap and the fault actions are called by name (fault NAME WHEN ACTION).
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -40,6 +43,8 @@ rate=20
 cores=0,1
 loadcores=2,3
 port=18200
+readers=8
+workers=1
 scenarios=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -49,6 +54,8 @@ while [ $# -gt 0 ]; do
     --cores) cores=$2; shift 2 ;;
     --loadcores) loadcores=$2; shift 2 ;;
     --port) port=$2; shift 2 ;;
+    --readers) readers=$2; shift 2 ;;
+    --workers) workers=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) scenarios+=("$1"); shift ;;
@@ -78,6 +85,7 @@ trap finish EXIT
 
 server() { taskset -c "$cores" "$@"; }
 load() { taskset -c "$loadcores" "$build/boardload" "$@"; }
+mix() { load mix --readers "$readers" --seconds "$seconds" --rate "$rate" --source "$root" "$@"; }
 say() { printf '\n== %s\n' "$*"; }
 
 # ---- PostgreSQL, as tests/board/postgres.sh starts it: a socket in its folder only.
@@ -206,13 +214,12 @@ EOF
 }
 
 sqlite() {
-    say "a launch day on one evneb-board on SQLite, 2 workers: $seconds s, $rate runs a second"
+    say "a launch day on one evneb-board on SQLite, 4 workers: $seconds s, $rate runs a second"
     local folder=$work/sqlite
-    settings "$folder" "$((port + 2))" 2
+    settings "$folder" "$((port + 2))" 4
     board sqlite "$folder"
     waitfor "$((port + 2))"
-    load mix --db "sqlite:$folder/board.db" --seconds "$seconds" --rate "$rate" --source "$root" \
-        "http://127.0.0.1:$((port + 2))"
+    mix --db "sqlite:$folder/board.db" "http://127.0.0.1:$((port + 2))"
 }
 
 # Three boards on ports port+3..port+5 and four worker processes on one PostgreSQL.
@@ -231,7 +238,7 @@ startshared() {
         [ $n = 0 ] && waitfor "$((port + 3))"
     done
     for n in 0 1 2 3; do
-        board "shared-worker$n" "$folder" --db "$(pgurl)" --worker --workers 1
+        board "shared-worker$n" "$folder" --db "$(pgurl)" --worker --workers "$workers"
         workerpids+=("$started")
     done
     for n in 1 2; do waitfor "$((port + 3 + n))"; done
@@ -242,7 +249,7 @@ postgresql() {
     say "a launch day on three evneb-board processes and four workers on one PostgreSQL: $seconds s, $rate runs a second"
     startshared
     # shellcheck disable=SC2046
-    load mix --db "$(pgurl)" --seconds "$seconds" --rate "$rate" --source "$root" $(sharedurls)
+    mix --db "$(pgurl)" $(sharedurls)
     stopshared
 }
 stopshared() {
@@ -258,7 +265,7 @@ fault() {
     say "fault: $name, $when s into $seconds s of load"
     startshared
     # shellcheck disable=SC2046
-    load mix --db "$(pgurl)" --seconds "$seconds" --rate "$rate" --source "$root" $(sharedurls) &
+    mix --db "$(pgurl)" $(sharedurls) &
     local loader=$!
     sleep "$when"
     "$action"
@@ -274,7 +281,7 @@ killworker() {
     kill -9 "$pid"
     echo "killed worker process $pid with SIGKILL, holding job $(psqlrun "SELECT id FROM jobs WHERE worker = '$worker' AND state = 'running'")"
     # As its service manager would, a worker takes its place.
-    board shared-worker-again "$work/shared" --db "$(pgurl)" --worker --workers 1
+    board shared-worker-again "$work/shared" --db "$(pgurl)" --worker --workers "$workers"
     workerpids+=("$started")
 }
 killboard() {
@@ -292,16 +299,20 @@ bouncepostgres() {
     echo "PostgreSQL started again"
 }
 hangverifier() {
-    local pid child stopped=0
-    for pid in "${workerpids[@]}"; do
-        for child in $(descendants "$pid"); do
-            if [ "$(ps -o comm= -p "$child" 2> /dev/null)" = evneb ]; then
-                kill -STOP "$child" && stopped=$((stopped + 1))
-                echo "stopped verifier $child (SIGSTOP) under worker process $pid"
-                break
-            fi
+    local pid child stopped=0 _
+    # A verify takes some 10 ms: look until two are caught running.
+    for _ in $(seq 1 400); do
+        for pid in "${workerpids[@]}"; do
+            for child in $(descendants "$pid"); do
+                if [ "$(ps -o comm= -p "$child" 2> /dev/null)" = evneb ] && kill -STOP "$child" 2> /dev/null; then
+                    stopped=$((stopped + 1))
+                    echo "stopped verifier $child (SIGSTOP) under worker process $pid"
+                    break
+                fi
+            done
+            [ "$stopped" -ge 2 ] && break 2
         done
-        [ "$stopped" -ge 2 ] && break
+        sleep 0.01
     done
     [ "$stopped" -gt 0 ] || echo "no verifier was running to stop"
 }
@@ -315,11 +326,10 @@ diskfull() {
         return 0
     fi
     mounted=$folder
-    settings "$folder" "$((port + 6))" 2
+    settings "$folder" "$((port + 6))" 4
     board full "$folder"
     waitfor "$((port + 6))"
-    load mix --db "sqlite:$folder/board.db" --seconds "$seconds" --rate "$rate" --source "$root" \
-        "http://127.0.0.1:$((port + 6))" &
+    mix --db "sqlite:$folder/board.db" "http://127.0.0.1:$((port + 6))" &
     local loader=$! status=0
     sleep 5
     dd if=/dev/zero of="$folder/filler" bs=1M 2> /dev/null || true
@@ -349,6 +359,11 @@ for scenario in "${scenarios[@]}"; do
     sqlite) sqlite || failed=1 ;;
     postgresql) postgresql || failed=1 ;;
     faults) faults || failed=1 ;;
+    killworker) fault "a worker killed with SIGKILL mid-job" 8 killworker || failed=1 ;;
+    killboard) fault "a board process killed mid-upload" 8 killboard || failed=1 ;;
+    bouncepostgres) fault "PostgreSQL stopped and started again" 8 bouncepostgres || failed=1 ;;
+    hangverifier) fault "a worker's verifier hung" 8 hangverifier || failed=1 ;;
+    diskfull) diskfull || failed=1 ;;
     *) echo "unknown scenario $scenario" >&2; failed=1 ;;
     esac
 done
