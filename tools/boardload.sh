@@ -299,12 +299,14 @@ bouncepostgres() {
     echo "PostgreSQL started again"
 }
 hangverifier() {
-    local pid child stopped=0 _
-    # A verify takes some 10 ms: look until two are caught running.
+    local pid child stopped=0 caught=" " _
+    # A verify takes some 10 ms: look until two are caught running, under two workers.
     for _ in $(seq 1 400); do
         for pid in "${workerpids[@]}"; do
+            [[ $caught == *" $pid:"* ]] && continue
             for child in $(descendants "$pid"); do
                 if [ "$(ps -o comm= -p "$child" 2> /dev/null)" = evneb ] && kill -STOP "$child" 2> /dev/null; then
+                    caught+="$pid:$child "
                     stopped=$((stopped + 1))
                     echo "stopped verifier $child (SIGSTOP) under worker process $pid"
                     break
