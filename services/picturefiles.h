@@ -39,7 +39,7 @@ void freepicture(BITMAP* picture);
 // read no pixel and no picture's size): with pictures unread, loadpicture()
 // reads no file and hands out a blank picture of one pixel in the mask
 // colour, counted and freed as any other. Off by default.
-void setpicturesunread(bool unread);
+void setpicturesunread(bool on);
 // Frees every picture still loaded; used when the program ends early.
 void freeallpictures();
 // How many pictures from loadpicture() are not yet freed.

@@ -166,7 +166,7 @@ TEST_F(Recording, AVerifyReadsNoPictureOrSound)
     }
     ASSERT_GT(gone, 40);
     services::setdatafolder(data.folder.string());
-    std::string out, err, json;
+    std::string out, err;
     headless::setdeadline(60 * 60 * 1000);
     EXPECT_EQ(run({"--verify", (data.folder / "demo.rec").string()}, out, err), 0) << err;
     EXPECT_EQ(out,

@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -166,7 +167,7 @@ int readmode(const std::vector<endpoint>& urls, int connections, double seconds,
                     while (since(start) < seconds && takerequest()) {
                         httplib::Headers h = {{"X-Forwarded-For", playeraddress(counter++)}};
                         const steady::time_point sent = steady::now();
-                        auto answer = client->Get(urls[u].path.c_str(), h);
+                        auto answer = client->Get(urls[u].path, h);
                         parts[static_cast<std::size_t>(c)].add(static_cast<long>(since(sent) * 1e6),
                                                                answer ? answer->status : 0);
                     }
@@ -288,7 +289,7 @@ upload mixrun::post(const std::string& path, const std::string& body, const play
         const endpoint& e = boards[attempt % boards.size()];
         auto client = clientfor(e);
         const steady::time_point at = steady::now();
-        auto answer = client->Post(path.c_str(), h, body, "application/json");
+        auto answer = client->Post(path, h, body, "application/json");
         ++u.sends;
         u.status = answer ? answer->status : 0;
         note(call, static_cast<long>(since(at) * 1e6), u.status);
@@ -337,7 +338,7 @@ void mixrun::reader(int number, steady::time_point start)
         }
         httplib::Headers h = {{"X-Forwarded-For", playeraddress(1000000 + static_cast<unsigned>(number) * 7919 + n)}};
         const steady::time_point at = steady::now();
-        auto answer = client->Get(path.c_str(), h);
+        auto answer = client->Get(path, h);
         note(call, static_cast<long>(since(at) * 1e6), answer ? answer->status : 0);
         if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -534,9 +535,7 @@ int usage()
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int boardload(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || (args[0] != "read" && args[0] != "mix")) return usage();
@@ -598,4 +597,18 @@ int main(int argc, char** argv)
     mix.boards = urls;
     mix.seconds = seconds;
     return mix.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A failure it does not foresee (a database error while it reads the
+    // verdicts, say) is said, and it ends with status 1.
+    try {
+        return boardload(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "boardload: %s\n", e.what());
+        return 1;
+    }
 }

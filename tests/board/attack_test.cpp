@@ -78,7 +78,8 @@ public:
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AttackedBoard);
 
-struct answer {
+// The implicit move of nlohmann::json is noexcept, which clang-tidy cannot see through.
+struct answer {  // NOLINT(bugprone-exception-escape)
     int status = 0;
     json body;
     std::string raw;
