@@ -14,7 +14,8 @@ case "${1-}" in
 *) echo "usage: ./test.sh [--quick]" >&2; exit 2 ;;
 esac
 source tools/setup.sh
-installmissing "${buildpackages[@]}" "${testpackages[@]}" "${boardpackages[@]}" "${boardtestpackages[@]}"
+installmissing "${buildpackages[@]}" "${testpackages[@]}" "${boardpackages[@]}" "${boardtestpackages[@]}" \
+    "${webcorepackages[@]}"
 # The browser tests, in the full run only: Chromium, Node.js and their npm packages.
 if [ ${#tiers[@]} -eq 0 ]; then
     installmissing "${webtestpackages[@]}"

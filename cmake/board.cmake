@@ -13,13 +13,13 @@ if(NOT (HTTPLIB_FOUND AND LIBPQ_FOUND AND nlohmann_json_FOUND AND SQLite3_FOUND)
 endif()
 
 # Everything of the board but its entry point, for the program and the tests;
-# the stage file reader is the game's own.
+# the stage file reader is the game's own (its core, and its files' bytes).
 file(GLOB BOARD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/board/*.cpp)
 list(REMOVE_ITEM BOARD_SOURCES ${CMAKE_SOURCE_DIR}/board/main.cpp)
-add_library(evnebboard STATIC ${BOARD_SOURCES} ${CMAKE_SOURCE_DIR}/services/stagefiles.cpp
-  ${CMAKE_SOURCE_DIR}/services/datafiles.cpp ${CMAKE_SOURCE_DIR}/services/version.cpp)
+add_library(evnebboard STATIC ${BOARD_SOURCES} ${CMAKE_SOURCE_DIR}/services/stagefilebytes.cpp
+  ${CMAKE_SOURCE_DIR}/services/datafiles.cpp)
 target_include_directories(evnebboard PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(evnebboard PUBLIC PkgConfig::HTTPLIB PkgConfig::LIBPQ
+target_link_libraries(evnebboard PUBLIC evnebcore PkgConfig::HTTPLIB PkgConfig::LIBPQ
   PkgConfig::SODIUM nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)
 
 add_executable(evneb-board board/main.cpp)

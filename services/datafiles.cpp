@@ -92,20 +92,7 @@ std::string formerhash(const std::string& bytes)
     return text;
 }
 
-namespace {
-
-bool lowerhex(const std::string& word, std::size_t length)
-{
-    return word.size() == length && std::all_of(word.begin(), word.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
-
-}  // namespace
-
-bool contenthashword(const std::string& word) { return lowerhex(word, 2 * crypto_hash_sha256_BYTES); }
-
-bool formerhashword(const std::string& word) { return lowerhex(word, 16); }
+static_assert(2 * crypto_hash_sha256_BYTES == contenthashdigits);
 
 bool hashof(const std::string& hash, const std::string& bytes)
 {
@@ -226,13 +213,6 @@ bool namedthere(const std::string& folder, const std::string& name)
     if (!nameproblem(name).empty()) return false;
     struct stat there;
     return lstat(((folder.empty() ? "." : folder) + "/" + name).c_str(), &there) == 0;
-}
-
-std::string shown(const std::string& word)
-{
-    constexpr std::size_t longest = 40;
-    if (word.size() <= longest) return word;
-    return word.substr(0, longest - 3) + "...";
 }
 
 void setfilehook(filehook h) { hook = std::move(h); }

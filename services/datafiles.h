@@ -5,6 +5,8 @@
 // is written.
 #pragma once
 
+#include "services/words.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,9 +43,6 @@ std::string formerhash(const std::string& bytes);
 // Whether `hash`, a content hash or a former one (told apart by their
 // lengths), is the hash of `bytes`.
 bool hashof(const std::string& hash, const std::string& bytes);
-// Whether the word has the shape of a content hash, or of a former one.
-bool contenthashword(const std::string& word);
-bool formerhashword(const std::string& word);
 
 // ---- Reading
 
@@ -65,10 +64,6 @@ bool readnamed(const std::string& folder, const std::string& name, std::uintmax_
 // Whether `folder` holds anything at all called `name` (a link, a FIFO, a
 // folder), so that a search stops at what is there instead of passing it by.
 bool namedthere(const std::string& folder, const std::string& name);
-
-// A word of a file as a message quotes it: at most 40 characters, a longer
-// one cut with "...".
-std::string shown(const std::string& word);
 
 // ---- Writing
 

@@ -1,10 +1,7 @@
 #include "services/recordingformat.h"
 
-#include "services/datafiles.h"
-#include "services/keynames.h"
 #include "services/version.h"
-
-#include <allegro.h>
+#include "services/words.h"
 
 #include <algorithm>
 #include <sstream>
@@ -18,12 +15,6 @@ namespace {
 constexpr int formatversion = 2;
 const char* const rules1games[] = {"1.1"};
 
-// The keys the main menu reads, by their key names.
-const int menukeys[] = {KEY_ESC, KEY_ENTER, KEY_F1, KEY_F2, KEY_F3};
-// The letters of the keys a frame line or a pause line holds.
-const std::pair<int, char> letters[] = {{KEY_LEFT, 'L'}, {KEY_RIGHT, 'R'}, {KEY_UP, 'U'},
-                                        {KEY_ESC, 'E'},  {KEY_Y, 'Y'},     {KEY_N, 'N'}};
-const char* const framekeys = "LRUE";
 // The comfort options a header may name after its speed, each at most once.
 const std::pair<const char*, bool gamestart::*> startoptions[] = {{"quickretry", &gamestart::quickretry}};
 const char* const screens[] = {"story1", "story2", "story3", "story4", "help",  "credits",
@@ -50,7 +41,7 @@ bool onedigit(const std::string& word, char low, char high)
 bool menuword(const words& w)
 {
     return w.size() == 2 &&
-           std::any_of(std::begin(menukeys), std::end(menukeys), [&w](int key) { return w[1] == keyname(key); });
+           std::any_of(std::begin(menukeynames), std::end(menukeynames), [&w](const char* key) { return w[1] == key; });
 }
 
 bool screenword(const words& w)
@@ -66,7 +57,8 @@ bool framewords(const words& w)
     if (w[1] == "-") return true;
     std::string seen;
     for (char c : w[1]) {
-        if (std::string(framekeys).find(c) == std::string::npos || seen.find(c) != std::string::npos) return false;
+        if (std::string(framekeyletters).find(c) == std::string::npos || seen.find(c) != std::string::npos)
+            return false;
         seen += c;
     }
     return !seen.empty();
@@ -242,18 +234,15 @@ std::string headerline(const gamestart& start)
     return line;
 }
 
-std::string menuline(int scancode) { return std::string("menu ") + keyname(scancode); }
-
 std::string speedline(int digit) { return "speed " + std::to_string(digit); }
 
 std::string enterline(const std::string& screen) { return "enter " + screen; }
 
-std::string frameline(const std::vector<int>& keys)
+std::string framelineof(const std::string& letters)
 {
     std::string held;
-    for (int key : keys)
-        for (auto [code, letter] : letters)
-            if (code == key && std::string(framekeys).find(letter) != std::string::npos) held += letter;
+    for (char letter : letters)
+        if (std::string(framekeyletters).find(letter) != std::string::npos) held += letter;
     return "frame " + (held.empty() ? std::string("-") : held);
 }
 
@@ -281,20 +270,10 @@ std::string stagehash(const recordline& line) { return line.words.back(); }
 
 std::string timed(const std::string& line, long long after) { return line + " +" + std::to_string(after); }
 
-bool holds(const recordline& line, int scancode)
+bool holdsletter(const recordline& line, char letter)
 {
     if (line.words.size() != 2 || (line.words[0] != "frame" && line.words[0] != "pause")) return false;
-    for (auto [code, letter] : letters)
-        if (code == scancode) return line.words[1].find(letter) != std::string::npos;
-    return false;
-}
-
-std::vector<int> keysof(const recordline& line)
-{
-    std::vector<int> keys;
-    for (auto [code, letter] : letters)
-        if (holds(line, code)) keys.push_back(code);
-    return keys;
+    return line.words[1].find(letter) != std::string::npos;
 }
 
 }  // namespace services

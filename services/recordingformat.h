@@ -33,6 +33,10 @@
 //
 // The end and over lines are checked when the recording is played again, so
 // a recording that does not fit the game is found out.
+//
+// The reader and the lines by their letters read no key of the library
+// (the browser reads recordings with them too); the lines and keys by the
+// library's scancodes are services/recordingkeys.cpp.
 #pragma once
 
 #include <stdexcept>
@@ -76,12 +80,19 @@ struct recording {
 // Reads a recording; throws badrecording naming `name` and the line.
 recording readrecording(const std::string& text, const std::string& name);
 
+// The keys the main menu reads, by their key names (services/keynames.h).
+constexpr const char* menukeynames[] = {"ESC", "ENTER", "F1", "F2", "F3"};
+// The letters a frame line holds, in the order it holds them: Left, Right,
+// Up, and Esc at the pause check; a pause line holds Y and N.
+constexpr const char* framekeyletters = "LRUE";
+
 // The lines as the game writes them.
 std::string headerline(const gamestart& start);               // "evneb-recording 2 rules 1 game 1.1 speed 4"
 std::string menuline(int scancode);                           // "menu ENTER"
 std::string speedline(int digit);                             // "speed 9"
 std::string enterline(const std::string& screen);             // "enter story1"
 std::string frameline(const std::vector<int>& keys);          // "frame RU", "frame -"
+std::string framelineof(const std::string& letters);          // the same from letters: "RU" gives "frame RU"
 std::string pauseline(bool yes, bool no);                     // "pause YN"
 std::string endline(int stage, const char* how, int frames);  // "end 1 death 37"
 std::string overline(const std::string& result);              // "over score 1631"
@@ -93,6 +104,8 @@ std::string timed(const std::string& line, long long after);              // "me
 std::vector<int> keysof(const recordline& line);
 // Whether a frame or pause line holds the key.
 bool holds(const recordline& line, int scancode);
+// The same by the key's letter (L, R, U, E, Y, N).
+bool holdsletter(const recordline& line, char letter);
 // The file a stage line names (its own name, never a folder), and its hash.
 std::string stagename(const recordline& line);
 std::string stagehash(const recordline& line);

@@ -1,6 +1,6 @@
 #include "services/stagefiles.h"
 
-#include "services/datafiles.h"
+#include "services/words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,6 @@ namespace services {
 namespace {
 
 constexpr int formatversion = 1;
-constexpr std::size_t largestfile = largeststagefile;
 
 using words = std::vector<std::string>;
 
@@ -599,46 +598,6 @@ stagefile readstagefile(const std::string& text, const std::string& name)
     return r.s;
 }
 
-namespace {
-
-// The reader's own words for why a file cannot be read at all.
-std::string unreadable(const std::string& problem)
-{
-    if (problem == "missing") return "there is no such file";
-    if (problem == "too large") return "it is too large to be a stage file";
-    if (problem == "not a file") return "it is not a file (a FIFO, a device or a folder)";
-    if (problem == "unreadable") return "it cannot be read";
-    return problem;
-}
-
-}  // namespace
-
-std::string stagefilebytes(const std::string& path, std::string& problem)
-{
-    std::string bytes;
-    problem.clear();
-    if (readbytes(path, largestfile, bytes, problem)) return bytes;
-    problem = unreadable(problem);
-    return "";
-}
-
-std::string namedstagebytes(const std::string& folder, const std::string& name, std::string& problem)
-{
-    std::string bytes;
-    problem.clear();
-    if (readnamed(folder, name, largestfile, bytes, problem)) return bytes;
-    problem = unreadable(problem);
-    return "";
-}
-
-stagefile loadstagefile(const std::string& path)
-{
-    std::string problem;
-    const std::string bytes = stagefilebytes(path, problem);
-    if (!problem.empty()) throw badstagefile{path, 0, "", problem};
-    return readstagefile(bytes, path);
-}
-
 std::string describe(const badstagefile& bad)
 {
     std::string where = bad.line ? ", line " + std::to_string(bad.line) : "";
@@ -654,19 +613,6 @@ badstagefile::badstagefile(const std::string& file, int line, const std::string&
       word(word),
       what(what)
 {}
-
-stagehashes hashstagefile(const std::string& path)
-{
-    std::string bytes, problem;
-    if (!readbytes(path, largeststagefile, bytes, problem)) return {};
-    stagehashes hashes{contenthash(bytes), formerhash(bytes), ""};
-    try {
-        hashes.play = playhash(readstagefile(bytes, path));
-    } catch (const badstagefile&) {
-        // Not a stage the game plays: it has no par and no bests.
-    }
-    return hashes;
-}
 
 std::string playtext(const stagefile& s)
 {
@@ -702,8 +648,6 @@ std::string playtext(const stagefile& s)
     line("draw", draw);
     return text;
 }
-
-std::string playhash(const stagefile& s) { return contenthash(playtext(s)); }
 
 std::string writestagefile(const stagefile& s)
 {

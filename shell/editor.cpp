@@ -11,6 +11,7 @@
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
 #include "stages/routepars.h"
+#include "stages/runner.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -159,20 +160,26 @@ struct stageview {
         }
         for (const std::string& path : paths)
             if (!loaded.count(path)) loaded[path] = services::loadpicture(path);
-        for (const auto& [field, path] : s.pictures) {
-            *field = loaded[path];
-            sizes[path] = {(*field)->w, (*field)->h};
+        framepictures pictures;
+        for (const std::string& name : s.pictures) {
+            const std::string path = picturepath(s, name);
+            pictures.objects.push_back(loaded[path]);
+            sizes[path] = {loaded[path]->w, loaded[path]->h};
         }
-        const framepictures pictures{loaded[s.background]};
+        pictures.background = loaded[picturepath(s, s.background)];
         const int life = hero::life;
         hero::life = 5;  // the lives line as the stage starts
-        const framereport drawn = introframe(s, &pictures);
+        framedrawing first;
+        const framereport drawn = introframe(s, &first);
         hero::life = life;
+        paintframe(first, pictures);
         blit(platform::screenbitmap(), picture, 0, 0, 0, 0, platform::gamewidth, platform::gameheight);
         // A fading spike off in the first frame is shown half-transparent, so it can be seen and taken.
         set_trans_blender(0, 0, 0, 128);
         for (std::size_t i = 0; i < s.spikes.size() && i < drawn.spikes.size(); ++i)
-            if (!drawn.spikes[i]) draw_trans_sprite(picture, s.spikes[i]->pic, s.spikes[i]->x, s.spikes[i]->y);
+            if (!drawn.spikes[i])
+                draw_trans_sprite(picture, pictures.objects.at(static_cast<std::size_t>(s.spikes[i]->pic)),
+                                  s.spikes[i]->x, s.spikes[i]->y);
     }
 };
 
@@ -664,7 +671,7 @@ void editor::showroute()
         return frame <= static_cast<int>(script.size()) ? arrowsof(script[static_cast<std::size_t>(frame - 1)])
                                                         : heroinput{};
     };
-    hooks.overlay = [&](const stage&, const stagewatch& w) {
+    hooks.overlay = [&](const stage&, const stagewatch& w, const framepictures&) {
         const std::string line = "THE ROUTE: FRAME " + std::to_string(w.frame) + " OF " + std::to_string(script.size());
         textout_ex(platform::screenbitmap(), font, line.c_str(), 8, 8, platform::white(), platform::black());
     };

@@ -246,11 +246,13 @@ void practise(const practicestage& which, const raceghost* race)
             frames = w.frame;
             end = w.end;
         };
-        hooks.overlay = [&](const stage& played, const stagewatch& w) {
+        hooks.overlay = [&](const stage& played, const stagewatch& w, const framepictures& pictures) {
             BITMAP* screen = platform::screenbitmap();
             const routetrace& run = ghost == ghostrun::best ? bestrun : ghost == ghostrun::race ? raced : route;
             const heroplace* at = ghost == ghostrun::none ? nullptr : ghostplace(run, w.frame);
-            if (at) drawghost(screen, played.player->pic, *at, *played.player);
+            if (at)
+                drawghost(screen, pictures.objects.at(static_cast<std::size_t>(played.player->pic)), *at,
+                          *played.player);
             if (w.frame - labelfrom < ghostlabelframes)
                 textout_right_ex(screen, font,
                                  ghost == ghostrun::race ? race->name.c_str() : ghostnames[static_cast<int>(ghost)],
@@ -355,7 +357,7 @@ void campaigntimer::play(int number)
     stagehooks hooks;
     ending end = ending::none;
     hooks.watch = [&](const stage&, const stagewatch& w) { end = w.end; };
-    hooks.overlay = [&](const stage&, const stagewatch& w) {
+    hooks.overlay = [&](const stage&, const stagewatch& w, const framepictures&) {
         split = before + w.frame;
         drawover({w.frame, par, practicebest[static_cast<std::size_t>(number - 1)], taken, pb, sumofbest});
     };

@@ -6,9 +6,7 @@
 
 namespace evneb {
 
-void drawcard(BITMAP* card, int x, int y) { services::drawmasked(platform::screenbitmap(), card, x, y); }
-
-void drawtitle(const std::string& title, int y)
+void drawtitleon(BITMAP* onto, const std::string& title, int y)
 {
     const int width = text_length(font, title.c_str()), height = text_height(font);
     if (width == 0) return;
@@ -21,14 +19,13 @@ void drawtitle(const std::string& title, int y)
         for (int dy = 0; dy <= 2; ++dy) textout_ex(drawn, font, title.c_str(), dx, dy, outline, -1);
     textout_ex(drawn, font, title.c_str(), 1, 1, gold, -1);
     const int w = drawn->w * scale, h = drawn->h * scale;
-    masked_stretch_blit(drawn, platform::screenbitmap(), 0, 0, drawn->w, drawn->h, (platform::gamewidth - w) / 2,
-                        y - h / 2, w, h);
+    masked_stretch_blit(drawn, onto, 0, 0, drawn->w, drawn->h, (platform::gamewidth - w) / 2, y - h / 2, w, h);
     destroy_bitmap(drawn);
 }
 
 void promptandwait(BITMAP* prompt, int x, int y, const char* screen)
 {
-    drawcard(prompt, x, y);
+    services::drawmasked(platform::screenbitmap(), prompt, x, y);
     platform::rest(500);
     services::waitforenter(screen);
 }

@@ -1,5 +1,5 @@
-// The cards laid over a frame or a screen: pictures drawn masked on the
-// screen, and the prompt with which every screen that waits for Enter ends.
+// The cards laid over a frame or a screen: a stage's own title, and the
+// prompt with which every screen that waits for Enter ends.
 #pragma once
 
 #include <allegro.h>
@@ -8,13 +8,10 @@
 
 namespace evneb {
 
-// Draws a card masked on the screen with its top-left corner at (x, y).
-void drawcard(BITMAP* card, int x, int y);
-
-// A stage's own title in place of its cards: twice the font's size (once
-// when it is too long for that), gold with a dark outline, centred on the
-// screen with its middle at height `y`.
-void drawtitle(const std::string& title, int y);
+// A stage's own title in place of its cards, on `onto`: twice the font's
+// size (once when it is too long for that), gold with a dark outline,
+// centred on the screen with its middle at height `y`.
+void drawtitleon(BITMAP* onto, const std::string& title, int y);
 
 // How every screen that waits for Enter ends: the prompt card drawn at
 // (x, y), half a second's rest, then the wait for Enter (`screen` names the

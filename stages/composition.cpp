@@ -1,22 +1,12 @@
 #include "stages/composition.h"
 
-#include "platform/platform.h"
-#include "services/picturefiles.h"
-#include "stages/runner.h"
+#include "stages/stage.h"
 
 #include <algorithm>
 
 namespace evneb {
 
 namespace {
-
-using platform::black;
-using platform::blue;
-using platform::white;
-using services::drawmasked;
-
-// The world's screen is the seam's picture, pixel for pixel.
-static_assert(screenwidth == platform::gamewidth && screenheight == platform::gameheight);
 
 // Notes the answer for `object` at its place in the creation order `all`.
 template <typename T>
@@ -28,9 +18,14 @@ void note(std::vector<bool>& answers, const std::vector<T*>& all, const T* objec
 
 }  // namespace
 
-// Copying the background over the whole screen gives every frame the same
-// fresh start as reading the file again would.
-composition::composition(const stage& s, const framepictures* pictures, framereport* drawn) : s(s), drawn(drawn)
+std::string livesline(const char* name, int lives)
+{
+    return std::string(name) + "   LIVES LEFT: " + std::to_string(lives);
+}
+
+std::string distanceline(int backupdistance) { return "BACKUP DISTANCE: " + std::to_string(backupdistance); }
+
+composition::composition(const stage& s, framedrawing* list, framereport* drawn) : s(s), list(list), drawn(drawn)
 {
     if (drawn) {
         // Sizes that do not change keep their storage.
@@ -38,72 +33,63 @@ composition::composition(const stage& s, const framepictures* pictures, framerep
         drawn->spikes.assign(s.spikes.size(), false);
         drawn->key = drawn->shield = false;
     }
-    if (!pictures) return;
-    canvas = platform::screenbitmap();
-    services::copywhole(pictures->background, canvas);
+    if (list) list->items.clear();
 }
 
 void composition::tiles(floor& f)
 {
-    if (!canvas) return;
-    for (int i = 0; i < f.rblocknum(); ++i) drawmasked(canvas, f.pic, f.wherex1() + 50 * i, f.wherey() + 50);
+    if (!list) return;
+    for (int i = 0; i < f.rblocknum(); ++i) add(drawpicture{f.pic, f.wherex1() + 50 * i, f.wherey() + 50});
 }
 
 void composition::key(hero& h, keyy& k)
 {
     if (h.keypickedd()) return;
     if (drawn) drawn->key = true;
-    if (canvas) drawmasked(canvas, k.pic, k.wherex(), k.wherey());
+    add(drawpicture{k.pic, k.wherex(), k.wherey()});
 }
 
-void composition::exit(exitstg& x)
-{
-    if (canvas) drawmasked(canvas, x.pic, x.wherex(), x.wherey());
-}
+void composition::exit(exitstg& x) { add(drawpicture{x.pic, x.wherex(), x.wherey()}); }
 
-void composition::sprite(figure& f)
-{
-    if (canvas) drawmasked(canvas, f.pic, f.wherex(), f.wherey());
-}
+void composition::sprite(figure& f) { add(drawpicture{f.pic, f.wherex(), f.wherey()}); }
 
 void composition::shield(hero& h)
 {
     if (h.moved != 0) return;
     if (drawn) drawn->shield = true;
-    if (canvas) circle(canvas, h.wherex() + 55, h.wherey() + 35, 50, blue());
+    add(drawring{h.wherex() + 55, h.wherey() + 35, 50});
 }
 
 bool composition::beam(laser& l)
 {
     bool on = l.laserprog();
     if (drawn) note(drawn->beams, s.lasers, &l, on);
-    if (on && canvas) line(canvas, l.wherex1(), l.wherey1(), l.wherex2(), l.wherey2(), blue());
+    if (on) add(drawbeam{l.wherex1(), l.wherey1(), l.wherex2(), l.wherey2()});
     return on;
 }
 
 void composition::emitters(laser& l)
 {
-    if (!canvas) return;
-    circlefill(canvas, l.wherex1(), l.wherey1(), 10, black());
-    circlefill(canvas, l.wherex2(), l.wherey2(), 10, black());
+    add(drawdisc{l.wherex1(), l.wherey1(), 10});
+    add(drawdisc{l.wherex2(), l.wherey2(), 10});
 }
 
 bool composition::fadingspike(spike& f)
 {
     bool on = f.prog();
     if (drawn) note(drawn->spikes, s.spikes, &f, on);
-    if (on && canvas) drawmasked(canvas, f.pic, f.wherex(), f.wherey());
+    if (on) add(drawpicture{f.pic, f.wherex(), f.wherey()});
     return on;
 }
 
 void composition::lives(const char* name)
 {
-    if (canvas) textprintf_ex(canvas, font, 5, 465, white(), black(), "%s   LIVES LEFT: %d", name, hero::life);
+    if (list) add(drawtext{5, 465, livesline(name, hero::life)});
 }
 
 void composition::distance(int backupdistance)
 {
-    if (canvas) textprintf_ex(canvas, font, 190, 465, white(), black(), "BACKUP DISTANCE: %d", backupdistance);
+    if (list) add(drawtext{190, 465, distanceline(backupdistance)});
 }
 
 }  // namespace evneb

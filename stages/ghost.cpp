@@ -11,7 +11,7 @@ void drawghost(BITMAP* screen, BITMAP* picture, const heroplace& at, hero& live)
     draw_trans_sprite(screen, picture, at.x, at.y);
     const bool overlaps = at.x < live.wherex() + picture->w && live.wherex() < at.x + picture->w &&
                           at.y < live.wherey() + picture->h && live.wherey() < at.y + picture->h;
-    if (overlaps) services::drawmasked(screen, live.pic, live.wherex(), live.wherey());
+    if (overlaps) services::drawmasked(screen, picture, live.wherex(), live.wherey());
 }
 
 const heroplace* ghostplace(const routetrace& run, int frame)

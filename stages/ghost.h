@@ -14,9 +14,9 @@ namespace evneb {
 // How much of the ghost shows through: half.
 constexpr int ghostalpha = 128;
 
-// Draws the ghost's hero (`picture`, with its mask colour) at `at`,
-// half-transparent over the frame on `screen`; where it overlaps the live
-// hero, the live hero is drawn again over it.
+// Draws the ghost's hero (`picture`, the live hero's own, with its mask
+// colour) at `at`, half-transparent over the frame on `screen`; where it
+// overlaps the live hero, the live hero is drawn again over it.
 void drawghost(BITMAP* screen, BITMAP* picture, const heroplace& at, hero& live);
 
 // The place a run's hero stood in frame `frame` of its trace (0: the intro),

@@ -16,10 +16,10 @@ std::vector<enemy1*> patrollersof(const stage& s)
 {
     std::vector<enemy1*> out;
     for (const enemystep& e : s.enemies)
-        if (e.patroller && std::find(out.begin(), out.end(), e.patroller) == out.end() &&
-            std::any_of(s.lethal.begin(), s.lethal.end(),
-                        [&](const lethaltest& t) { return t.patroller == e.patroller; }))
-            out.push_back(e.patroller);
+        if (const auto* p = std::get_if<patrolstep>(&e);
+            p && std::find(out.begin(), out.end(), p->patroller) == out.end() &&
+            std::find(s.lethal.begin(), s.lethal.end(), lethaltest(p->patroller)) != s.lethal.end())
+            out.push_back(p->patroller);
     return out;
 }
 
@@ -27,7 +27,8 @@ std::vector<enemy3*> chasersof(const stage& s)
 {
     std::vector<enemy3*> out;
     for (const enemystep& e : s.enemies)
-        if (e.chaser && std::find(out.begin(), out.end(), e.chaser) == out.end()) out.push_back(e.chaser);
+        if (const auto* c = std::get_if<chasestep>(&e); c && std::find(out.begin(), out.end(), c->chaser) == out.end())
+            out.push_back(c->chaser);
     return out;
 }
 
@@ -117,16 +118,21 @@ namespace {
 std::vector<lethaltest> distinct(const std::vector<lethaltest>& chain)
 {
     std::vector<lethaltest> out;
-    auto same = [](const lethaltest& a, const lethaltest& b) {
-        return a.patroller == b.patroller && a.chaser == b.chaser && a.fixedspike == b.fixedspike &&
-               a.fading == b.fading && a.beam == b.beam;
-    };
     for (const lethaltest& t : chain)
-        if (std::none_of(out.begin(), out.end(), [&](const lethaltest& o) { return same(o, t); })) out.push_back(t);
+        if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
     return out;
 }
 
-bool isfall(const lethaltest& t) { return !t.patroller && !t.chaser && !t.fixedspike && !t.fading && !t.beam; }
+// How deep below a falling hero's y each test can still reach it.
+struct reachof {
+    int operator()(enemy1* p) const { return std::max(p->y, 480) + 14; }
+    int operator()(enemy3*) const { return -1000; }
+    int operator()(figure* t) const { return t->y + 14; }
+    int operator()(spike* f) const { return f->y + 24; }
+    int operator()(laser* l) const { return l->lasertype == 1 ? l->y2 - 51 : l->y1 - 16; }
+    // A hero falling off the screen dies of the fall, where the chain has it.
+    int operator()(falltest) const { return 1 << 20; }
+};
 
 }  // namespace
 
@@ -170,16 +176,7 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
     for (const auto* list : {&s.holdlist, &s.holdchain})
         for (const floor* f : *list) lowestfloor = std::max(lowestfloor, f->y + 29);
     if (s.key) lowestgoal = std::max(s.key->y + 19, s.exit->y + 69);
-    for (const lethaltest& t : s.lethal) {
-        // A hero falling off the screen dies of the fall, where the chain has it.
-        int reach = 1 << 20;
-        if (t.chaser) reach = -1000;
-        if (t.patroller) reach = std::max(t.patroller->y, 480) + 14;
-        if (t.fixedspike) reach = t.fixedspike->y + 14;
-        if (t.fading) reach = t.fading->y + 24;
-        if (t.beam) reach = t.beam->lasertype == 1 ? t.beam->y2 - 51 : t.beam->y1 - 16;
-        lowestdanger = std::max(lowestdanger, reach);
-    }
+    for (const lethaltest& t : s.lethal) lowestdanger = std::max(lowestdanger, std::visit(reachof{}, t));
 
     // Where each chaser, laser and fading spike lies in a state of the whole stage.
     const std::vector<enemy3*> allchasers = chasersof(s);
@@ -190,27 +187,22 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
     std::vector<lethaltest> keeping;
     for (std::size_t i = 0; i < all.size(); ++i)
         if (i < kept.size() && kept[i]) keeping.push_back(all[i]);
-    auto keeps = [&](auto lethaltest::*member, const void* object) {
-        return std::any_of(keeping.begin(), keeping.end(), [&](const lethaltest& t) { return t.*member == object; });
+    auto keeps = [&](const lethaltest& test) {
+        return std::find(keeping.begin(), keeping.end(), test) != keeping.end();
     };
 
     std::vector<enemystep> enemies;
-    for (const enemystep& e : s.enemies)
-        if ((e.patroller && keeps(&lethaltest::patroller, e.patroller)) ||
-            (e.chaser && keeps(&lethaltest::chaser, e.chaser)))
-            enemies.push_back(e);
+    for (const enemystep& e : s.enemies) {
+        const lethaltest test = std::holds_alternative<patrolstep>(e) ? lethaltest(std::get<patrolstep>(e).patroller)
+                                                                      : lethaltest(std::get<chasestep>(e).chaser);
+        if (keeps(test)) enemies.push_back(e);
+    }
     std::vector<hazardstep> hazards;
     for (const hazardstep& z : s.hazards)
-        if ((z.beam && keeps(&lethaltest::beam, z.beam)) || (z.fading && keeps(&lethaltest::fading, z.fading)))
-            hazards.push_back(z);
+        if (keeps(std::visit([](auto* hazard) { return lethaltest(hazard); }, z))) hazards.push_back(z);
     std::vector<lethaltest> lethal;
     for (const lethaltest& t : s.lethal)
-        if (std::any_of(keeping.begin(), keeping.end(), [&](const lethaltest& k) {
-                return isfall(k) ? isfall(t)
-                                 : k.patroller == t.patroller && k.chaser == t.chaser && k.fixedspike == t.fixedspike &&
-                                       k.fading == t.fading && k.beam == t.beam;
-            }))
-            lethal.push_back(t);
+        if (keeps(t)) lethal.push_back(t);
     // A chaser's move or a cycle that no test looks at changes nothing any
     // test sees: it is left out with its object.
     s.enemies = enemies;
@@ -219,7 +211,7 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
 
     fields = herofields;
     for (std::size_t c = 0; c < allchasers.size(); ++c)
-        if (keeps(&lethaltest::chaser, allchasers[c])) {
+        if (keeps(allchasers[c])) {
             chasers.emplace_back(allchasers[c], herofields + 2 * c);
             fields += 2;
         }
@@ -231,10 +223,9 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
         std::size_t lasersbefore = 0, spikesbefore = 0;
         for (const services::stageobject& o : file.objects) {
             if (o.name == d.name) {
-                if (o.kind == services::piece::laser && d.part == "beam" &&
-                    keeps(&lethaltest::beam, s.lasers[lasersbefore]))
+                if (o.kind == services::piece::laser && d.part == "beam" && keeps(s.lasers[lasersbefore]))
                     asked.emplace_back(s.lasers[lasersbefore]);
-                if (o.kind == services::piece::fadingspike && keeps(&lethaltest::fading, s.spikes[spikesbefore]))
+                if (o.kind == services::piece::fadingspike && keeps(s.spikes[spikesbefore]))
                     asked.emplace_back(s.spikes[spikesbefore]);
                 break;
             }
@@ -243,19 +234,16 @@ void probe::keep(const services::stagefile& file, const std::vector<bool>& kept)
         }
     }
     s.compose = [asked](composition&, int) {
-        for (const hazardstep& z : asked) {
-            if (z.beam) z.beam->laserprog();
-            if (z.fading) z.fading->prog();
-        }
+        for (const hazardstep& z : asked) advance(z);
     };
 
     for (std::size_t l = 0; l < s.lasers.size(); ++l)
-        if (keeps(&lethaltest::beam, s.lasers[l])) {
+        if (keeps(s.lasers[l])) {
             lasers.emplace_back(s.lasers[l], laserfield + l);
             fields += 1;
         }
     for (std::size_t f = 0; f < s.spikes.size(); ++f)
-        if (keeps(&lethaltest::fading, s.spikes[f])) {
+        if (keeps(s.spikes[f])) {
             spikes.emplace_back(s.spikes[f], spikefield + f);
             fields += 1;
         }

@@ -9,7 +9,7 @@
 //    "shield":false},"life":5,"level":1,"timebonus":1997,"end":null}
 #pragma once
 
-#include "stages/runner.h"
+#include "stages/stage.h"
 
 #include <string>
 #include <utility>

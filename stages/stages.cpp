@@ -1,13 +1,8 @@
 #include "stages/stages.h"
 
-#include "services/datafiles.h"
-#include "services/picturefiles.h"
-
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace evneb {
 
@@ -43,17 +38,6 @@ struct drawing {
     enum { tiles, key, exit, sprite, shield, beam, emitters, fading, lives, distance } what;
     named object;
 };
-
-platform::music musicnamed(const std::string& name)
-{
-    const std::pair<const char*, platform::music> loops[] = {
-        {"menu", platform::music::menu},           {"story", platform::music::story},
-        {"warehouse", platform::music::warehouse}, {"cave", platform::music::cave},
-        {"lowercave", platform::music::lowercave}, {"safe", platform::music::safe}};
-    for (auto [word, loop] : loops)
-        if (name == word) return loop;
-    return platform::music::none;
-}
 
 // Makes each object as its line says, in the order of the file: a floor gets
 // its tiles before its place, a laser all six values at once, a fading spike
@@ -104,7 +88,7 @@ named make(madeobjects& o, const services::stageobject& line)
     return n;
 }
 
-BITMAP** picturefield(const named& n)
+int* picturefield(const named& n)
 {
     if (n.sprite) return &n.sprite->pic;
     if (n.ground) return &n.ground->pic;
@@ -115,59 +99,6 @@ BITMAP** picturefield(const named& n)
 
 }  // namespace
 
-std::string stagepicture(const std::string& name, const std::string& folder)
-{
-    std::error_code error;
-    // Whatever stands beside the stage file under the picture's name is its
-    // picture, to be read or refused by name (a link or a FIFO there is not
-    // passed by for the game's own).
-    if (!folder.empty() && services::namedthere(folder, name + ".bmp")) {
-        std::filesystem::path beside =
-            std::filesystem::absolute(std::filesystem::path(folder) / (name + ".bmp"), error);
-        if (!error) return beside.string();
-    }
-    return "data/" + name + ".bmp";
-}
-
-std::string picturetrouble(const std::string& picture, const std::string& folder, const std::string& problem)
-{
-    const std::string path = stagepicture(picture, folder);
-    const std::string file = picture + ".bmp";
-    if (path.compare(0, 5, "data/") != 0) return "the picture " + path + " beside the stage file is " + problem;
-    if (problem == "missing" && !folder.empty())
-        return "the picture " + file + " is neither beside the stage file (in " + folder +
-               ") nor in the data folder (" + services::datafolder() + ")";
-    return "the picture " + file + " in the data folder (" + services::datafolder() + ") is " + problem;
-}
-
-void checkpictures(const services::stagefile& file, const std::string& text, const std::string& name,
-                   const std::string& folder)
-{
-    std::vector<std::string> named = {file.background, file.stagecard, file.levelcard};
-    for (const services::stageobject& o : file.objects) named.push_back(o.picture);
-    std::map<std::string, std::string> problems;
-    for (const std::string& picture : named)
-        if (!picture.empty() && !problems.count(picture))
-            problems[picture] = services::pictureproblem(stagepicture(picture, folder));
-    // The lines that name pictures, in the file's order: a setting's words
-    // or an object's last word.
-    std::istringstream lines(text);
-    int number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++number;
-        std::istringstream split(line);
-        std::vector<std::string> words;
-        for (std::string word; split >> word;) words.push_back(word);
-        if (words.size() < 2 || words[0][0] == '#') continue;
-        const bool setting = words[0] == "background" || words[0] == "cards";
-        for (std::size_t i = setting ? 1 : words.size() - 1; i < words.size(); ++i) {
-            auto found = problems.find(words[i]);
-            if (found == problems.end() || found->second.empty()) continue;
-            throw services::badstagefile(name, number, words[i], picturetrouble(words[i], folder, found->second));
-        }
-    }
-}
-
 stage buildstage(const services::stagefile& file, const std::string& folder)
 {
     using services::piece;
@@ -175,13 +106,12 @@ stage buildstage(const services::stagefile& file, const std::string& folder)
     std::map<std::string, named> byname;
     stage s;
     s.number = file.number;
-    s.background = stagepicture(file.background, folder);
-    if (!file.stagecard.empty()) {
-        s.stagecard = stagepicture(file.stagecard, folder);
-        s.levelcard = stagepicture(file.levelcard, folder);
-    }
+    s.folder = folder;
+    s.background = file.background;
+    s.stagecard = file.stagecard;
+    s.levelcard = file.levelcard;
     s.title = file.title;
-    s.music = musicnamed(file.music);
+    s.music = file.music;
     s.survival = file.countdown > 0;
     if (s.survival) s.countdown = file.countdown;
     s.introline = file.introline;
@@ -202,8 +132,10 @@ stage buildstage(const services::stagefile& file, const std::string& folder)
          {piece::hero, piece::patroller, piece::floor, piece::spike, piece::fadingspike, piece::key, piece::exit})
         for (const services::stageobject& line : file.objects) {
             bool enemy = line.kind == piece::patroller || line.kind == piece::chaser;
-            if (kind == piece::patroller ? enemy : line.kind == kind)
-                s.pictures.emplace_back(picturefield(byname[line.name]), stagepicture(line.picture, folder));
+            if (kind == piece::patroller ? enemy : line.kind == kind) {
+                *picturefield(byname[line.name]) = static_cast<int>(s.pictures.size());
+                s.pictures.push_back(line.picture);
+            }
         }
 
     for (const std::string& name : file.holdlist) s.holdlist.push_back(byname[name].ground);
@@ -276,36 +208,6 @@ stage buildstage(const services::stagefile& file, const std::string& folder)
     };
     s.objects = objects;
     return s;
-}
-
-std::string campaignstagefile(int number)
-{
-    return services::datafolder() + "/stages/stage" + std::to_string(number) + ".stage";
-}
-
-stage makestage(int number) { return buildstage(services::loadstagefile(campaignstagefile(number))); }
-
-namespace {
-
-// Every attempt starts from the stage's own layout: a fresh set of objects.
-void playstage(int number)
-{
-    stage s = makestage(number);
-    runstage(s);
-}
-
-}  // namespace
-
-void stg1() { playstage(1); }
-void stg2() { playstage(2); }
-void stg3() { playstage(3); }
-void stg4() { playstage(4); }
-
-void playstagefile(const std::string& path, const std::string& parline)
-{
-    stage s = buildstage(services::loadstagefile(path), std::filesystem::path(path).parent_path().string());
-    s.parline = parline;
-    runstage(s);
 }
 
 }  // namespace evneb

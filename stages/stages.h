@@ -5,15 +5,19 @@
 #pragma once
 
 #include "services/stagefiles.h"
-#include "stages/runner.h"
+#include "stages/stage.h"
 
 #include <string>
 
 namespace evneb {
 
-// A stage built from a file's description; its pictures are looked for in
-// `folder` (the stage file's own) before the data folder.
+// A stage built from a file's description, with its pictures named as the
+// file names them, to be looked for in `folder` (the stage file's own)
+// before the data folder. It reads no file: the browser builds its stages
+// with it too.
 stage buildstage(const services::stagefile& file, const std::string& folder = "");
+
+// ---- The game's own stage files and pictures (stages/stagefolders.cpp)
 
 // Where stage N (1 to 4) of the campaign is kept: data/stages/stageN.stage.
 std::string campaignstagefile(int number);

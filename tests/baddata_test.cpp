@@ -274,13 +274,9 @@ TEST_F(BadPicture, MissingAtAStageStartLeavesNoOtherLoaded)
     for (int n = 1; n <= 4; ++n) {
         std::string number = std::to_string(n);
         stage s = makestage(n);
-        std::set<std::string> files = {"aaa.bmp",
-                                       "com.bmp",
-                                       "stg" + number + ".bmp",
-                                       "lvl" + number + ".bmp",
-                                       "press.bmp",
-                                       fs::path(s.background).filename().string()};
-        for (const auto& picture : s.pictures) files.insert(fs::path(picture.second).filename().string());
+        std::set<std::string> files = {
+            "aaa.bmp", "com.bmp", "stg" + number + ".bmp", "lvl" + number + ".bmp", "press.bmp", s.background + ".bmp"};
+        for (const std::string& picture : s.pictures) files.insert(picture + ".bmp");
         for (const std::string& file : files) {
             SCOPED_TRACE("stage " + number + " without " + file);
             evneb::resetheadless();

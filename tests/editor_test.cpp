@@ -669,14 +669,13 @@ TEST_F(Editor, TPlaysTheStageFromItsStartOrThePointerAndEscYComesBack)
             played.objects[0].y = f.y - 35;
         }
         stage s = buildstage(played, scratch.path().string());
-        loadpictures(s);
-        BITMAP* background = services::loadpicture(s.background);
-        const framepictures pictures{background};
+        framepictures pictures = loadframepictures(s);
+        framedrawing drawing;
         hero::life = 5;
-        for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &pictures);
+        for (int i = 0; i < 3; ++i) playframe(s, {false, true, false}, 0, &drawing);
+        paintframe(drawing, pictures);
         EXPECT_EQ(picturehash(inplay.bitmap.get()), picturehash(platform::screenbitmap()));
-        services::freepicture(background);
-        freepictures(s);
+        freeframepictures(pictures);
     }
 }
 

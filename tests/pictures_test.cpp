@@ -423,24 +423,23 @@ protected:
     {
         headlessgame::SetUp();
         s = makestage(GetParam().number);
-        loadpictures(s);
-        background = services::loadpicture(s.background);
-        framepictures pictures{background};
-        composition c(s, &pictures, nullptr);  // paints on the game's screen
-        canvas = platform::screenbitmap();
+        pictures = loadframepictures(s);
+        framedrawing floors;
+        composition c(s, &floors, nullptr);
         for (floor* f : floorsof(s)) {
             c.tiles(*f);
             for (int y = f->wherey() + 50; y < f->wherey() + 75; ++y)
                 for (int x = std::max(0, f->wherex1()); x < std::min(640, f->wherex2()); ++x) tile[at(x, y)] = true;
         }
+        paintframe(floors, pictures);  // on the game's screen
+        canvas = platform::screenbitmap();
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) light[at(x, y)] = lightness(colourat(canvas, x, y));
     }
 
     void TearDown() override
     {
-        services::freepicture(background);
-        freepictures(s);
+        freeframepictures(pictures);
         headlessgame::TearDown();
     }
 
@@ -449,7 +448,7 @@ protected:
     double lightat(int x, int y) const { return light[at(x, y)]; }
 
     stage s;
-    BITMAP* background = nullptr;
+    framepictures pictures;
     BITMAP* canvas = nullptr;                                      // the game's screen, as the first frame left it
     std::vector<bool> tile = std::vector<bool>(640 * 480, false);  // covered by a floor's tiles
     std::vector<double> light = std::vector<double>(640 * 480, 0.0);

@@ -258,9 +258,9 @@ struct lab {
         k.setloc(600, 0);
         x.setloc(600, 0);
         s.number = 1;
-        s.background = "data/cave.bmp";
-        s.stagecard = "data/stg1.bmp";
-        s.levelcard = "data/lvl1.bmp";
+        s.background = "cave";
+        s.stagecard = "stg1";
+        s.levelcard = "lvl1";
         s.player = &h;
         s.key = &k;
         s.exit = &x;
@@ -276,11 +276,12 @@ struct lab {
             c.lives("EV");
             if (s.survival) c.distance(distance);
         };
-        s.pictures = {{&h.pic, "data/ev.bmp"},
-                      {&f.pic, "data/cavefloor.bmp"},
-                      {&p.pic, "data/enemy1.bmp"},
-                      {&k.pic, "data/key.bmp"},
-                      {&x.pic, "data/exit.bmp"}};
+        s.pictures = {"ev", "cavefloor", "enemy1", "key", "exit"};
+        h.pic = 0;
+        f.pic = 1;
+        p.pic = 2;
+        k.pic = 3;
+        x.pic = 4;
         s.lasers = {&l};
         s.enemyorder = {&p};
     }
@@ -446,8 +447,8 @@ TEST_F(Stage, CountdownShows200TwiceAnd0Last)
     newcampaign(4);
     lab t;
     t.s.number = 4;
-    t.s.stagecard = "data/stg4.bmp";
-    t.s.levelcard = "data/lvl4.bmp";
+    t.s.stagecard = "stg4";
+    t.s.levelcard = "lvl4";
     t.s.survival = true;
     t.s.key = nullptr;
     t.s.exit = nullptr;

@@ -25,6 +25,12 @@ mkfifo "$work/js0"
 # before the game opens it and never reads as closed.
 exec 3<>"$work/js0"
 
+# What the game said, and whether it still runs, when a check fails.
+onfailure() {
+    if kill -0 "${gamepid:-0}" 2>/dev/null; then echo "the game still runs"; else echo "the game has ended"; fi
+    tail -n 20 "$work/stderr" 2>/dev/null || true
+}
+
 startxvfb
 trap 'kill ${gamepid:-} 2>/dev/null || true; stopxvfb; exec 3>&-; rm -rf "$work"' EXIT
 
@@ -84,14 +90,16 @@ button 1          # the right face button: N
 check "the right face button plays on" shootuntil "$shots/resumed.png" nopromptshown
 check "with the shield ring still up" ringshown "$shots/resumed.png"
 
+# Once the ring is gone the stage's drone comes down on the hero, so the
+# d-pad, the jump and the pause follow each other at once and every check of
+# them is made on the paused frame.
 axis 6 32767      # the d-pad's right
 sleep 0.1
 axis 6 0
-check "the d-pad's right takes the ring away" shootuntil "$shots/moved.png" noring
-
 button 0          # the bottom face button
 button 6          # and Back at once, while the hero is in the air
 check "Back pauses again" shootuntil "$shots/paused-again.png" promptshown
+check "the d-pad's right took the ring away" noring "$shots/paused-again.png"
 check "the bottom face button jumped: the hero is in the air under the prompt" inair "$shots/paused-again.png"
 sleep 0.6
 button 3          # the top face button: Y

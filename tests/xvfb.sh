@@ -12,23 +12,31 @@ startxvfb() {
     # its own sets XDG_DATA_HOME after this.
     madedata=$(mktemp -d)
     export XDG_DATA_HOME="$madedata"
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${xvfbscreen:-640x480x24}" -nolisten tcp >/dev/null 2>&1 &
-        xvfbpid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do
+    # The server picks a free display itself and says which once it takes
+    # connections: no race with a display another test is leaving.
+    local numberfile number
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${xvfbscreen:-640x480x24}" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    xvfbpid=$!
+    for _ in $(seq 100); do
+        # A whole line: the number and its newline.
+        if read -r number <"$numberfile"; then
+            export DISPLAY=":$number"
+            rm -f "$numberfile"
             xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$xvfbpid" 2>/dev/null || true
+            break
+        fi
+        kill -0 "$xvfbpid" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$numberfile"
+    kill "$xvfbpid" 2>/dev/null || true
     echo "could not start Xvfb" >&2
     return 1
 }
 
 stopxvfb() {
-    kill "${xvfbpid:-}" 2>/dev/null || true
+    { kill "${xvfbpid:-}" 2>/dev/null && wait "$xvfbpid" 2>/dev/null; } || true
     [ -n "${madeconfig:-}" ] && rm -rf "$madeconfig"
     [ -n "${madedata:-}" ] && rm -rf "$madedata"
     return 0
@@ -74,6 +82,9 @@ check() {
         echo "ok: $what"
     else
         echo "FAILED: $what" >&2
+        # A test may say more about what it was driving (its program's
+        # output, whether it still runs).
+        if declare -F onfailure >/dev/null; then onfailure >&2; fi
         exit 1
     fi
 }

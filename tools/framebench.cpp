@@ -17,6 +17,7 @@
 // over both turns; the library takes its turns between blocks of frames.
 #include "platform/platform.h"
 #include "services/picturefiles.h"
+#include "stages/paint.h"
 #include "stages/stages.h"
 #include "world/gamestate.h"
 
@@ -47,31 +48,28 @@ double median(std::vector<double> values)
 // A fresh stage n with its pictures, just past its intro, as the runner sets it up.
 class benchstage {
 public:
-    explicit benchstage(int n) : s(evneb::makestage(n))
+    explicit benchstage(int n) : s(evneb::makestage(n)), pictures(evneb::loadframepictures(s))
     {
-        evneb::loadpictures(s);
-        pictures.background = services::loadpicture(s.background);
-        evneb::introframe(s, &pictures);
+        evneb::introframe(s, &drawing);
+        evneb::paintframe(drawing, pictures);
         evneb::enterplay(s);
     }
-    ~benchstage()
-    {
-        services::freepicture(pictures.background);
-        evneb::freepictures(s);
-    }
+    ~benchstage() { evneb::freeframepictures(pictures); }
     benchstage(const benchstage&) = delete;
     benchstage& operator=(const benchstage&) = delete;
 
     // One iteration's rules and composition; the picture is on the screen bitmap after it.
     void frame()
     {
-        evneb::playframe(s, {}, distance, &pictures);
+        evneb::playframe(s, {}, distance, &drawing);
+        evneb::paintframe(drawing, pictures);
         distance = distance > 0 ? distance - 1 : evneb::backupstart;
     }
 
 private:
     evneb::stage s;
     evneb::framepictures pictures;
+    evneb::framedrawing drawing;
     int distance = evneb::backupstart;
 };
 

@@ -34,6 +34,12 @@ webtestpackages=(chromium curl)
 command -v node > /dev/null || webtestpackages+=(nodejs)
 command -v npm > /dev/null || webtestpackages+=(npm)
 
+# The rules in the browser (web/, cmake/web.cmake): Debian's emscripten builds
+# the core to WebAssembly, and its test runs it under Node; read by test.sh.
+# shellcheck disable=SC2034
+webcorepackages=(emscripten)
+command -v node > /dev/null || webcorepackages+=(nodejs)
+
 # The browser tests' npm packages, as tests/web/package-lock.json has them,
 # in FOLDER/node_modules: installed (npm ci) only when one is missing or of
 # another version, so a machine that has them runs the tests offline.

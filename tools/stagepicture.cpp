@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "services/picturefiles.h"
 #include "services/stagefiles.h"
+#include "stages/paint.h"
 #include "stages/stages.h"
 #include "testkit/scripted.h"
 #include "tools/png.h"
@@ -28,17 +29,16 @@ bool drawstage(const std::string& path, std::string& problem)
         evneb::stage s =
             evneb::buildstage(services::loadstagefile(path), std::filesystem::path(path).parent_path().string());
         evneb::startcampaign(s.number > 0 ? s.number : 1);
-        evneb::loadpictures(s);
-        services::ownedpicture background(s.background.c_str());
-        const evneb::framepictures pictures{background.get()};
-        evneb::introframe(s, &pictures);
-        evneb::freepictures(s);
+        evneb::framepictures pictures = evneb::loadframepictures(s);
+        evneb::framedrawing drawing;
+        evneb::introframe(s, &drawing);
+        evneb::paintframe(drawing, pictures);
+        evneb::freeframepictures(pictures);
         return true;
     } catch (const services::badstagefile& bad) {
         problem = static_cast<const std::runtime_error&>(bad).what();
     } catch (const services::badpicture& bad) {
-        problem = bad.what();
-        services::freeallpictures();  // those loaded before the bad one
+        problem = bad.what();  // those loaded before the bad one are freed
     }
     return false;
 }

@@ -6,11 +6,16 @@
 // the copy operations are deleted. Fields are public: the stage, the drawing
 // code and the developer tools read them directly. A field no constructor sets
 // holds no value until the stage (or a setter) writes it.
+//
+// The rules know nothing of the screen or the library that draws it: an
+// object names its picture by its place in its stage's list of pictures
+// (stage::pictures), and whoever draws the stage holds the pictures.
 #pragma once
 
-#include <allegro.h>
-
 namespace evneb {
+
+// An object's picture: its place in its stage's list, or none.
+constexpr int nopicture = -1;
 
 // The screen the objects stand on, in pixels with y downward: a patroller
 // wraps at its edges, and a hero below its bottom has fallen.
@@ -23,7 +28,7 @@ class exitstg;
 class figure {
 public:
     int x, y;
-    BITMAP* pic;
+    int pic = nopicture;
 
     figure() = default;
     figure(const figure&) = delete;
@@ -122,7 +127,7 @@ class floor {
 public:
     int x1, x2, y;
     int blocknum;
-    BITMAP* pic;
+    int pic = nopicture;
 
     floor() = default;
     floor(const floor&) = delete;
@@ -174,7 +179,7 @@ public:
 class keyy {
 public:
     int x, y;
-    BITMAP* pic;
+    int pic = nopicture;
 
     keyy() = default;
     keyy(const keyy&) = delete;
@@ -192,7 +197,7 @@ public:
 class exitstg {
 public:
     int x, y;
-    BITMAP* pic;
+    int pic = nopicture;
 
     exitstg() = default;
     exitstg(const exitstg&) = delete;

@@ -7,10 +7,9 @@
 # with Node's test runner, in Debian's headless Chromium driven by
 # playwright-core. The board, its folder and its workers end with the run.
 #
-# The web folder it serves is WEBFOLDER, the build's web/, with stand-ins
-# (standin/) for the browser core's viewer.js and play.js where the build
-# has none, so that the pages' own tests need nothing of the core.
-# Screenshots of every page go to SHOTFOLDER.
+# The web folder it serves is WEBFOLDER, the build's web/ (with the core
+# and its scripts, cmake/web.cmake). Screenshots of every page go to
+# SHOTFOLDER.
 # Usage: run.sh EVNEB-BOARD EVNEB ROUTEFINDER WEBFOLDER SHOTFOLDER
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: run.sh EVNEB-BOARD EVNEB ROUTEFINDER WEBFOLDER SHOTFOLDER" >&2; exit 2; }
@@ -44,9 +43,6 @@ trap finish EXIT
 
 mkdir -p "$folder/web" "$folder/board"
 for entry in "$web"/*; do ln -s "$entry" "$folder/web/"; done
-for script in viewer.js play.js; do
-    [ -e "$folder/web/$script" ] || ln -s "$here/standin/$script" "$folder/web/$script"
-done
 # Sanitized programs reserve more address space than a memory limit allows;
 # the children run as a user of this port's own, so that their process
 # limit counts only them.
@@ -83,7 +79,11 @@ status=0
 export EVNEB_BOARD_URL=$url EVNEB_CHROMIUM=$chromium EVNEB_WEB_SHOTS=$shots EVNEB_WEB_SEED=$folder/seed.json
 node "$here/seed.mjs" || status=$?
 if [ "$status" -eq 0 ]; then
-    node --test --test-concurrency=2 "$here"/*.spec.mjs || status=$?
+    # play.spec.mjs sends a run of its own, which changes what the others read: it runs after them.
+    specs=()
+    for spec in "$here"/*.spec.mjs; do [ "$(basename "$spec")" = play.spec.mjs ] || specs+=("$spec"); done
+    node --test --test-concurrency=2 "${specs[@]}" || status=$?
+    [ "$status" -ne 0 ] || node --test "$here/play.spec.mjs" || status=$?
 fi
 if [ "$status" -ne 0 ]; then
     echo "--- board.log" >&2

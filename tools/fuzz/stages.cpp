@@ -86,9 +86,9 @@ void checkrefusal(const services::badstagefile& bad, const std::string& text)
 // Every picture the stage names that the game does not have is drawn as a spike.
 void usegamepictures(evneb::stage& s)
 {
-    for (auto& [field, name] : s.pictures) {
+    for (std::string& name : s.pictures) {
         std::error_code error;
-        if (!fs::is_regular_file(services::datapath(name), error)) name = "data/spike.bmp";
+        if (!fs::is_regular_file(services::datapath("data/" + name + ".bmp"), error)) name = "spike";
     }
 }
 
@@ -96,11 +96,14 @@ void usegamepictures(evneb::stage& s)
 void play(evneb::stage& s)
 {
     evneb::hero::life = 5;
-    evneb::loadpictures(s);
-    BITMAP* background = create_bitmap(platform::gamewidth, platform::gameheight);
-    clear_to_color(background, platform::white());
-    const evneb::framepictures pictures{background};
-    evneb::introframe(s, &pictures);
+    evneb::framepictures pictures;
+    for (const std::string& name : s.pictures)
+        pictures.objects.push_back(services::loadpicture(evneb::picturepath(s, name)));
+    pictures.background = create_bitmap(platform::gamewidth, platform::gameheight);
+    clear_to_color(pictures.background, platform::white());
+    evneb::framedrawing drawing;
+    evneb::introframe(s, &drawing);
+    evneb::paintframe(drawing, pictures);
     evneb::enterplay(s);
     int distance = s.countdown;
     for (int frame = 1; frame <= frames; ++frame) {
@@ -109,13 +112,15 @@ void play(evneb::stage& s)
         keys.left = frame % 5 == 0;
         keys.up = frame % 3 == 1 && s.player->canstartjump();
         evneb::framereport drawn;
-        if (evneb::playframe(s, keys, distance, &pictures, &drawn) != evneb::ending::none) break;
+        const evneb::ending end = evneb::playframe(s, keys, distance, &drawing, &drawn);
+        evneb::paintframe(drawing, pictures);
+        if (end != evneb::ending::none) break;
         if (drawn.beams.size() != s.lasers.size() || drawn.spikes.size() != s.spikes.size())
             fail("a frame's report does not match the stage");
         if (s.survival) distance -= 1;
     }
-    destroy_bitmap(background);
-    evneb::freepictures(s);
+    destroy_bitmap(pictures.background);
+    for (BITMAP* picture : pictures.objects) services::freepicture(picture);
 }
 
 // The editor's every kind of change on every object, and each piece placed;
