@@ -57,9 +57,10 @@ install(FILES ${CMAKE_BINARY_DIR}/changelog.gz packaging/copyright DESTINATION $
 
 # The board: evneb-board, the route finder and the picture tool beside the
 # game's program (it verifies with that program and reads its data/stages),
-# its web folder, a link in bin/, the systemd unit and its settings file
-# (under /lib and /etc when the prefix is /usr, as Debian keeps them; under
-# the prefix otherwise), the manual page, the documents and the nginx example.
+# its web folder (the pages' files and the browser's core, as built), a link
+# in bin/, the systemd unit and its settings file (under /lib and /etc when
+# the prefix is /usr, as Debian keeps them; under the prefix otherwise), the
+# manual page, the documents and the nginx example.
 # (EVNEB_BOARD in the cache tells tests/package.sh to build and check it.)
 set(EVNEB_BOARD OFF CACHE INTERNAL "The board is installed and packaged")
 if(TARGET evneb-board AND TARGET stagepicture)

@@ -27,6 +27,8 @@ targets=(evneb packagedocs)
 if grep -q '^EVNEB_BOARD:INTERNAL=ON' "$work/build/CMakeCache.txt"; then
     board=yes
     targets+=(evneb-board routefinder stagepicture webpages boarddocs)
+    # The browser's core, where emscripten is there to build it.
+    cmake --build "$work/build" --target help | grep -qw webcore && targets+=(webcore)
 fi
 cmake --build "$work/build" -j2 --target "${targets[@]}" >/dev/null
 rm -f "$work"/out/*.deb
@@ -150,6 +152,11 @@ for program in evneb-board routefinder stagepicture; do
 done
 check "/usr/bin/evneb-board links to it" blisted "./usr/bin/evneb-board -> ../lib/evneb/evneb-board"
 check "the pages' folder is beside it" blisted ./usr/lib/evneb/web/board.css
+if [[ " ${targets[*]} " == *" webcore "* ]]; then
+    for file in evneb-core.wasm evneb-core.mjs evneb.js viewer.js play.js; do
+        check "the browser's $file is in it" blisted "./usr/lib/evneb/web/$file"
+    done
+fi
 check "the systemd unit is there" blisted ./lib/systemd/system/evneb-board.service
 check "the settings file is there" blisted ./etc/evneb-board/board.cfg
 check "and is a conffile" test "$(dpkg-deb -I "$boarddeb" conffiles)" = /etc/evneb-board/board.cfg
