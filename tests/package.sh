@@ -27,8 +27,8 @@ targets=(evneb packagedocs)
 if grep -q '^EVNEB_BOARD:INTERNAL=ON' "$work/build/CMakeCache.txt"; then
     board=yes
     targets+=(evneb-board routefinder stagepicture webpages boarddocs)
-    # The browser's core, where emscripten is there to build it.
-    cmake --build "$work/build" --target help | grep -qw webcore && targets+=(webcore)
+    # The browser's core, where emscripten is there to build it (grep reads all: pipefail).
+    cmake --build "$work/build" --target help | grep -w webcore > /dev/null && targets+=(webcore)
 fi
 cmake --build "$work/build" -j2 --target "${targets[@]}" >/dev/null
 rm -f "$work"/out/*.deb
