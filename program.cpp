@@ -8,6 +8,7 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/picturefiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/soundfiles.h"
@@ -81,6 +82,7 @@ void reportstagefile(const services::badstagefile& bad)
 // path, and the line its intro shows its par on ("" when it is not known).
 struct onestage {
     std::string path, hash, parline;
+    std::string bytes;     // the stage file's bytes, read once as the program starts ("" when not read yet)
     std::string practice;  // --practice: the stage practised, "" for none
     std::string edit;      // --edit: the stage file edited, "" for none
 };
@@ -158,13 +160,13 @@ void tellverdict(const options& chosen, const std::string& onefile, int& status)
 // Proves the stage file before the game starts (--par) and keeps its par
 // beside it; says on stderr what was found, as the proof takes a while.
 // False when the file could not be read again.
-bool provestage(const std::string& path)
+bool provestage(const std::string& path, const std::string& bytes)
 {
     const routelimits limits;
     std::fprintf(stderr, "EV & NEB: finding the par of %s (up to %.0f s)\n", path.c_str(), limits.seconds);
     std::string problem;
     try {
-        const routeanswer answer = findpar(path, limits, problem);
+        const routeanswer answer = findpar(path, bytes, limits, problem);
         std::fprintf(stderr, "EV & NEB: %s %s\n", path.c_str(), verdictline(answer).c_str());
     } catch (const services::badstagefile& bad) {
         reportstagefile(bad);
@@ -180,7 +182,7 @@ std::vector<std::string> stagefolders(const std::string& recording)
 {
     std::vector<std::string> folders{std::filesystem::path(recording).parent_path().string()};
     if (folders[0].empty()) folders[0] = ".";
-    if (!services::playerfolder().empty()) folders.push_back(services::playerfolder() + "/stages");
+    if (!services::stagesfolder().empty()) folders.push_back(services::stagesfolder());
     folders.push_back(services::datafolder() + "/stages");
     folders.push_back(services::datafolder() + "/stages/extra");
     return folders;
@@ -194,10 +196,10 @@ bool withhash(bool read, const std::string& bytes, const std::string& hash, bool
 }
 
 // Whether the file at `path`, named on the command line, is a stage file of
-// at most the stage files' size whose bytes have the hash.
-bool stagewithhash(const std::string& path, const std::string& hash, bool& there)
+// at most the stage files' size whose bytes have the hash; its bytes in `bytes`.
+bool stagewithhash(const std::string& path, const std::string& hash, bool& there, std::string& bytes)
 {
-    std::string bytes, problem;
+    std::string problem;
     return withhash(services::readbytes(path, services::largeststagefile, bytes, problem), bytes, hash, there);
 }
 
@@ -206,9 +208,9 @@ bool stagewithhash(const std::string& path, const std::string& hash, bool& there
 // folder may hold anything under that name). A file found there but
 // refused is said in `refused`, the first one only.
 bool namedwithhash(const std::string& folder, const std::string& name, const std::string& hash, bool& there,
-                   std::string& refused)
+                   std::string& refused, std::string& bytes)
 {
-    std::string bytes, problem;
+    std::string problem;
     const bool read = services::readnamed(folder, name, services::largeststagefile, bytes, problem);
     if (!read && problem != "missing" && refused.empty()) refused = folder + "/" + name + " is " + problem;
     return withhash(read, bytes, hash, there);
@@ -216,13 +218,14 @@ bool namedwithhash(const std::string& folder, const std::string& name, const std
 
 // The stage file a recording plays: the file `given` by --stage, or one of
 // the name the recording gives, in the folders where the game keeps stages,
-// whose bytes are those the recording was made on. Throws badrecording.
+// whose bytes are those the recording was made on, given in `bytes`.
+// Throws badrecording.
 std::string findrecordedstage(const std::string& recording, const std::string& name, const std::string& hash,
-                              const std::string& given)
+                              const std::string& given, std::string& bytes)
 {
     bool there = false;
     if (!given.empty()) {
-        if (stagewithhash(given, hash, there)) return given;
+        if (stagewithhash(given, hash, there, bytes)) return given;
         throw services::badrecording{recording, 2,
                                      "it plays the stage file " + services::shown(name) + ", and " + given +
                                          (there ? " is another stage (its bytes differ)" : " cannot be read")};
@@ -232,7 +235,7 @@ std::string findrecordedstage(const std::string& recording, const std::string& n
     for (const std::string& folder : stagefolders(recording)) {
         if (name.empty() || name == "." || name == "..") break;
         std::string path = folder + "/" + name;
-        if (namedwithhash(folder, name, hash, there, refused)) return path;
+        if (namedwithhash(folder, name, hash, there, refused, bytes)) return path;
         changed = changed || there;
         looked += (looked.empty() ? "" : ", ") + folder;
     }
@@ -259,6 +262,7 @@ int startjournal(const options& chosen, onestage& stage)
     if (recording.empty()) return -1;
     const std::string given = stage.path;
     stage.path.clear();
+    stage.bytes.clear();
     try {
         // Played at the speed and with the comfort options it was recorded with.
         const services::gamestart start = services::startreplay(
@@ -269,7 +273,7 @@ int startjournal(const options& chosen, onestage& stage)
         // a campaign stage from its intro plays the campaign's own file.
         const std::string name = services::recordedstage(stage.hash);
         if (!name.empty())
-            stage.path = findrecordedstage(recording, name, stage.hash, given);
+            stage.path = findrecordedstage(recording, name, stage.hash, given, stage.bytes);
         else if (!given.empty())
             throw services::badrecording{recording, 0,
                                          "it names no stage file; --stage " + given + " has no stage to give it"};
@@ -324,7 +328,7 @@ int sendtoboard(const options& chosen)
     } else {
         std::string text;
         services::playerkey key;
-        if (!services::readbytes(chosen.submit, 1 << 20, text, problem)) {
+        if (!services::readbytes(chosen.submit, services::largestsharedrun, text, problem)) {
             std::fprintf(stderr, "EV & NEB: %s cannot be sent: %s\n", chosen.submit.c_str(), problem.c_str());
             return 1;
         }
@@ -369,12 +373,12 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             folders.emplace_back();
         }
         if (!stage.path.empty()) {
-            stages.push_back(services::loadstagefile(stage.path));
+            std::string bytes = stage.bytes;
+            stages.push_back(bytes.empty() ? services::loadstagefile(stage.path, bytes)
+                                           : services::readstagefile(bytes, stage.path));
             folders.push_back(std::filesystem::path(stage.path).parent_path().string());
             // Its pictures are the file's own: a fault names the line that names them.
-            std::string text, why;
-            services::readbytes(stage.path, 1 << 20, text, why);
-            checkpictures(stages.back(), text, stage.path, folders.back());
+            checkpictures(stages.back(), bytes, stage.path, folders.back());
             // What it holds by mistake is said, and it plays as it is.
             if (!verifying)
                 for (const std::string& warning : services::stagewarnings(stages.back()))
@@ -439,7 +443,7 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
             mainmenu();
         } else {
             try {
-                playstage(stage.path, stage.parline);
+                playstage(stages.back(), folders.back(), stage.parline);
             } catch (const services::replayended&) {
                 // A replay in the window is over: the player plays on from the menu.
                 platform::settitle(platform::gametitle);
@@ -548,13 +552,13 @@ int runprogram(const std::vector<std::string>& args)
         // With a recording, the file is only where its stage is; the recording says whether it is.
         if (!playedback) {
             try {
-                services::loadstagefile(stage.path);
+                services::loadstagefile(stage.path, stage.bytes);
             } catch (const services::badstagefile& bad) {
                 reportstagefile(bad);
                 return 1;
             }
-            stage.hash = services::hashstagefile(stage.path).hash;
-            if (chosen.par && !provestage(stage.path)) return 1;
+            stage.hash = services::contenthash(stage.bytes);
+            if (chosen.par && !provestage(stage.path, stage.bytes)) return 1;
         }
     }
     trace traced(chosen);
@@ -564,7 +568,8 @@ int runprogram(const std::vector<std::string>& args)
     }
     int status = startjournal(chosen, stage);
     if (status < 0) {
-        if (!stage.path.empty() && stage.practice.empty()) stage.parline = introparline(stage.path);
+        if (!stage.path.empty() && stage.practice.empty())
+            stage.parline = stage.bytes.empty() ? introparline(stage.path) : introparline(stage.path, stage.bytes);
         status = rungame(chosen, window, stage);
         try {
             services::finishjournal();

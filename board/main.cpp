@@ -10,6 +10,7 @@
 #include "board/server.h"
 #include "board/settings.h"
 #include "board/signing.h"
+#include "services/datafiles.h"
 #include "services/version.h"
 
 #include <fcntl.h>
@@ -21,9 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -32,16 +31,6 @@ namespace {
 std::atomic<bool> stopping{false};
 
 void onsignal(int) { stopping = true; }
-
-bool readfile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
-}
 
 // keygen KEYFILE: a new key pair, its secret written to KEYFILE (readable by
 // its owner alone, never over a file that is there), its public key printed.
@@ -75,8 +64,9 @@ int signrequest(const std::vector<std::string>& args)
         std::fputs(board::boardusage().c_str(), stderr);
         return 2;
     }
-    std::string secret, body;
-    if (!readfile(args[0], secret) || !readfile(args[3], body)) {
+    std::string secret, body, why;
+    if (!services::readbytes(args[0], board::largestfile, secret, why) ||
+        !services::readbytes(args[3], board::largestfile, body, why)) {
         std::fprintf(stderr, "evneb-board: cannot read %s or %s\n", args[0].c_str(), args[3].c_str());
         return 1;
     }

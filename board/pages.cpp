@@ -1,7 +1,9 @@
 #include "board/pages.h"
 
 #include "board/html.h"
+#include "board/settings.h"
 #include "board/targets.h"
+#include "services/datafiles.h"
 #include "services/stagefiles.h"
 
 #include <nlohmann/json.hpp>
@@ -9,9 +11,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace board {
 
@@ -180,23 +180,12 @@ std::string describestage(const std::string& bytes)
     }
     std::map<services::piece, int> counts;
     for (const services::stageobject& o : file.objects) ++counts[o.kind];
-    struct kind {
-        services::piece piece;
-        const char *one, *many;
-    };
-    const kind kinds[] = {{services::piece::hero, "the hero", "heroes"},
-                          {services::piece::patroller, "a patroller", "patrollers"},
-                          {services::piece::chaser, "a chaser", "chasers"},
-                          {services::piece::laser, "a laser", "lasers"},
-                          {services::piece::spike, "a spike", "spikes"},
-                          {services::piece::fadingspike, "a fading spike", "fading spikes"},
-                          {services::piece::floor, "a floor", "floors"},
-                          {services::piece::key, "the key", "keys"},
-                          {services::piece::exit, "the exit", "exits"}};
     std::vector<std::string> parts;
-    for (const kind& k : kinds) {
-        int n = counts[k.piece];
-        if (n == 1) parts.emplace_back(k.one);
+    for (const services::kindrow& k : services::catalog()) {
+        const int n = counts[k.kind];
+        // A kind a stage has one of is "the hero"; any other "a patroller".
+        const std::string named = k.named;
+        if (n == 1) parts.push_back(k.single ? "the " + named.substr(named.find(' ') + 1) : named);
         if (n > 1) parts.push_back(std::to_string(n) + " " + k.many);
     }
     std::string list;
@@ -579,16 +568,6 @@ bool plainsegment(const std::string& s)
     return s.find("..") == std::string::npos;
 }
 
-bool readwhole(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
-}
-
 response webfile(const call& c, boardcontext& b)
 {
     std::string relative;
@@ -615,7 +594,8 @@ response webfile(const call& c, boardcontext& b)
         r.status = 304;
         return r;
     }
-    if (!readwhole(path, r.body)) return errorpage(404, "There is no such file.");
+    std::string why;
+    if (!services::readbytes(path, largestfile, r.body, why)) return errorpage(404, "There is no such file.");
     return r;
 }
 
@@ -624,9 +604,10 @@ response docpage(const call& c, boardcontext& b)
     static const std::map<std::string, std::string> documents = {{"board", "The board's API"},
                                                                  {"stages", "Stage files"}};
     auto at = documents.find(c.path[1]);
-    std::string fragment;
+    std::string fragment, why;
     if (at == documents.end()) return errorpage(404, "There is no such document.");
-    if (b.config.web.empty() || !readwhole(b.config.web + "/docs/" + at->first + ".html", fragment))
+    if (b.config.web.empty() ||
+        !services::readbytes(b.config.web + "/docs/" + at->first + ".html", largestfile, fragment, why))
         return errorpage(404,
                          "This board was built without its documents (the build makes them with cmark-gfm); "
                          "they are docs/" +

@@ -1,9 +1,10 @@
 #include "board/schema.h"
 
+#include "board/settings.h"
 #include "board/signing.h"
+#include "services/datafiles.h"
 #include "services/stagefiles.h"
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -114,16 +115,6 @@ std::string fordialect(std::string sql, dialect d)
     return sql;
 }
 
-bool readall(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
-}
-
 // The `par` line of a par file: the fewest frames, or 0 when there is none.
 int parofparfile(const std::string& text)
 {
@@ -178,8 +169,8 @@ int seedcampaign(connection& c, const std::string& stagesfolder, long long now)
     int found = 0;
     for (int n = 1; n <= 4; ++n) {
         const std::string base = stagesfolder + "/stage" + std::to_string(n);
-        std::string bytes, par;
-        if (!readall(base + ".stage", bytes)) continue;
+        std::string bytes, par, why;
+        if (!services::readbytes(base + ".stage", services::largeststagefile, bytes, why)) continue;
         std::string title;
         try {
             title = services::readstagefile(bytes, "stage" + std::to_string(n) + ".stage").title;
@@ -187,7 +178,7 @@ int seedcampaign(connection& c, const std::string& stagesfolder, long long now)
             continue;
         }
         ++found;
-        int frames = readall(base + ".par", par) ? parofparfile(par) : 0;
+        int frames = services::readbytes(base + ".par", largestfile, par, why) ? parofparfile(par) : 0;
         transaction(c, [&] {
             c.query(
                 "INSERT INTO stages (sha256, bytes, title, author, campaign, uploaded, state, verdict, par, proof,"

@@ -1,8 +1,9 @@
 #include "board/settings.h"
 
+#include "services/datafiles.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -183,16 +184,6 @@ std::string defaultfolder()
     return std::string(home && *home ? home : ".") + "/.local/share/evneb-board";
 }
 
-bool readfile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
-
 }  // namespace
 
 bool parsecommandline(const std::vector<std::string>& args, settings& into, std::string& problem)
@@ -226,8 +217,9 @@ bool parsecommandline(const std::vector<std::string>& args, settings& into, std:
         if (std::filesystem::is_regular_file(candidate, error)) file = candidate;
     }
     if (!file.empty()) {
-        std::string text;
-        if (!readfile(file, text)) return refuse(problem, "cannot read the settings file " + file);
+        std::string text, why;
+        if (!services::readbytes(file, largestfile, text, why))
+            return refuse(problem, "cannot read the settings file " + file);
         if (!readsettings(text, s, problem)) return refuse(problem, "settings file " + file + ", " + problem);
         s.settingsfile = file;
     }

@@ -4,10 +4,15 @@
 // file or the command line, and the moderators are the keys the file lists.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace board {
+
+// The largest file the board reads whole (services::readbytes): its settings
+// file, a file of its web folder, a par file of the campaign, a key.
+constexpr std::uintmax_t largestfile = 16 << 20;
 
 // Limits on the sandboxed child (the verifier or the prover).
 struct sandboxlimits {

@@ -3,13 +3,17 @@
 // stage a recording names, and free text (a report's reason).
 #pragma once
 
+#include "services/recordingformat.h"
+#include "services/stagefiles.h"
+
 #include <string>
 
 namespace board {
 
-// The largest stage file and recording the board takes.
-constexpr std::size_t largeststage = 64 << 10;
-constexpr std::size_t largestrecording = 1 << 20;
+// The largest stage file and recording the board takes: a stage file as the
+// game reads one.
+constexpr std::size_t largeststage = services::largeststagefile;
+constexpr std::size_t largestrecording = services::largestsharedrun;
 // The largest body of a request: a recording's bytes as a JSON string, with room.
 constexpr std::size_t largestbody = 2 * largestrecording + (64 << 10);
 

@@ -17,7 +17,8 @@ endif()
 file(GLOB BOARD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/board/*.cpp)
 list(REMOVE_ITEM BOARD_SOURCES ${CMAKE_SOURCE_DIR}/board/main.cpp)
 add_library(evnebboard STATIC ${BOARD_SOURCES} ${CMAKE_SOURCE_DIR}/services/stagefilebytes.cpp
-  ${CMAKE_SOURCE_DIR}/services/datafiles.cpp)
+  ${CMAKE_SOURCE_DIR}/services/datafiles.cpp
+  ${CMAKE_SOURCE_DIR}/platform/files.cpp)
 target_include_directories(evnebboard PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(evnebboard PUBLIC evnebcore PkgConfig::HTTPLIB PkgConfig::LIBPQ
   PkgConfig::SODIUM nlohmann_json::nlohmann_json SQLite::SQLite3 Threads::Threads)

@@ -120,7 +120,10 @@ void reset()
     resetnetwork();
     platform::setcontrols(platform::defaultcontrols());
     platform::settimershown(false);
+    platform::notereads(true);
 }
+
+std::vector<std::string> filesread() { return platform::readsnoted(); }
 
 long long now() { return state.clock; }
 

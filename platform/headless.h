@@ -85,6 +85,10 @@ const std::vector<std::string>& warnings();
 // Every rest() so far, in milliseconds, in order.
 const std::vector<int>& rests();
 
+// Every file read whole since reset() (platform::readfile), by the path it
+// was read by, in order.
+std::vector<std::string> filesread();
+
 // ---- The network's double (headlessnetwork.cpp): answers played back on
 // the virtual clock. A request whose address platform::addressallowed
 // refuses is refused here too; one that no reply is served for finds no

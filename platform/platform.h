@@ -5,11 +5,14 @@
 // allegro.cpp (a real window and sound card) or headless.cpp (a virtual
 // clock, a scripted keyboard and gamepad, a memory screen, a sound log and
 // a network that plays back answers, for tests and tools; see headless.h).
+// Whole files are read through platform/files.h, which both share.
 //
 // The seam answers two keys itself, at every rest and key poll: F11 switches
 // full screen and M switches all sound off and on (or the keys the player
 // chose for them); the game never reads them.
 #pragma once
+
+#include "platform/files.h"
 
 #include <allegro.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/platform.h"
 #include "services/datafiles.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // A runner's bests: a file the player owns, bests.txt in the player's data
-// folder (services/scores.h), plain text, one record a line:
+// folder (services/playerfolder.h), plain text, one record a line:
 //
 //   evneb-bests 1
 //   stage 1 47 best-1-20250301-140211.rec

@@ -20,9 +20,6 @@ namespace services {
 
 namespace {
 
-// Far more than the longest game; anything bigger is not a recording.
-constexpr std::uintmax_t largestrecording = 16 * 1024 * 1024;
-
 // What the last recording played back showed.
 playedrecording lastplayed;
 

@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 #include "services/datafiles.h"
+#include "services/playerfolder.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/stagefiles.h"
@@ -111,8 +113,6 @@ std::string filenamefor(const std::string& title)
     while (!name.empty() && name.back() == '-') name.pop_back();
     return name.empty() ? "board" : name;
 }
-
-std::string stagesfolder() { return playerfolder().empty() ? "" : playerfolder() + "/stages"; }
 
 }  // namespace
 
@@ -273,7 +273,7 @@ platform::request stageboardrequest(const std::string& sha256)
     return get("/api/v1/stages/" + sha256 + "/board?limit=100", listtimelimit, 1 << 20);
 }
 
-platform::request recordingrequest(const std::string& path) { return get(path, filetimelimit, 1 << 20); }
+platform::request recordingrequest(const std::string& path) { return get(path, filetimelimit, largestsharedrun); }
 
 platform::request sharerequest(const playerkey& key, const std::string& name, const std::string& stage,
                                const std::string& run)

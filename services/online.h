@@ -5,7 +5,7 @@
 // go out through the seam (platform::send) and nothing here waits for one;
 // answers are read by services/boardanswers.h.
 //
-// Files, in the player's data folder (services/scores.h):
+// Files, in the player's data folder (services/playerfolder.h):
 //   online/          made readable by the player alone
 //     key            the player's key pair: "evneb-key 1", then "seed HEX"
 //                    (the 32 bytes Ed25519's pair is made from) and

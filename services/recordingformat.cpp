@@ -270,6 +270,12 @@ std::string stagehash(const recordline& line) { return line.words.back(); }
 
 std::string timed(const std::string& line, long long after) { return line + " +" + std::to_string(after); }
 
+std::string frameletters(const std::string& line)
+{
+    if (line.rfind("frame ", 0) != 0 || line == "frame -") return "";
+    return line.substr(6);
+}
+
 bool holdsletter(const recordline& line, char letter)
 {
     if (line.words.size() != 2 || (line.words[0] != "frame" && line.words[0] != "pause")) return false;

@@ -39,11 +39,19 @@
 // library's scancodes are services/recordingkeys.cpp.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace services {
+
+// The most bytes a recording may have: far more than the longest game; a
+// bigger file is not a recording, and is never read.
+constexpr std::uintmax_t largestrecording = 16 * 1024 * 1024;
+// The most bytes of a run the game sends to a board, races as a ghost or
+// takes from one: a board takes no bigger run.
+constexpr std::uintmax_t largestsharedrun = 1024 * 1024;
 
 // Thrown when a recording cannot be read or does not fit the game; its
 // what() is the whole message ("recording game.rec, line 3: ...").
@@ -106,6 +114,9 @@ std::vector<int> keysof(const recordline& line);
 bool holds(const recordline& line, int scancode);
 // The same by the key's letter (L, R, U, E, Y, N).
 bool holdsletter(const recordline& line, char letter);
+// The letters a frame line's text holds: "RU" for "frame RU", "" for
+// "frame -" and for a line that is no frame line.
+std::string frameletters(const std::string& line);
 // The file a stage line names (its own name, never a folder), and its hash.
 std::string stagename(const recordline& line);
 std::string stagehash(const recordline& line);

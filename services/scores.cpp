@@ -1,7 +1,8 @@
 #include "services/scores.h"
 
-#include "platform/platform.h"
 #include "services/datafiles.h"
+#include "services/playerfolder.h"
+#include "services/recordingformat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,8 +16,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,15 +32,8 @@ constexpr std::uintmax_t largestcache = 1024 * 1024;
 // The cache keeps the results of this many runs, the newest.
 constexpr std::size_t cachedruns = 200;
 
-struct folderstate {
-    bool overridden = false;
-    std::string folder;
-    std::string verifier;
-    bool warned = false;          // that the folder cannot be written
-    bool warnedlink = false;      // that a lock is a link
-    std::set<std::string> newer;  // the files a newer game wrote, said once each
-};
-folderstate state;
+// The program that verifies runs, "" for none.
+std::string verifier;
 
 bool digitsonly(const std::string& text)
 {
@@ -122,7 +114,7 @@ std::string lastline(const std::string& output)
 int runverifier(const std::vector<std::string>& args, std::string& output)
 {
     output.clear();
-    if (state.verifier.empty()) return -1;
+    if (verifier.empty()) return -1;
     int pipeends[2];
     if (pipe2(pipeends, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -130,13 +122,13 @@ int runverifier(const std::vector<std::string>& args, std::string& output)
     posix_spawn_file_actions_adddup2(&actions, pipeends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeends[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> words{state.verifier};
+    std::vector<std::string> words{verifier};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, state.verifier.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&child, verifier.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeends[1]);
     char buffer[4096];
@@ -190,40 +182,6 @@ std::vector<std::pair<std::string, std::string>> readcache()
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- the lock
-
-playerlock::playerlock(const char* name)
-{
-    if (playerfolder().empty()) return;
-    std::error_code error;
-    fs::create_directories(playerfolder(), error);
-    const std::string path = playerfolder() + "/" + name;
-    // A link in the lock's place is never followed: its target is not made.
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        struct stat there;
-        if (errno == ELOOP && lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode) && !state.warnedlink) {
-            state.warnedlink = true;
-            platform::warn("the lock " + path + " is a link, which the game does not follow; it plays on without it");
-        }
-        return;
-    }
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
-}
-
-playerlock::~playerlock()
-{
-    if (fd >= 0) close(fd);  // closing lets the lock go
-}
-
-std::string compactdate()
-{
-    std::string date = platform::calendar();  // "2025-03-01T14:05:09"
-    date.erase(std::remove_if(date.begin(), date.end(), [](char c) { return c == '-' || c == ':'; }), date.end());
-    std::replace(date.begin(), date.end(), 'T', '-');
-    return date;  // "20250301-140509"
-}
 
 // ---------------------------------------------------------------- the text
 
@@ -306,28 +264,7 @@ int placefor(const std::vector<scoreentry>& entries, int score)
 
 // ---------------------------------------------------------------- the folder
 
-std::string playerfolder()
-{
-    if (state.overridden) return state.folder;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/evneb";
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.local/share/evneb";
-    return "";
-}
-
-void setplayerfolder(const std::string& folder)
-{
-    state.overridden = true;
-    state.folder = folder;
-    state.warned = false;
-    state.warnedlink = false;
-    state.newer.clear();
-}
-
 std::string scorespath() { return playerfolder().empty() ? "" : playerfolder() + "/scores.txt"; }
-std::string runsfolder() { return playerfolder().empty() ? "" : playerfolder() + "/runs"; }
-
 std::vector<scoreentry> loadscores()
 {
     playerlock lock("scores.lock");
@@ -365,27 +302,6 @@ std::string newrunpath()
     }
 }
 
-void tidyplayerfolder()
-{
-    const std::string folder = playerfolder();
-    if (folder.empty()) return;
-    for (const std::string& own : {folder, runsfolder(), folder + "/stages"}) removeleftovers(own);
-    // A run that holds nothing was cut off at its first line (a crash, a full
-    // disk): one of a program still running is being written now.
-    std::error_code error;
-    for (fs::directory_iterator it(runsfolder(), error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::istringstream parts(name.substr(0, name.size() - std::min<std::size_t>(name.size(), 4)));
-        std::string date, time, pid;
-        const bool ours = it->path().extension() == ".rec" && std::getline(parts, date, '-') &&
-                          std::getline(parts, time, '-') && std::getline(parts, pid, '-') && digitsonly(date) &&
-                          digitsonly(time) && digitsonly(pid) && pid.size() <= 9;
-        std::string problem;
-        if (ours && it->is_regular_file(error) && it->file_size(error) == 0 && !error && !running(std::stol(pid)))
-            removefile(it->path().string(), problem);
-    }
-}
-
 void pruneruns()
 {
     if (playerfolder().empty()) return;
@@ -407,30 +323,23 @@ void pruneruns()
     for (std::size_t i = 0; i + keptruns < others.size(); ++i) removefile(runsfolder() + "/" + others[i], problem);
 }
 
-void warnunwritable(const std::string& what)
-{
-    if (state.warned) return;
-    state.warned = true;
-    platform::warn(what);
-}
-
 // ---------------------------------------------------------------- trust
 
-void setverifier(const std::string& program) { state.verifier = program; }
+void setverifier(const std::string& program) { verifier = program; }
 
 std::string verification(const std::string& run)
 {
     if (run.empty() || playerfolder().empty()) return "missing";
     const std::string path = runsfolder() + "/" + run;
     std::string bytes, problem;
-    if (!readnamed(runsfolder(), run, 16 * 1024 * 1024, bytes, problem)) return "missing";
+    if (!readnamed(runsfolder(), run, largestrecording, bytes, problem)) return "missing";
     const std::string hash = contenthash(bytes);
     std::vector<std::pair<std::string, std::string>> cache = readcache();
     for (const auto& [known, result] : cache)
         if (known == hash) return result;
     std::string result = runverifier(path);
     // A program that cannot verify at all says nothing about the run.
-    if (state.verifier.empty()) return result;
+    if (verifier.empty()) return result;
     cache.emplace_back(hash, result);
     if (cache.size() > cachedruns) cache.erase(cache.begin(), cache.end() - cachedruns);
     std::string out;
@@ -467,41 +376,6 @@ bool describescores(std::string& out)
         out += line;
     }
     return true;
-}
-
-bool readplayerfile(const playerfile& f, bool leave)
-{
-    if (playerfolder().empty()) return false;
-    std::string bytes, problem;
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(f.path, error)) && !error) return true;
-    const bool read = readbytes(f.path, f.largest, bytes, problem);
-    if (!read && problem == "missing") return true;  // a link to nothing: a file yet to be written
-    // A later format of the file: a newer game's, which this one neither reads nor touches.
-    std::istringstream first(read ? bytes.substr(0, bytes.find('\n')) : "");
-    std::string header, version, more;
-    if (first >> header >> version && !(first >> more) && header == f.header && digitsonly(version) &&
-        (version.size() > 9 || std::stol(version) > f.version)) {
-        if (state.newer.insert(f.path).second)
-            platform::warn(f.what + " " + f.path + " was written by a newer EV & NEB (format " + shown(version) +
-                           "; this game reads format " + std::to_string(f.version) + "); it is left as it is, and " +
-                           f.lost);
-        return false;
-    }
-    if (read && f.parse(bytes, problem)) return true;
-    if (leave) {
-        platform::warn(f.what + " " + f.path + " could not be read (" + problem + "); it is left as it is");
-        return false;
-    }
-    const std::string aside = f.path + ".damaged-" + compactdate();
-    if (std::rename(f.path.c_str(), aside.c_str()) == 0) {
-        platform::warn(f.what + " " + f.path + " could not be read (" + problem + "); " + f.kept + " " + aside + ", " +
-                       f.fresh);
-        return true;
-    }
-    warnunwritable(f.what + " " + f.path + " could not be read (" + problem +
-                   "), nor put aside: " + std::strerror(errno) + "; " + f.lost);
-    return false;
 }
 
 }  // namespace services

@@ -1,6 +1,5 @@
 // The high-score table and the runs behind it: files the player owns, in
-// the player's data folder, $XDG_DATA_HOME/evneb/ (~/.local/share/evneb/
-// when the variable is unset):
+// the player's data folder (services/playerfolder.h):
 //
 //   scores.txt     the table, plain text, best first, one entry a line:
 //                    evneb-scores 1
@@ -17,17 +16,14 @@
 //   verified.txt   what each run verified to, by the run's content hash
 //                  ("0123456789abcdef score 1631"), so the table shows at once
 //
-// The table is written through a temporary file renamed over it
-// (services::writewhole). A table that cannot be read is renamed aside
+// The table is kept as the player's folder keeps its files: written through
+// a temporary file renamed over it; one that cannot be read renamed aside
 // (scores.txt.damaged-DATE) with one warning, and a new table starts; one of
-// a later format is a newer game's, left as it is; a folder that cannot be
-// written gives one warning, and the game goes on without keeping the
-// score. The runs the table names are read from runs/ alone
-// (services::readnamed).
+// a later format left as it is; a folder that cannot be written, one
+// warning, and the game goes on without keeping the score. The runs the
+// table names are read from runs/ alone (services::readnamed).
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,16 +57,9 @@ bool goodname(const std::string& name);
 // ten best. An earlier entry of the same score stays ahead of it.
 int placefor(const std::vector<scoreentry>& entries, int score);
 
-// ---- The player's folder
+// ---- In the player's folder
 
-// The player's data folder, "" for none (then nothing is kept or read).
-std::string playerfolder();
-// Uses another folder; "" for none at all (tests and tools never touch the
-// player's own).
-void setplayerfolder(const std::string& folder);
 std::string scorespath();
-std::string runsfolder();
-
 // The table as the file holds it, read under the lock: empty when there is
 // no file or no folder; a damaged file is renamed aside with one warning.
 std::vector<scoreentry> loadscores();
@@ -85,47 +74,6 @@ int addscore(const scoreentry& entry);
 std::string newrunpath();
 // Removes the runs that are neither in the table nor among the newest 20.
 void pruneruns();
-// Holds a lock file of the player's folder (flock) while it lives; with no
-// folder to lock in, it holds nothing.
-class playerlock {
-public:
-    explicit playerlock(const char* name);
-    ~playerlock();
-    playerlock(const playerlock&) = delete;
-    playerlock& operator=(const playerlock&) = delete;
-
-private:
-    int fd = -1;
-};
-// The date and time for file names: "20250301-140509".
-std::string compactdate();
-// One warning, at most once in a program's run, that the player's folder
-// cannot be written; the game goes on.
-void warnunwritable(const std::string& what);
-// One of the player's files, as readplayerfile() reads it: `parse` takes its
-// bytes and says why they are bad; `header` and `version` are the first
-// line's words in the format this game reads ("evneb-scores", 1).
-struct playerfile {
-    std::string path;
-    std::uintmax_t largest = 0;
-    std::string header;
-    int version = 1;
-    std::function<bool(const std::string& bytes, std::string& problem)> parse;
-    // The warnings' words: "WHAT PATH could not be read (WHY); KEPT PATH.damaged-DATE, FRESH", or "...; LOST".
-    std::string what, kept, fresh, lost;
-};
-// Reads one of the player's files with its lock held. A missing file reads
-// as empty; a damaged one is put aside as PATH.damaged-DATE with one warning
-// (with `leave`, as a command that only prints reads it, left as it is with
-// one warning). A file of a later format ("evneb-scores 2") is a newer
-// game's: left as it is, said once in a program's run. False when the file
-// must not be written: no folder, a newer game's file, a damaged file left
-// as it is or that could not be put aside (then LOST ends the warning).
-bool readplayerfile(const playerfile& f, bool leave = false);
-// Removes what a crash or a kill left in the player's folder, runs/ and
-// stages/: the writer's temporaries, and runs that hold nothing, of programs
-// no longer running. The program does it as it starts.
-void tidyplayerfolder();
 
 // ---- Trust
 

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -147,37 +146,17 @@ std::string textproblem(const std::string& text)
 
 bool readwhole(const std::string& path, std::string& text, std::string& problem)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        text.clear();
-        return true;  // no file yet: every value is its default
-    }
-    if (!std::filesystem::is_regular_file(path, error)) {
+    std::string why;
+    if (readbytes(path, largestfile, text, why)) return true;
+    text.clear();
+    if (why == "missing") return true;  // no file yet: every value is its default
+    if (why == "not a file")
         problem = "it is not a file";
-        return false;
-    }
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        problem = "it cannot be read";
-        return false;
-    }
-    if (size > largestfile) {
+    else if (why == "too large")
         problem = "it is too large to be a settings file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf()) || in.bad()) {
-        // An empty file also fails the stream copy; that is not an error.
-        if (size == 0 && in) {
-            text.clear();
-            return true;
-        }
+    else
         problem = "it cannot be read";
-        return false;
-    }
-    text = bytes.str();
-    return true;
+    return false;
 }
 
 // Every section of the file and its keys, as the game reads them. The keys

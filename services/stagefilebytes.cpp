@@ -40,8 +40,14 @@ std::string namedstagebytes(const std::string& folder, const std::string& name, 
 
 stagefile loadstagefile(const std::string& path)
 {
+    std::string bytes;
+    return loadstagefile(path, bytes);
+}
+
+stagefile loadstagefile(const std::string& path, std::string& bytes)
+{
     std::string problem;
-    const std::string bytes = stagefilebytes(path, problem);
+    bytes = stagefilebytes(path, problem);
     if (!problem.empty()) throw badstagefile{path, 0, "", problem};
     return readstagefile(bytes, path);
 }

@@ -17,10 +17,7 @@ constexpr int formatversion = 1;
 
 using words = std::vector<std::string>;
 
-const char* const piecenames[] = {"hero",        "patroller", "chaser", "laser", "spike",
-                                  "fadingspike", "floor",     "key",    "exit"};
 const char* const directions[] = {"", "left", "up", "right", "down"};
-const char* const musics[] = {"none", "menu", "story", "warehouse", "cave", "lowercave", "safe"};
 const char* const settings[] = {"number", "title", "cards", "background", "music", "lives", "goal", "intro", "closing"};
 const char* const lists[] = {"holdlist", "holdchain", "move", "hazards", "lethal", "draw"};
 
@@ -37,35 +34,73 @@ bool among(const list& all, const std::string& word)
     return std::find(std::begin(all), std::end(all), word) != std::end(all);
 }
 
-// Where each kind of object may stand: the top-left corner of its picture,
-// a floor's left end and standing height, a laser's two ends. The hero's own
-// steps keep its x from -30 to 560, and below 480 it has fallen off the
-// screen. Enemies may start up to a screen's width or height away and walk
-// or home in. Still things stand on the screen; a floor's tiles are drawn 50
-// below its height, so their top edge is on the screen. A laser's ends may
-// lie off the screen, as long as its beam crosses it (checked apart).
-struct area {
-    int left, right, top, bottom;
-};
-constexpr area everywhere{-640, 1280, -480, 960};
-constexpr area onscreen{0, 639, 0, 479};
-area placeof(piece kind)
+// The words of a list as a sentence gives them: "none, menu and safe".
+template <typename list>
+std::string oneof(const list& all)
 {
-    switch (kind) {
-    case piece::hero: return {-30, 560, -480, 480};
-    case piece::patroller:
-    case piece::chaser:
-    case piece::laser: return everywhere;
-    case piece::floor: return {-640, 639, -50, 429};
-    default: return onscreen;
-    }
+    std::string text;
+    const std::size_t n = std::size(all);
+    for (std::size_t i = 0; i < n; ++i) text += (i == 0 ? "" : i + 1 == n ? " and " : ", ") + std::string(all[i]);
+    return text;
 }
 
 // "a hero", "a fading spike", "an exit": a kind as a sentence names it.
-std::string akind(piece kind)
+std::string akind(piece kind) { return rowof(kind).named; }
+
+// What each column of an object's line holds (services/objectkinds.h names
+// a kind's columns): a number within its range, or a word.
+enum class range { across, down, tiles, phase, word };
+struct column {
+    const char* word;          // as the catalog and the column row name it
+    int stageobject::*number;  // the number it holds; null for a word
+    range within;              // across and down: where the kind stands
+    const char* said;          // what a message calls it: "a floor's number of tiles"
+};
+// clang-format off
+const column columns[] = {
+//   word       number                 within         said
+    {"x",       &stageobject::x,       range::across, "x"},
+    {"x1",      &stageobject::x,       range::across, "x1"},
+    {"x2",      &stageobject::x2,      range::across, "x2"},
+    {"y",       &stageobject::y,       range::down,   "y"},
+    {"y1",      &stageobject::y,       range::down,   "y1"},
+    {"y2",      &stageobject::y2,      range::down,   "y2"},
+    {"tiles",   &stageobject::tiles,   range::tiles,  "number of tiles"},
+    {"phase",   &stageobject::phase,   range::phase,  "phase"},
+    {"kind",    nullptr,               range::word,   "kind"},     // vertical or horizontal
+    {"picture", nullptr,               range::word,   "picture"},  // a picture file's name without .bmp
+};
+// clang-format on
+
+// A column the catalog names; a word that names none is a fault of the catalog.
+const column& columnnamed(const std::string& word)
 {
-    if (kind == piece::fadingspike) return "a fading spike";
-    return (kind == piece::exit ? "an " : "a ") + std::string(piecename(kind));
+    for (const column& c : columns)
+        if (word == c.word) return c;
+    throw std::logic_error("the catalog of object kinds names a column '" + word + "' that stage files have not");
+}
+
+// A column's value as a line writes it.
+std::string valueof(const stageobject& o, const std::string& word)
+{
+    const column& c = columnnamed(word);
+    if (c.number) return std::to_string(o.*c.number);
+    if (word == "kind") return o.vertical ? "vertical" : "horizontal";
+    return o.picture;
+}
+
+// The shape of a kind's line, as a message gives it: "floor NAME TILES X Y PICTURE".
+std::string shapeof(piece kind)
+{
+    std::string shape = std::string(piecename(kind)) + " NAME";
+    for (std::string word : columnsof(kind)) {
+        if (word == "kind")
+            word = "vertical|horizontal";
+        else
+            std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+        shape += " " + word;
+    }
+    return shape;
 }
 
 struct reader {
@@ -148,8 +183,7 @@ struct reader {
             s.background = picture(w[1]);
         } else if (key == "music") {
             count(w, 2, "music LOOP");
-            if (!among(musics, w[1]))
-                bad(w[1], "the music is one of none, menu, story, warehouse, cave, lowercave and safe");
+            if (!among(musicnames, w[1])) bad(w[1], "the music is one of " + oneof(musicnames));
             s.music = w[1];
         } else if (key == "lives") {
             count(w, 2, "lives NAME");
@@ -186,74 +220,51 @@ struct reader {
             bad(word, "'" + word + "' names two objects (line " + std::to_string(first->second) + " named it first)");
     }
 
+    // A column's word of an object's line, checked as the column says.
+    void readcolumn(stageobject& o, const std::string& word, const std::string& value) const
+    {
+        const column& c = columnnamed(word);
+        const area where = rowof(o.kind).stands;
+        const std::string said = akind(o.kind) + "'s " + c.said;
+        switch (c.within) {
+        case range::across: o.*c.number = number(value, where.left, where.right, said); break;
+        case range::down: o.*c.number = number(value, where.top, where.bottom, said); break;
+        case range::tiles: o.*c.number = number(value, 1, mosttiles, said); break;
+        case range::phase: o.*c.number = number(value, 0, phases - 1, said); break;
+        case range::word:
+            if (word == "picture") {
+                o.picture = picture(value);
+            } else {
+                if (value != "vertical" && value != "horizontal")
+                    bad(value, akind(o.kind) + " is vertical or horizontal");
+                o.vertical = value == "vertical";
+            }
+            break;
+        }
+    }
+
+    // An object's line: its kind, its name and its kind's columns, each
+    // checked as it is read and then by the kind's own rule.
     void object(piece kind, const words& w)
     {
+        const kindrow& row = rowof(kind);
+        const std::vector<std::string> wanted = columnsof(kind);
+        count(w, 2 + wanted.size(), shapeof(kind));
+        objectname(w[1]);
         stageobject o;
         o.kind = kind;
-        const std::string kindname = piecename(kind);
-        const area where = placeof(kind);
-        auto x = [&](const std::string& word, const char* which) {
-            return number(word, where.left, where.right, akind(kind) + "'s " + which);
-        };
-        auto y = [&](const std::string& word, const char* which) {
-            return number(word, where.top, where.bottom, akind(kind) + "'s " + which);
-        };
-        const char* shape = kind == piece::laser         ? "laser NAME X1 Y1 X2 Y2 vertical|horizontal PHASE"
-                            : kind == piece::floor       ? "floor NAME TILES X Y PICTURE"
-                            : kind == piece::fadingspike ? "fadingspike NAME X Y PHASE PICTURE"
-                                                         : nullptr;
-        count(w,
-              kind == piece::laser                                 ? 8
-              : kind == piece::floor || kind == piece::fadingspike ? 6
-                                                                   : 5,
-              shape ? shape : kindname + " NAME X Y PICTURE");
-        objectname(w[1]);
         o.name = w[1];
-        switch (kind) {
-        case piece::laser:
-            o.x = x(w[2], "x1");
-            o.y = y(w[3], "y1");
-            o.x2 = x(w[4], "x2");
-            o.y2 = y(w[5], "y2");
-            if (w[6] != "vertical" && w[6] != "horizontal") bad(w[6], "a laser is vertical or horizontal");
-            o.vertical = w[6] == "vertical";
-            // The contact test reads the first end's x of a vertical beam and
-            // its y of a horizontal one; the drawing joins the two ends.
-            if (o.vertical) {
-                if (o.x2 != o.x) bad(w[4], "a vertical laser's two ends have the same x");
-                if (o.y2 <= o.y) bad(w[5], "a vertical laser's second end is below its first");
-            } else {
-                if (o.y2 != o.y) bad(w[5], "a horizontal laser's two ends have the same y");
-                if (o.x2 <= o.x) bad(w[4], "a horizontal laser's second end is right of its first");
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            readcolumn(o, wanted[i], w[2 + i]);
+            const std::optional<linefault> fault = row.rule ? row.rule(o, wanted[i]) : std::nullopt;
+            if (fault) {
+                const auto at = std::find(wanted.begin(), wanted.end(), fault->column) - wanted.begin();
+                bad(w[2 + static_cast<std::size_t>(at)], fault->why);
             }
-            if (o.x > onscreen.right) bad(w[2], "the laser's beam starts right of the screen");
-            if (o.y > onscreen.bottom) bad(w[3], "the laser's beam starts below the screen");
-            if (o.x2 < onscreen.left) bad(w[4], "the laser's beam ends left of the screen");
-            if (o.y2 < onscreen.top) bad(w[5], "the laser's beam ends above the screen");
-            o.phase = number(w[7], 0, 59, "a laser's phase");
-            break;
-        case piece::floor:
-            o.tiles = number(w[2], 1, 13, "a floor's number of tiles");
-            o.x = x(w[3], "x");
-            if (o.x + 50 * o.tiles <= onscreen.left) bad(w[3], "none of the floor's tiles is on the screen");
-            o.y = y(w[4], "y");
-            o.picture = picture(w[5]);
-            break;
-        case piece::fadingspike:
-            o.x = x(w[2], "x");
-            o.y = y(w[3], "y");
-            o.phase = number(w[4], 0, 59, "a fading spike's phase");
-            o.picture = picture(w[5]);
-            break;
-        default:
-            o.x = x(w[2], "x");
-            o.y = y(w[3], "y");
-            o.picture = picture(w[4]);
-            break;
         }
         if (static_cast<int>(s.objects.size()) >= mostobjects)
             bad(o.name, "a stage holds at most " + std::to_string(mostobjects) + " objects");
-        if (kind == piece::hero || kind == piece::key || kind == piece::exit)
+        if (row.single)
             for (const stageobject& other : s.objects)
                 if (other.kind == kind)
                     bad(o.name,
@@ -262,9 +273,9 @@ struct reader {
         s.objects.push_back(o);
     }
 
-    // The object a list names, which must be one of `kinds`.
-    const stageobject& refer(const std::string& word, const std::string& list, std::initializer_list<piece> kinds,
-                             const char* what) const
+    // The object a list names, which must be of a kind that joins one of
+    // `orders` (0: any kind).
+    const stageobject& refer(const std::string& word, const std::string& list, int orders, const char* what) const
     {
         for (const reservedword& r : reserved)
             if (word == r.word) bad(word, "'" + word + "' stands only in the " + r.list + " list");
@@ -275,7 +286,7 @@ struct reader {
                 bad(word, "'" + word + "' is named before its own line (line " + std::to_string(later->second) + ")");
             bad(word, "no object is called '" + word + "'");
         }
-        if (kinds.size() && std::find(kinds.begin(), kinds.end(), o->kind) == kinds.end())
+        if (orders && !(rowof(o->kind).orders & orders))
             bad(word, "'" + word + "' is " + akind(o->kind) + ", and " + list + " names only " + what);
         return *o;
     }
@@ -293,17 +304,17 @@ struct reader {
         const std::string& key = w[0];
         if (w.size() < 2) bad(key, "the line names nothing");
         if (key == "move") {
-            const stageobject& o = refer(w[1], "move", {piece::patroller, piece::chaser}, "patrollers and chasers");
+            const stageobject& o = refer(w[1], "move", order::walks | order::homes, "patrollers and chasers");
             enemymove m;
             m.name = w[1];
-            if (o.kind == piece::chaser) {
+            if (!(rowof(o.kind).orders & order::walks)) {
                 count(w, 2, "move CHASER");
             } else {
                 count(w, 4, "move PATROLLER left|up|right|down EXTRA");
                 auto d = std::find(std::begin(directions) + 1, std::end(directions), w[2]);
                 if (d == std::end(directions)) bad(w[2], "a patroller moves left, up, right or down");
                 m.direction = static_cast<int>(d - std::begin(directions));
-                m.extra = number(w[3], 0, 50, "a patroller's extra speed");
+                m.extra = number(w[3], 0, mostextra, "a patroller's extra speed");
             }
             add(s.moves, m, key, w[1]);
             return;
@@ -311,15 +322,13 @@ struct reader {
         for (std::size_t i = 1; i < w.size(); ++i) {
             const std::string& word = w[i];
             if (key == "holdlist" || key == "holdchain") {
-                refer(word, key, {piece::floor}, "floors");
+                refer(word, key, order::held, "floors");
                 add(key == "holdlist" ? s.holdlist : s.holdchain, word, key, word);
             } else if (key == "hazards") {
-                refer(word, key, {piece::laser, piece::fadingspike}, "lasers and fading spikes");
+                refer(word, key, order::hazard, "lasers and fading spikes");
                 add(s.hazards, word, key, word);
             } else if (key == "lethal") {
-                if (word != "fall")
-                    refer(word, key, {piece::patroller, piece::chaser, piece::spike, piece::fadingspike, piece::laser},
-                          "what kills: enemies, spikes, lasers and 'fall'");
+                if (word != "fall") refer(word, key, order::lethal, "what kills: enemies, spikes, lasers and 'fall'");
                 add(s.lethal, word, key, word);
             } else {
                 add(s.draw, drawingstep(word), key, word);
@@ -339,10 +348,11 @@ struct reader {
             return d;
         }
         if (d.name.empty()) bad(word, "a draw step names an object or one of shield, lives and distance");
-        const stageobject& o = refer(d.name, "draw", {}, "");
-        if (o.kind == piece::laser && d.part != "beam" && d.part != "emitters")
-            bad(word, "a laser is drawn in two steps, " + d.name + ".beam and " + d.name + ".emitters");
-        if (o.kind != piece::laser && dot != std::string::npos)
+        const stageobject& o = refer(d.name, "draw", 0, "");
+        const bool inparts = rowof(o.kind).orders & order::inparts;
+        if (inparts && d.part != "beam" && d.part != "emitters")
+            bad(word, akind(o.kind) + " is drawn in two steps, " + d.name + ".beam and " + d.name + ".emitters");
+        if (!inparts && dot != std::string::npos)
             bad(word, "only a laser is drawn in parts, and " + d.name + " is " + akind(o.kind));
         return d;
     }
@@ -354,8 +364,7 @@ struct reader {
         for (std::string word; split >> word;) w.push_back(word);
         const std::string& key = w[0];
         if (among(settings, key)) return setting(w, raw);
-        for (int p = 0; p < 9; ++p)
-            if (key == piecenames[p]) return object(static_cast<piece>(p), w);
+        if (const kindrow* kind = kindcalled(key)) return object(kind->kind, w);
         if (among(lists, key)) return list(w);
         bad(key, "'" + key + "' does not start a line of a stage file");
     }
@@ -457,52 +466,56 @@ struct rowwriter {
     }
 };
 
-// The column row of an object's table, in the columns of its rows.
-std::string header(piece kind)
+// An object's row of its table, its kind's columns laid out as the column
+// row lays out their words (`values`, one per column): the numbers to the
+// right of 6 columns; from the first word on, two spaces, each word in 10
+// and each number to the right of 5.
+std::string objectrow(const std::string& first, const std::string& name, piece kind,
+                      const std::vector<std::string>& values)
 {
-    switch (kind) {
-    case piece::laser: return row("#", "name", {"x1", "y1", "x2", "y2"}, {padded("kind", 10) + right("phase", 5)});
-    case piece::floor: return row("#", "name", {"tiles", "x", "y"}, {"picture"});
-    case piece::fadingspike: return row("#", "name", {"x", "y", "phase"}, {"picture"});
-    default: return row("#", "name", {"x", "y"}, {"picture"});
+    const std::vector<std::string> wanted = columnsof(kind);
+    std::string line = padded(first, 13) + padded(name, 6);
+    bool pastwords = false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const bool number = columnnamed(wanted[i]).number != nullptr;
+        if (!number && !pastwords) line += "  ";
+        pastwords = pastwords || !number;
+        line += number ? right(values[i], pastwords ? 5 : 6) : padded(values[i], 10);
     }
+    return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-}  // namespace
-
-const char* piecename(piece p) { return piecenames[static_cast<int>(p)]; }
-
-namespace {
+// The column row of an object's table, in the columns of its rows.
+std::string header(piece kind) { return objectrow("#", "name", kind, columnsof(kind)); }
 
 // The lists an object of each kind is left out of only by mistake, and what
 // that does.
-enum class order { lethal, move, hold, draw };
+enum class orderlist { lethal, move, hold, draw };
 struct needed {
-    std::initializer_list<piece> kinds;
-    order list;
+    int orders;  // the kinds that join one of these orders (services/objectkinds.h)
+    orderlist in;
     const char* missing;
     const char* then;
 };
 // clang-format off
 const needed neededlists[] = {
-//   kinds                                                                            list          missing                                          then
-    {{piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike}, order::lethal, "is not in the lethal list",                     "it cannot hurt the hero"},
-    {{piece::patroller, piece::chaser},                                                 order::move,   "has no move line",                              "it never moves"},
-    {{piece::floor},                                                                    order::hold,   "is in neither the holdlist nor the holdchain",  "it holds nothing, and the hero falls through it"},
-    {{piece::hero, piece::patroller, piece::chaser, piece::laser, piece::spike, piece::fadingspike, piece::floor,
-      piece::key, piece::exit},                                                         order::draw,   "is not in the draw list",                       "it is never drawn"},
+//   orders                          in                 missing                                          then
+    {order::lethal,                  orderlist::lethal, "is not in the lethal list",                     "it cannot hurt the hero"},
+    {order::walks | order::homes,    orderlist::move,   "has no move line",                              "it never moves"},
+    {order::held,                    orderlist::hold,   "is in neither the holdlist nor the holdchain",  "it holds nothing, and the hero falls through it"},
+    {order::drawn | order::inparts,  orderlist::draw,   "is not in the draw list",                       "it is never drawn"},
 };
 // clang-format on
 
-bool listed(const stagefile& s, order list, const std::string& name)
+bool listed(const stagefile& s, orderlist in, const std::string& name)
 {
-    auto in = [&](const std::vector<std::string>& names) {
+    auto named = [&](const std::vector<std::string>& names) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    switch (list) {
-    case order::lethal: return in(s.lethal);
-    case order::hold: return in(s.holdlist) || in(s.holdchain);
-    case order::move:
+    switch (in) {
+    case orderlist::lethal: return named(s.lethal);
+    case orderlist::hold: return named(s.holdlist) || named(s.holdchain);
+    case orderlist::move:
         return std::any_of(s.moves.begin(), s.moves.end(), [&](const enemymove& m) { return m.name == name; });
     default: return std::any_of(s.draw.begin(), s.draw.end(), [&](const drawstep& d) { return d.name == name; });
     }
@@ -515,7 +528,7 @@ std::vector<std::string> stagewarnings(const stagefile& s)
     std::vector<std::string> said;
     for (const stageobject& o : s.objects)
         for (const needed& n : neededlists)
-            if (std::find(n.kinds.begin(), n.kinds.end(), o.kind) != n.kinds.end() && !listed(s, n.list, o.name))
+            if ((rowof(o.kind).orders & n.orders) && !listed(s, n.in, o.name))
                 said.push_back(o.name + ", " + akind(o.kind) + ", " + n.missing + ": " + n.then);
     return said;
 }
@@ -549,7 +562,7 @@ stagefile readstagefile(const std::string& text, const std::string& name)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::istringstream split(lines[i]);
         std::string kind, object;
-        if (split >> kind >> object && among(piecenames, kind)) r.ahead.emplace(object, static_cast<int>(i) + 1);
+        if (split >> kind >> object && kindcalled(kind)) r.ahead.emplace(object, static_cast<int>(i) + 1);
     }
     bool header = false, top = true;
     for (const std::string& raw : lines) {
@@ -625,15 +638,11 @@ std::string playtext(const stagefile& s)
     };
     auto n = [](int v) { return std::to_string(v); };
     for (const stageobject& o : s.objects) {
-        const std::string kind = piecename(o.kind);
-        switch (o.kind) {
-        case piece::laser:
-            line(kind, {o.name, n(o.x), n(o.y), n(o.x2), n(o.y2), o.vertical ? "vertical" : "horizontal", n(o.phase)});
-            break;
-        case piece::floor: line(kind, {o.name, n(o.tiles), n(o.x), n(o.y)}); break;
-        case piece::fadingspike: line(kind, {o.name, n(o.x), n(o.y), n(o.phase)}); break;
-        default: line(kind, {o.name, n(o.x), n(o.y)}); break;
-        }
+        // Its columns but its picture, which only shows.
+        std::vector<std::string> words{o.name};
+        for (const std::string& column : columnsof(o.kind))
+            if (column != "picture") words.push_back(valueof(o, column));
+        line(piecename(o.kind), words);
     }
     line("holdlist", s.holdlist);
     line("holdchain", s.holdchain);
@@ -671,16 +680,9 @@ std::string writestagefile(const stagefile& s)
     std::string last;
     for (const stageobject& o : s.objects) {
         if (header(o.kind) != last) out.text += (last = header(o.kind)) + "\n";
-        auto n = [](int v) { return std::to_string(v); };
-        switch (o.kind) {
-        case piece::laser:
-            out.row("laser", o.name, {n(o.x), n(o.y), n(o.x2), n(o.y2)},
-                    {padded(o.vertical ? "vertical" : "horizontal", 10) + right(n(o.phase), 5)});
-            break;
-        case piece::floor: out.row("floor", o.name, {n(o.tiles), n(o.x), n(o.y)}, {o.picture}); break;
-        case piece::fadingspike: out.row("fadingspike", o.name, {n(o.x), n(o.y), n(o.phase)}, {o.picture}); break;
-        default: out.row(piecename(o.kind), o.name, {n(o.x), n(o.y)}, {o.picture}); break;
-        }
+        std::vector<std::string> values;
+        for (const std::string& column : columnsof(o.kind)) values.push_back(valueof(o, column));
+        out.text += objectrow(piecename(o.kind), o.name, o.kind, values) + "\n";
     }
 
     out.text += "\n# The orders of a frame.\n";

@@ -8,6 +8,8 @@
 // with a comment row naming their columns.
 #pragma once
 
+#include "services/objectkinds.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -27,6 +29,12 @@ struct badstagefile : std::runtime_error {
     std::string what;
 };
 
+// The music loops a stage file may name, in the order of the seam's
+// platform::music: none first, then the loops as the sound files name them
+// (data/music-NAME.wav).
+constexpr const char* musicnames[] = {"none", "menu", "story", "warehouse", "cave", "lowercave", "safe"};
+constexpr int musiccount = sizeof musicnames / sizeof musicnames[0] - 1;  // the loops, without none
+
 // The most bytes a stage file may have: far more than a stage of the most
 // objects needs; a bigger file is not a stage file, and is never read.
 constexpr std::size_t largeststagefile = 64 * 1024;
@@ -42,14 +50,9 @@ struct stagehashes {
 };
 stagehashes hashstagefile(const std::string& path);
 
-// The kinds of object a stage is made of.
-enum class piece { hero, patroller, chaser, laser, spike, fadingspike, floor, key, exit };
-// "hero", "patroller", ...: the word that starts an object's line.
-const char* piecename(piece p);
-
-// One object, as its line gives it. Positions are screen pixels, an object's
-// (x, y) the top-left corner of its picture; a floor's x is its left end and
-// its y the height the hero stands at; a laser runs from (x, y) to (x2, y2).
+// One object, as its line gives it (its kind's columns, services/objectkinds.h). Positions are screen pixels, an
+// object's (x, y) the top-left corner of its picture; a floor's x is its left end and its y the height the hero stands
+// at; a laser runs from (x, y) to (x2, y2).
 struct stageobject {
     piece kind = piece::hero;
     std::string name;
@@ -60,6 +63,12 @@ struct stageobject {
     int phase = 0;         // a laser's or a fading spike's cycle at the start, 0 to 59
     std::string picture;   // a picture file's name without ".bmp"; none for a laser
 };
+
+// A floor's tiles, 1 to mosttiles; a laser's or a fading spike's phase, 0 to
+// phases - 1 (its cycle's frames); a patroller's extra speed, 0 to mostextra.
+constexpr int mosttiles = 13;
+constexpr int phases = 60;
+constexpr int mostextra = 50;
 
 // One step of the enemy order: a patroller with its direction (1 left, 2 up,
 // 3 right, 4 down) and extra speed, or a chaser (direction 0).
@@ -106,6 +115,9 @@ stagefile readstagefile(const std::string& text, const std::string& name);
 // Reads the file at `path` (services::readbytes: a regular file of at most
 // the largest a stage file may be, read once). Throws badstagefile.
 stagefile loadstagefile(const std::string& path);
+// The same, with the bytes read in `bytes`: what else needs them (a hash, a
+// par, the pictures' lines) takes them from there, and the file is read once.
+stagefile loadstagefile(const std::string& path, std::string& bytes);
 // The bytes of the stage file at `path`, read as loadstagefile() reads them;
 // "" with why in `problem` ("there is no such file", "it is too large to be
 // a stage file", ...) when it cannot be read.

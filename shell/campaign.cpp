@@ -2,6 +2,7 @@
 
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/recordingformat.h"
 #include "services/scores.h"
 #include "shell/highscores.h"
 #include "shell/online.h"
@@ -49,17 +50,17 @@ void playrecorded(const campaigntable& table, int first, int won)
         offertable(run, hero::timebonus, speed);
         // A won campaign of the player's own may go to the board, its run whole by now.
         std::string text, problem;
-        if (!run.empty() && services::readbytes(run, 1 << 20, text, problem)) offerrun(text);
+        if (!run.empty() && services::readbytes(run, services::largestsharedrun, text, problem)) offerrun(text);
     });
     // Only a campaign of the player's own adds a run; a replay leaves the folder alone.
     if (!run.empty()) services::pruneruns();
 }
 
-void playstage(const std::string& path, const std::string& parline)
+void playstage(const services::stagefile& file, const std::string& folder, const std::string& parline)
 {
-    const int number = services::loadstagefile(path).number;
+    const int number = file.number;
     campaigntable table;
-    table[number].calls[0] = [&] { playstagefile(path, parline); };
+    table[number].calls[0] = [&] { playstagefile(file, folder, parline); };
     table[number + 1].calls[0] = score;
     runcampaign(table, number, number + 1);
 }

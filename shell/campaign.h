@@ -1,6 +1,8 @@
 // One campaign: stories and stages in order until it is won, lost or quit.
 #pragma once
 
+#include "services/stagefiles.h"
+
 #include <functional>
 #include <string>
 
@@ -17,10 +19,10 @@ using campaigntable = campaignrow[6];
 
 // The campaign with the game's own table.
 void play();
-// A campaign of the one stage in a stage file: its intro, five lives, the
-// score, and the score screen when it is won; `parline` is shown on the
-// intro ("" for none).
-void playstage(const std::string& path, const std::string& parline = "");
+// A campaign of the one stage in a stage file, read already (its pictures
+// in `folder`): its intro, five lives, the score, and the score screen when
+// it is won; `parline` is shown on the intro ("" for none).
+void playstage(const services::stagefile& file, const std::string& folder, const std::string& parline = "");
 // The campaign loop over any table, from level `first`, won after the row of
 // level `won` (the one with the score), so it can be tried with stand-in
 // stages. `afterwin` is called after a win, before the game-over picture.

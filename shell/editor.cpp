@@ -3,10 +3,11 @@
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/journal.h"
+#include "services/objectkinds.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
 #include "services/stagefiles.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/practice.h"
 #include "shell/stageedit.h"
 #include "stages/routefinder.h"
@@ -195,44 +196,13 @@ bool near(int x, int y, int px, int py, int reach) { return std::abs(x - px) <= 
 // What a press on an object takes hold of.
 enum class handle { none, body, end1, end2, tiles };
 
+// The key a kind's row names ('1' to '9', 'A' to 'Z').
+int scancodeof(char key) { return key >= '0' && key <= '9' ? KEY_0 + (key - '0') : KEY_A + (key - 'A'); }
+
 // ---------------------------------------------------------------- the editor
 
-// Keys read all in one poll, each taken once as it goes down, and the last
-// `modifiers` of them (Ctrl, Shift) only held. Keys already down as it
-// starts count once released.
-class keyset {
-public:
-    keyset(std::vector<int> keys, std::size_t modifiers)
-        : keys(std::move(keys)), modifiers(modifiers), down(services::screenkeys(this->keys))
-    {}
-    std::vector<int> look(bool& modified)
-    {
-        const std::vector<bool> now = services::screenkeys(keys);
-        std::vector<int> pressed;
-        for (std::size_t i = 0; i + modifiers < keys.size(); ++i)
-            if (now[i] && !down[i]) pressed.push_back(keys[i]);
-        modified = false;
-        for (std::size_t i = keys.size() - modifiers; i < keys.size(); ++i) modified = modified || now[i];
-        down = now;
-        return pressed;
-    }
-
-private:
-    std::vector<int> keys;
-    std::size_t modifiers;
-    std::vector<bool> down;
-};
-
 // The editor's keys, Ctrl last.
-keyset editorkeys()
-{
-    return keyset({KEY_1, KEY_2,    KEY_3,     KEY_4,   KEY_5,        KEY_6,       KEY_7,   KEY_8,    KEY_9,
-                   KEY_0, KEY_LEFT, KEY_RIGHT, KEY_UP,  KEY_DOWN,     KEY_DEL,     KEY_TAB, KEY_H,    KEY_G,
-                   KEY_Z, KEY_Y,    KEY_S,     KEY_D,   KEY_EQUALS,   KEY_MINUS,   KEY_K,   KEY_PGDN, KEY_PGUP,
-                   KEY_B, KEY_F,    KEY_U,     KEY_O,   KEY_T,        KEY_C,       KEY_W,   KEY_N,    KEY_R,
-                   KEY_A, KEY_I,    KEY_L,     KEY_ESC, KEY_LCONTROL, KEY_RCONTROL},
-                  2);
-}
+keyset editorkeyset() { return keyset(editorkeys(), 2); }
 
 // The keys that type a text, Shift last.
 keyset typingkeys()
@@ -368,23 +338,22 @@ box editor::boxof(const stageobject& o) const
     int w = 40, h = 40;
     auto size = view.sizes.find(stagepicture(o.picture, folder));
     if (size != view.sizes.end()) std::tie(w, h) = size->second;
-    switch (o.kind) {
-    case piece::floor: return {o.x, o.y + 50, o.x + 50 * o.tiles, o.y + 50 + std::max(h, 8)};
-    case piece::laser:
+    // Its tiles, drawn 50 below its height; the beam between its two ends; or its picture.
+    if (services::hascolumn(o.kind, "tiles")) return {o.x, o.y + 50, o.x + 50 * o.tiles, o.y + 50 + std::max(h, 8)};
+    if (services::hascolumn(o.kind, "x2"))
         return {std::min(o.x, o.x2) - 6, std::min(o.y, o.y2) - 6, std::max(o.x, o.x2) + 7, std::max(o.y, o.y2) + 7};
-    default: return {o.x, o.y, o.x + w, o.y + h};
-    }
+    return {o.x, o.y, o.x + w, o.y + h};
 }
 
 handle editor::grab(const stageobject& o, int x, int y) const
 {
     const box b = boxof(o);
-    if (o.kind == piece::laser) {
+    if (services::hascolumn(o.kind, "x2")) {
         if (near(x, y, o.x, o.y, 8)) return handle::end1;
         if (near(x, y, o.x2, o.y2, 8)) return handle::end2;
     }
     if (!b.holds(x, y)) return handle::none;
-    if (o.kind == piece::floor && x >= b.right - 8) return handle::tiles;
+    if (services::hascolumn(o.kind, "tiles") && x >= b.right - 8) return handle::tiles;
     return handle::body;
 }
 
@@ -495,7 +464,9 @@ void editor::key(int k, bool ctrl)
         if (k == KEY_ESC || k == KEY_Y || k == KEY_N) asking = false;
         return;
     }
-    if (k >= KEY_1 && k <= KEY_9) armed = armed == k - KEY_1 ? -1 : k - KEY_1;
+    for (std::size_t i = 0; i < editpieces().size(); ++i)
+        if (k == scancodeof(services::rowof(editpieces()[i]).key))
+            armed = armed == static_cast<int>(i) ? -1 : static_cast<int>(i);
     if (k == KEY_0) armed = -1;
     if (ctrl) {
         if (k == KEY_Z && !edit.undo()) say("nothing to undo");
@@ -525,7 +496,7 @@ void editor::key(int k, bool ctrl)
         if (!o)
             note(edit.changecountdown(10 * sign));
         else
-            note(edit.change(selected, sign * (o->kind == piece::floor ? 1 : 5)));
+            note(edit.change(selected, sign * (services::hascolumn(o->kind, "tiles") ? 1 : 5)));
         break;
     }
     case KEY_K: note(edit.flip(selected)); break;
@@ -689,23 +660,20 @@ std::string editor::selectionline() const
     }
     std::string line =
         o->name + " " + services::piecename(o->kind) + " (" + std::to_string(o->x) + "," + std::to_string(o->y) + ")";
-    switch (o->kind) {
-    case piece::floor: line += " TILES " + std::to_string(o->tiles) + " (+/-, DRAG ITS END)"; break;
-    case piece::laser:
-        line += "-(" + std::to_string(o->x2) + "," + std::to_string(o->y2) + ") " +
-                (o->vertical ? "VERTICAL" : "HORIZONTAL") + " K, PHASE " + std::to_string(o->phase) + " +/-";
-        break;
-    case piece::fadingspike: line += " PHASE " + std::to_string(o->phase) + " +/-"; break;
-    case piece::patroller:
+    // What its columns and its move line hold beyond its place, with the keys that change them.
+    auto has = [o](const char* column) { return services::hascolumn(o->kind, column); };
+    if (has("x2")) line += "-(" + std::to_string(o->x2) + "," + std::to_string(o->y2) + ")";
+    if (has("kind")) line += std::string(" ") + (o->vertical ? "VERTICAL" : "HORIZONTAL") + " K,";
+    if (has("tiles")) line += " TILES " + std::to_string(o->tiles) + " (+/-, DRAG ITS END)";
+    if (has("phase")) line += " PHASE " + std::to_string(o->phase) + " +/-";
+    const int orders = services::rowof(o->kind).orders;
+    if (orders & services::order::walks)
         for (const services::enemymove& m : edit.file().moves)
             if (m.name == o->name) {
                 line += std::string(" ") + directionname(m.direction) + " D, EXTRA " + std::to_string(m.extra) + " +/-";
                 break;
             }
-        break;
-    case piece::chaser: line += " (ITS SPEED IS THE RULES' OWN)"; break;
-    default: break;
-    }
+    if (orders & services::order::homes) line += " (ITS SPEED IS THE RULES' OWN)";
     return line + " - DEL";
 }
 
@@ -756,7 +724,8 @@ void editor::drawmarks(BITMAP* screen)
         for (const auto& [x, y] : answer->reached)
             rectfill(screen, x + 54, y + 34, x + 56, y + 36, makecol(40, 220, 40));
     for (const stageobject& o : edit.file().objects) {
-        if (o.kind == piece::laser) {
+        const bool ends = services::hascolumn(o.kind, "x2");
+        if (ends) {
             // Every beam is marked, whether its cycle has it on or off.
             line(screen, o.x, o.y, o.x2, o.y2, makecol(120, 120, 255));
             circle(screen, o.x, o.y, 4, makecol(120, 120, 255));
@@ -765,8 +734,8 @@ void editor::drawmarks(BITMAP* screen)
         if (o.name != selected) continue;
         const box b = boxof(o);
         rect(screen, b.left - 1, b.top - 1, b.right, b.bottom, yellow());
-        if (o.kind == piece::floor) rectfill(screen, b.right - 4, b.top, b.right, b.bottom - 1, yellow());
-        if (o.kind == piece::laser) {
+        if (services::hascolumn(o.kind, "tiles")) rectfill(screen, b.right - 4, b.top, b.right, b.bottom - 1, yellow());
+        if (ends) {
             circlefill(screen, o.x, o.y, 3, yellow());
             circlefill(screen, o.x2, o.y2, 3, yellow());
         }
@@ -784,7 +753,8 @@ void editor::drawpanel(BITMAP* screen)
         const int left = i * width;
         if (i == armed) rectfill(screen, left + 1, top + 2, left + width - 2, top + 17, makecol(0, 0, 160));
         rect(screen, left + 1, top + 2, left + width - 2, top + 17, grey(110));
-        const std::string label = std::to_string(i + 1) + " " + piecelabel(editpieces()[i]);
+        const services::kindrow& row = services::rowof(editpieces()[static_cast<std::size_t>(i)]);
+        const std::string label = std::string(1, row.key) + " " + row.label;
         textout_ex(screen, font, label.c_str(), left + 5, top + 6, platform::white(), -1);
     }
     const stagefile& f = edit.file();
@@ -887,7 +857,7 @@ void editor::type()
         if (k == KEY_ENTER || k == KEY_ESC) {
             typing.reset();
             platform::typing(false);
-            keys = std::make_unique<keyset>(editorkeys());
+            keys = std::make_unique<keyset>(editorkeyset());
             return;
         }
     }
@@ -903,7 +873,7 @@ void editor::look()
     }
     if (!keys) {
         // After play (T or W) the keys held count only once released, and the buttons too.
-        keys = std::make_unique<keyset>(editorkeys());
+        keys = std::make_unique<keyset>(editorkeyset());
         before = platform::mouse();
         return;
     }
@@ -924,7 +894,7 @@ void editor::run()
         }
     } off;
     platform::playmusic(platform::music::none);
-    keys = std::make_unique<keyset>(editorkeys());
+    keys = std::make_unique<keyset>(editorkeyset());
     before = platform::mouse();
     while (!leaving) {
         draw();
@@ -956,6 +926,18 @@ void showtrouble(const std::string& text)
 }
 
 }  // namespace
+
+std::vector<int> editorkeys()
+{
+    std::vector<int> keys;
+    for (piece p : editpieces()) keys.push_back(scancodeof(services::rowof(p).key));
+    for (int k : {KEY_0, KEY_LEFT, KEY_RIGHT, KEY_UP,  KEY_DOWN,     KEY_DEL,     KEY_TAB, KEY_H,    KEY_G,
+                  KEY_Z, KEY_Y,    KEY_S,     KEY_D,   KEY_EQUALS,   KEY_MINUS,   KEY_K,   KEY_PGDN, KEY_PGUP,
+                  KEY_B, KEY_F,    KEY_U,     KEY_O,   KEY_T,        KEY_C,       KEY_W,   KEY_N,    KEY_R,
+                  KEY_A, KEY_I,    KEY_L,     KEY_ESC, KEY_LCONTROL, KEY_RCONTROL})
+        keys.push_back(k);
+    return keys;
+}
 
 bool editstage(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace evneb {
 
@@ -12,6 +13,12 @@ namespace evneb {
 constexpr int editorpass = 15;
 // The strip of the panel, over the stage at the bottom (or the top).
 constexpr int panelheight = 100;
+
+// The keys the editor reads, in the order it takes them: each kind's own
+// (services/objectkinds.h: 1 to 9, and a letter of its own for any kind
+// after the ninth), in the panel's order, then its commands' (0 chooses no
+// kind), with Ctrl last. No key stands in it twice.
+std::vector<int> editorkeys();
 
 // Opens the editor on the stage file at `path` (a new stage when there is
 // none) until the player leaves it. A file that cannot be read is not

@@ -2,9 +2,11 @@
 
 #include "platform/platform.h"
 #include "services/journal.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"
+#include "shell/keys.h"
 #include "shell/menu.h"
 #include "world/gamestate.h"
 
@@ -152,29 +154,6 @@ std::string askname(int score, int rank)
 }  // namespace
 
 std::string playername() { return offeredname(); }
-
-// ---------------------------------------------------------------- keys
-
-presses::presses(const std::vector<int>& keys) : keys(keys), down(keys.size())
-{
-    for (std::size_t i = 0; i < keys.size(); ++i) down[i] = services::screenkey(keys[i]);
-}
-
-std::vector<int> presses::look()
-{
-    std::vector<int> pressed;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        bool now = services::screenkey(keys[i]);
-        if (now && !down[i]) pressed.push_back(keys[i]);
-        down[i] = now;
-    }
-    return pressed;
-}
-
-void waitforrelease(int scancode)
-{
-    while (services::screenkey(scancode)) {}
-}
 
 // ---------------------------------------------------------------- name entry
 

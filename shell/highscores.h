@@ -9,22 +9,6 @@
 
 namespace evneb {
 
-// A key read live on the screens kept out of recordings (services::screenkey),
-// taken once when it goes down. Keys already down as the screen opens count
-// only once released.
-class presses {
-public:
-    explicit presses(const std::vector<int>& keys);
-    // The keys pressed since the last look, in the order given.
-    std::vector<int> look();
-
-private:
-    std::vector<int> keys;
-    std::vector<bool> down;
-};
-// The key that closed a screen is let go before the screen after it reads keys.
-void waitforrelease(int scancode);
-
 // Starts recording the campaign that the menu's Enter just started into a
 // run of its own (services/scores.h), at the speed in force; its path, or ""
 // when it is not recorded (a replay, no player's folder, or the folder

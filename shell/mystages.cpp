@@ -2,10 +2,10 @@
 
 #include "platform/platform.h"
 #include "services/parfiles.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 #include "services/stagefiles.h"
 #include "shell/editor.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/online.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"
@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 constexpr int firstrow = 100, rowheight = 12, rowsshown = 26;
 
 int grey() { return makecol(150, 150, 150); }
-
-std::string stagesfolder()
-{
-    const std::string folder = services::playerfolder();
-    return folder.empty() ? "" : folder + "/stages";
-}
 
 std::string parshown(const std::string& path)
 {
@@ -79,7 +73,7 @@ bool confirm(const std::vector<ownstage>& stages, int chosen, int top, const std
 std::vector<ownstage> ownstages()
 {
     std::vector<ownstage> all;
-    const std::string folder = stagesfolder();
+    const std::string folder = services::stagesfolder();
     if (folder.empty()) return all;
     for (const std::string& name : stagefilenames(folder)) {
         ownstage s{folder + "/" + name, name, "", ""};
@@ -98,7 +92,7 @@ std::vector<ownstage> ownstages()
 
 std::string newstagepath()
 {
-    const std::string folder = stagesfolder();
+    const std::string folder = services::stagesfolder();
     if (folder.empty()) return "";
     std::error_code error;
     for (int n = 1;; ++n) {
@@ -179,7 +173,7 @@ void mystages()
             if (k == KEY_ENTER) {
                 platform::play(platform::effect::choose);
                 try {
-                    practise(ownpractice(stagesfolder(), chosenstage.name));
+                    practise(ownpractice(services::stagesfolder(), chosenstage.name));
                 } catch (const services::badstagefile& bad) {
                     platform::warn("the stage file " + services::describe(bad) + "; it cannot be played");
                 }

@@ -7,11 +7,12 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/parfiles.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
-#include "services/scores.h"
 #include "services/settings.h"
 #include "services/stagefiles.h"
 #include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/practice.h"
 #include "stages/routepars.h"
 
@@ -300,7 +301,7 @@ void practiseerrand(errand& e, std::string& status)
     std::optional<raceghost> race;
     if (e.race && !e.recording.empty()) {
         std::string text, problem;
-        if (services::readbytes(e.recording, 1 << 20, text, problem))
+        if (services::readbytes(e.recording, services::largestsharedrun, text, problem))
             race = raceghost{"GHOST: " + (e.run.player.name.empty() ? std::string("?") : e.run.player.name) + " " +
                                  std::to_string(e.run.frames) + " FRAMES",
                              text};
@@ -513,7 +514,8 @@ bool sharestage(const std::string& path, platform::request& into, std::string& p
     const services::bests kept = services::loadbests();
     const services::stagebest* best =
         practicechoice(path, which, why) ? kept.find(which.key, which.formerkeys) : nullptr;
-    if (best && !best->run.empty()) services::readbytes(services::runsfolder() + "/" + best->run, 1 << 20, run, why);
+    if (best && !best->run.empty())
+        services::readbytes(services::runsfolder() + "/" + best->run, services::largestsharedrun, run, why);
     if (!proven && run.empty()) {
         problem = "PROVE IT FIRST (E, THEN C IN THE EDITOR) OR WIN IT IN PRACTICE";
         return false;

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "services/journal.h"
 #include "services/settings.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "world/gamestate.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/parfiles.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
-#include "services/scores.h"
 #include "services/stagefiles.h"
-#include "shell/highscores.h"
+#include "shell/keys.h"
 #include "shell/online.h"
 #include "stages/ghost.h"
 #include "stages/routefinder.h"
@@ -100,7 +100,7 @@ routetrace besttrace(const services::stagefile& file, const services::bests& kep
     if (!b || b->run.empty()) return {};
     const std::string path = services::runsfolder() + "/" + b->run;
     std::string text, problem;
-    if (!services::readnamed(services::runsfolder(), b->run, 1 << 20, text, problem)) {
+    if (!services::readnamed(services::runsfolder(), b->run, services::largestsharedrun, text, problem)) {
         platform::warn("the ghost of your best is not shown: " + path + " cannot be read (" + problem + ")");
         return {};
     }
@@ -145,10 +145,9 @@ std::vector<practicestage> practicestages()
         all.push_back({n, campaignstagefile(n), "STAGE " + std::to_string(n), std::to_string(n), {}, "", ""});
     const std::string extra = services::datafolder() + "/stages/extra";
     for (const std::string& name : stagefilenames(extra)) all.push_back(ownpractice(extra, name));
-    const std::string folder = services::playerfolder();
-    if (folder.empty()) return all;
-    for (const std::string& name : stagefilenames(folder + "/stages"))
-        all.push_back(ownpractice(folder + "/stages", name));
+    const std::string mine = services::stagesfolder();
+    if (mine.empty()) return all;
+    for (const std::string& name : stagefilenames(mine)) all.push_back(ownpractice(mine, name));
     return all;
 }
 
@@ -200,15 +199,12 @@ void practise(const practicestage& which, const raceghost* race)
 {
     if (!which.problem.empty()) throw services::badstagefile{which.path, 0, "", which.problem};
     practiceguard guard(which.number ? "" : which.path, which.hash);
-    const services::stagefile file = services::loadstagefile(which.path);
+    std::string bytes;
+    const services::stagefile file = services::loadstagefile(which.path, bytes);
     const std::string folder = fs::path(which.path).parent_path().string();
-    if (!which.number) {
-        // A picture of its own that cannot be drawn is the file's fault, named by its line.
-        std::string text, why;
-        services::readbytes(which.path, 1 << 20, text, why);
-        checkpictures(file, text, which.path, folder);
-    }
-    const std::optional<services::stagepar> known = knownpar(which.path);
+    // A picture of its own that cannot be drawn is the file's fault, named by its line.
+    if (!which.number) checkpictures(file, bytes, which.path, folder);
+    const std::optional<services::stagepar> known = knownpar(which.path, bytes);
     const int par = known && known->winnable ? known->frames : 0;
     const services::bests kept = services::loadbests();
     int best = bestof(kept, which);

@@ -1,5 +1,7 @@
 #include "shell/stageedit.h"
 
+#include "services/objectkinds.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -11,27 +13,8 @@ using services::piece;
 using services::stagefile;
 using services::stageobject;
 
-// Where the reader lets each kind stand (docs/stages.md); a floor also needs
-// a tile on the screen, and a laser's beam must cross it.
-struct places {
-    int left, right, top, bottom;
-};
-
-places placesfor(piece p)
-{
-    switch (p) {
-    case piece::hero: return {-30, 560, -480, 480};
-    case piece::patroller:
-    case piece::chaser:
-    case piece::laser: return {-640, 1280, -480, 960};
-    case piece::floor: return {-640, 639, -50, 429};
-    default: return {0, 639, 0, 479};
-    }
-}
-
 const char* const backgrounds[] = {"warehouse", "cave", "lowercave", "safe"};
 const char* const floorpictures[] = {"warehousefloor", "cavefloor", "lcavefloor", "safefloor"};
-const char* const loops[] = {"none", "warehouse", "cave", "lowercave", "safe", "menu", "story"};
 
 // The next of `names` after `now` (the first when `now` is not among them).
 template <std::size_t n>
@@ -42,25 +25,21 @@ std::string nextof(const char* const (&names)[n], const std::string& now)
     return names[0];
 }
 
-const char* prefixof(piece p)
+// The loop after `now` in the order the editor offers them (the first when
+// `now` names none): the stage file's loops, none first, with the menu's and
+// the story's, which no stage of the game's own plays, last.
+std::string nextloop(const std::string& now)
 {
-    switch (p) {
-    case piece::hero: return "H";
-    case piece::patroller: return "P";
-    case piece::chaser: return "C";
-    case piece::laser: return "L";
-    case piece::spike: return "S";
-    case piece::fadingspike: return "D";
-    case piece::floor: return "F";
-    case piece::key: return "K";
-    default: return "X";
-    }
+    std::vector<std::string> loops(std::begin(services::musicnames), std::end(services::musicnames));
+    std::stable_partition(loops.begin(), loops.end(), [](const std::string& m) { return m != "menu" && m != "story"; });
+    const auto at = std::find(loops.begin(), loops.end(), now);
+    return at == loops.end() || at + 1 == loops.end() ? loops.front() : *(at + 1);
 }
 
 std::string freename(const stagefile& s, piece p)
 {
     for (int n = 1;; ++n) {
-        std::string name = prefixof(p) + std::to_string(n);
+        std::string name = services::rowof(p).prefix + std::to_string(n);
         if (!services::findobject(s, name)) return name;
     }
 }
@@ -79,26 +58,17 @@ stageobject* findkind(stagefile& s, piece p)
     return nullptr;
 }
 
-// Where a draw step stands among the layers new objects join: floors, the
-// key, the exit, spikes, the hero and its shield, enemies, the lasers' beams,
-// their emitters, and the lines of text last.
+// Where a draw step stands among the layers new objects join: each kind's
+// own (services/objectkinds.h; a laser's emitters one above its beams), the
+// hero's shield between the hero and the enemies, and the lines of text last.
+constexpr int shieldlayer = 5, textlayer = 9;
 int layer(const stagefile& s, const services::drawstep& step)
 {
-    if (step.part == "beam") return 7;
-    if (step.part == "emitters") return 8;
-    if (step.name == "shield") return 5;
-    if (step.name == "lives" || step.name == "distance") return 9;
+    if (step.name == "shield") return shieldlayer;
+    if (step.name == "lives" || step.name == "distance") return textlayer;
     const stageobject* o = services::findobject(s, step.name);
-    if (!o) return 9;
-    switch (o->kind) {
-    case piece::floor: return 0;
-    case piece::key: return 1;
-    case piece::exit: return 2;
-    case piece::spike:
-    case piece::fadingspike: return 3;
-    case piece::hero: return 4;
-    default: return 6;
-    }
+    if (!o) return textlayer;
+    return services::rowof(o->kind).layer + (step.part == "emitters" ? 1 : 0);
 }
 
 // Puts the step after the last one of its layer or a lower one.
@@ -111,25 +81,20 @@ void drawat(stagefile& s, const services::drawstep& step)
     s.draw.insert(s.draw.begin() + static_cast<std::ptrdiff_t>(at), step);
 }
 
-// The orders a new object joins (README.md lists them).
+// The orders a new object joins, its kind's (README.md lists them).
 void joinorders(stagefile& s, const stageobject& o)
 {
-    switch (o.kind) {
-    case piece::floor: s.holdchain.push_back(o.name); break;
-    case piece::patroller: s.moves.push_back({o.name, 1, 0}); break;
-    case piece::chaser: s.moves.push_back({o.name, 0, 0}); break;
-    case piece::laser:
-    case piece::fadingspike: s.hazards.push_back(o.name); break;
-    default: break;
-    }
-    if (o.kind == piece::patroller || o.kind == piece::chaser || o.kind == piece::laser || o.kind == piece::spike ||
-        o.kind == piece::fadingspike)
-        s.lethal.push_back(o.name);
-    if (o.kind == piece::laser) {
+    using services::order;
+    const int orders = services::rowof(o.kind).orders;
+    if (orders & order::held) s.holdchain.push_back(o.name);
+    if (orders & order::walks) s.moves.push_back({o.name, 1, 0});
+    if (orders & order::homes) s.moves.push_back({o.name, 0, 0});
+    if (orders & order::hazard) s.hazards.push_back(o.name);
+    if (orders & order::lethal) s.lethal.push_back(o.name);
+    if (orders & order::drawn) drawat(s, {o.name, ""});
+    if (orders & order::inparts) {
         drawat(s, {o.name, "beam"});
         drawat(s, {o.name, "emitters"});
-    } else {
-        drawat(s, {o.name, ""});
     }
 }
 
@@ -151,6 +116,9 @@ void takeout(stagefile& s, const std::string& name)
     eraseif(s.draw, [&](const services::drawstep& d) { return d.name == name; });
 }
 
+// A new object of its kind's columns with the top-left of its picture at
+// (x, y): the picture its kind's row names (a floor the stage's floors'),
+// three tiles drawn from there, a beam's second end 150 below its first.
 stageobject made(const stagefile& s, piece p, int x, int y)
 {
     stageobject o;
@@ -158,37 +126,29 @@ stageobject made(const stagefile& s, piece p, int x, int y)
     o.name = freename(s, p);
     o.x = x;
     o.y = y;
-    switch (p) {
-    case piece::hero: o.picture = "ev"; break;
-    case piece::patroller: o.picture = "enemy1"; break;
-    case piece::chaser: o.picture = "enemy3"; break;
-    case piece::spike: o.picture = "spike"; break;
-    case piece::fadingspike: o.picture = "fadespike"; break;
-    case piece::key: o.picture = "key"; break;
-    case piece::exit: o.picture = "exit"; break;
-    case piece::floor:
-        o.picture = floorpicture(s);
+    o.picture = p == piece::floor ? floorpicture(s) : services::rowof(p).picture;
+    if (services::hascolumn(p, "tiles")) {
         o.tiles = 3;
         o.y = y - 50;  // the tiles are drawn 50 below the height the hero stands at
-        break;
-    case piece::laser:
+    }
+    if (services::hascolumn(p, "x2")) {
         o.x2 = x;
         o.y2 = y + 150;
         o.vertical = true;
-        break;
     }
     return o;
 }
 
-// Brings a place into the kind's range; a floor keeps a tile on the screen.
+// Brings a place into the kind's range; tiles keep one on the screen, and a
+// second end keeps its distance.
 void keepinside(stageobject& o)
 {
-    const places p = placesfor(o.kind);
+    const services::area p = services::rowof(o.kind).stands;
     const int dx = std::clamp(o.x, p.left, p.right) - o.x, dy = std::clamp(o.y, p.top, p.bottom) - o.y;
     o.x += dx;
     o.y += dy;
-    if (o.kind == piece::floor) o.x = std::max(o.x, 1 - 50 * o.tiles);
-    if (o.kind == piece::laser) {
+    if (services::hascolumn(o.kind, "tiles")) o.x = std::max(o.x, 1 - 50 * o.tiles);
+    if (services::hascolumn(o.kind, "x2")) {
         o.x2 += dx;
         o.y2 += dy;
     }
@@ -198,26 +158,17 @@ void keepinside(stageobject& o)
 
 const std::vector<piece>& editpieces()
 {
-    static const std::vector<piece> all = {piece::hero,        piece::floor, piece::patroller,
-                                           piece::chaser,      piece::laser, piece::spike,
-                                           piece::fadingspike, piece::key,   piece::exit};
+    static const std::vector<piece> all = [] {
+        std::vector<piece> kinds;
+        for (const services::kindrow& row : services::catalog()) kinds.push_back(row.kind);
+        std::stable_sort(kinds.begin(), kinds.end(),
+                         [](piece a, piece b) { return services::rowof(a).key < services::rowof(b).key; });
+        return kinds;
+    }();
     return all;
 }
 
-const char* piecelabel(piece p)
-{
-    switch (p) {
-    case piece::hero: return "HERO";
-    case piece::floor: return "FLOOR";
-    case piece::patroller: return "PATROL";
-    case piece::chaser: return "CHASER";
-    case piece::laser: return "LASER";
-    case piece::spike: return "SPIKE";
-    case piece::fadingspike: return "FADING";
-    case piece::key: return "KEY";
-    default: return "EXIT";
-    }
-}
+const char* piecelabel(piece p) { return services::rowof(p).label; }
 
 const char* directionname(int direction)
 {
@@ -294,8 +245,8 @@ std::string stageedit::place(piece p, int x, int y)
         refuse("a stage won by a countdown has no key and no exit");
         return "";
     }
-    // The hero, the key and the exit are one each: the one there is moves.
-    const bool single = p == piece::hero || p == piece::key || p == piece::exit;
+    // A kind a stage has one of (the hero, the key, the exit): the one there is moves.
+    const bool single = services::rowof(p).single;
     if (const stageobject* there = single ? findkind(current, p) : nullptr) {
         const std::string name = there->name;
         const stageobject moved = made(current, p, x, y);
@@ -336,8 +287,8 @@ bool stageedit::moveend(const std::string& name, int end, int x, int y)
 {
     return apply([&](stagefile& next) {
         stageobject* o = findin(next, name);
-        if (!o || o->kind != piece::laser) return false;
-        const places p = placesfor(piece::laser);
+        if (!o || !services::hascolumn(o->kind, "x2")) return false;
+        const services::area p = services::rowof(o->kind).stands;
         x = std::clamp(x, p.left, p.right);
         y = std::clamp(y, p.top, p.bottom);
         // A vertical beam's ends share their x, a horizontal one's their y.
@@ -356,8 +307,8 @@ bool stageedit::settiles(const std::string& name, int tiles)
 {
     return apply([&](stagefile& next) {
         stageobject* o = findin(next, name);
-        if (!o || o->kind != piece::floor) return false;
-        o->tiles = std::clamp(tiles, 1, 13);
+        if (!o || !services::hascolumn(o->kind, "tiles")) return false;
+        o->tiles = std::clamp(tiles, 1, services::mosttiles);
         return true;
     });
 }
@@ -392,19 +343,21 @@ bool stageedit::change(const std::string& name, int by)
     return apply([&](stagefile& next) {
         stageobject* o = findin(next, name);
         if (!o) return false;
-        switch (o->kind) {
-        case piece::laser:
-        case piece::fadingspike: o->phase = ((o->phase + by) % 60 + 60) % 60; return true;
-        case piece::floor: o->tiles = std::clamp(o->tiles + by, 1, 13); return true;
-        case piece::patroller:
+        if (services::hascolumn(o->kind, "phase")) {
+            o->phase = ((o->phase + by) % services::phases + services::phases) % services::phases;
+            return true;
+        }
+        if (services::hascolumn(o->kind, "tiles")) {
+            o->tiles = std::clamp(o->tiles + by, 1, services::mosttiles);
+            return true;
+        }
+        if (services::rowof(o->kind).orders & services::order::walks)
             for (services::enemymove& m : next.moves)
                 if (m.name == name) {
-                    m.extra = std::clamp(m.extra + by, 0, 50);
+                    m.extra = std::clamp(m.extra + by, 0, services::mostextra);
                     return true;
                 }
-            return false;
-        default: return false;
-        }
+        return false;
     });
 }
 
@@ -412,7 +365,7 @@ bool stageedit::flip(const std::string& name)
 {
     return apply([&](stagefile& next) {
         stageobject* o = findin(next, name);
-        if (!o || o->kind != piece::laser) return false;
+        if (!o || !services::hascolumn(o->kind, "kind")) return false;
         const int length = o->vertical ? o->y2 - o->y : o->x2 - o->x;
         o->vertical = !o->vertical;
         o->x2 = o->vertical ? o->x : o->x + length;
@@ -480,7 +433,7 @@ bool stageedit::nexttiles()
 bool stageedit::nextmusic()
 {
     return apply([](stagefile& next) {
-        next.music = nextof(loops, next.music);
+        next.music = nextloop(next.music);
         return true;
     });
 }

@@ -12,9 +12,11 @@
 
 namespace evneb {
 
-// The pieces the editor places, in the order of its panel and of keys 1 to 9.
+// The pieces the editor places, every kind of the catalog
+// (services/objectkinds.h), in the order of its panel: by their keys, 1 to
+// 9 and then letters.
 const std::vector<services::piece>& editpieces();
-// The panel's short word for a piece: "HERO", "FLOOR", "FADING" ...
+// The panel's short word for a piece, its row's: "HERO", "FLOOR", "FADING" ...
 const char* piecelabel(services::piece p);
 
 // The stage a new file starts as: the hero on one long floor, a key along it

@@ -15,6 +15,15 @@ namespace {
 // result at the menu, or after an attempt's end in a recording of one stage).
 struct ranout {};
 
+// The arrows of a frame's letters as the game read them from the keyboard:
+// Up only when the hero can start a jump (as the runner reads it).
+heroinput recordedarrows(const std::string& letters, const hero& h)
+{
+    heroinput in = arrowsheld(letters);
+    in.up = in.up && h.canstartjump();
+    return in;
+}
+
 }  // namespace
 
 // Reads the recording's lines in the order the game reads them: the menu,
@@ -81,11 +90,10 @@ struct recordingreader {
         play.enter();
         while (!play.over()) {
             const services::recordline& l = take("frame", "a stage frame begins");
-            const std::string letters = l.words[1] == "-" ? "" : l.words[1];
+            const std::string letters = services::frameletters(l.text);
             a.keys.push_back(letters);
             a.pauses.emplace_back();
-            auto held = [&letters](char c) { return letters.find(c) != std::string::npos; };
-            play.frame({held('L'), held('R'), held('U') && s.player->canstartjump()}, held('E'));
+            play.frame(recordedarrows(letters, *s.player), letters.find('E') != std::string::npos);
             if (play.paused()) {
                 const services::recordline& p = take("pause", "the pause prompt is up");
                 a.pauses.back() = p.words[1];
@@ -244,8 +252,7 @@ void recordedgame::step()
     const recordedattempt& r = played[attemptnumber];
     const std::size_t i = static_cast<std::size_t>(current->watch.frame);
     const std::string& letters = r.keys.at(i);
-    auto held = [&letters](char c) { return letters.find(c) != std::string::npos; };
-    current->frame({held('L'), held('R'), held('U') && built.player->canstartjump()}, held('E'));
+    current->frame(recordedarrows(letters, *built.player), letters.find('E') != std::string::npos);
     if (current->paused()) current->answer(r.pauses[i].find('Y') != std::string::npos);
 }
 

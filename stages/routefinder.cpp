@@ -33,6 +33,7 @@
 // countdown stage, every line dies before the countdown ends.
 #include "stages/routefinder.h"
 
+#include "services/recordingformat.h"
 #include "stages/routebounds.h"
 #include "stages/routesearch.h"
 #include "stages/routestates.h"
@@ -292,16 +293,7 @@ routetrace traceroute(const services::stagefile& file, const std::vector<std::st
     return trace;
 }
 
-heroinput arrowsof(const std::string& line)
-{
-    heroinput in;
-    if (line.rfind("frame ", 0) != 0) return in;
-    const std::string keys = line.substr(6);
-    in.left = keys.find('L') != std::string::npos;
-    in.right = keys.find('R') != std::string::npos;
-    in.up = keys.find('U') != std::string::npos;
-    return in;
-}
+heroinput arrowsof(const std::string& line) { return arrowsheld(services::frameletters(line)); }
 
 std::string verdictline(const routeanswer& answer)
 {

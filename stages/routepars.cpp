@@ -9,7 +9,10 @@
 
 namespace evneb {
 
-std::optional<services::stagepar> knownpar(const std::string& stagepath)
+namespace {
+
+// The par file's par, read; none when there is none or it cannot be read (one warning).
+std::optional<services::stagepar> parfileof(const std::string& stagepath)
 {
     std::string problem;
     services::stagepar par;
@@ -17,11 +20,17 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
         if (!problem.empty()) platform::warn("the par of " + stagepath + " is not shown: " + problem);
         return std::nullopt;
     }
+    return par;
+}
+
+// `par`, read from the par file beside `stagepath`, when it is for the stage
+// file's `bytes`.
+std::optional<services::stagepar> parfor(const services::stagepar& par, const std::string& stagepath,
+                                         const std::string& bytes)
+{
     // A par is for what decides the stage's play (its play hash); a par file
     // of an earlier build, for the bytes it was proven on. A stage changed in
     // play since has none yet.
-    std::string bytes;
-    if (!services::readbytes(stagepath, services::largeststagefile, bytes, problem)) return std::nullopt;
     if (services::hashof(par.hash, bytes)) return par;
     try {
         if (par.hash == services::playhash(services::readstagefile(bytes, stagepath))) return par;
@@ -31,11 +40,39 @@ std::optional<services::stagepar> knownpar(const std::string& stagepath)
     return std::nullopt;
 }
 
-std::string introparline(const std::string& stagepath)
+}  // namespace
+
+std::optional<services::stagepar> knownpar(const std::string& stagepath)
 {
-    const std::optional<services::stagepar> par = knownpar(stagepath);
+    const std::optional<services::stagepar> par = parfileof(stagepath);
+    if (!par) return std::nullopt;
+    std::string bytes, problem;
+    if (!services::readbytes(stagepath, services::largeststagefile, bytes, problem)) return std::nullopt;
+    return parfor(*par, stagepath, bytes);
+}
+
+std::optional<services::stagepar> knownpar(const std::string& stagepath, const std::string& bytes)
+{
+    const std::optional<services::stagepar> par = parfileof(stagepath);
+    if (!par) return std::nullopt;
+    return parfor(*par, stagepath, bytes);
+}
+
+namespace {
+
+std::string parline(const std::optional<services::stagepar>& par)
+{
     if (!par) return "";
     return par->winnable ? "PAR: " + std::to_string(par->frames) + " FRAMES" : "PAR: CANNOT BE WON";
+}
+
+}  // namespace
+
+std::string introparline(const std::string& stagepath) { return parline(knownpar(stagepath)); }
+
+std::string introparline(const std::string& stagepath, const std::string& bytes)
+{
+    return parline(knownpar(stagepath, bytes));
 }
 
 services::stagepar parof(const services::stagefile& stage, const routeanswer& answer)
@@ -57,13 +94,19 @@ bool keeppar(const std::string& stagepath, const services::stagepar& par, std::s
 routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
                     routecontrol* control)
 {
-    problem.clear();
     // The reader's own checks and messages first; then the bytes, read once,
     // so that the par is keyed by the very stage proven.
     services::loadstagefile(stagepath);
     std::string bytes, why;
     if (!services::readbytes(stagepath, services::largeststagefile, bytes, why))
         throw services::badstagefile{stagepath, 0, "", "it cannot be read (" + why + ")"};
+    return findpar(stagepath, bytes, limits, problem, control);
+}
+
+routeanswer findpar(const std::string& stagepath, const std::string& bytes, const routelimits& limits,
+                    std::string& problem, routecontrol* control)
+{
+    problem.clear();
     const services::stagefile file = services::readstagefile(bytes, stagepath);
     routeanswer answer = findroute(file, limits, control);
     if (answer.verdict != routeverdict::undecided) keeppar(stagepath, parof(file, answer), problem);

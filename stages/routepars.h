@@ -20,8 +20,11 @@ namespace evneb {
 // when either cannot be read. A par file that cannot be read is named in one
 // warning (platform::warn) and left alone.
 std::optional<services::stagepar> knownpar(const std::string& stagepath);
+// The same for the stage file's `bytes`, read already: the stage file is not read again.
+std::optional<services::stagepar> knownpar(const std::string& stagepath, const std::string& bytes);
 // The line a stage's intro shows its known par on ("PAR: 47 FRAMES"), "" when none is known.
 std::string introparline(const std::string& stagepath);
+std::string introparline(const std::string& stagepath, const std::string& bytes);
 
 // The par a decided answer gives the stage, keyed by its play hash, with its
 // route when the route is not too long to keep.
@@ -37,5 +40,9 @@ bool keeppar(const std::string& stagepath, const services::stagepar& par, std::s
 // services::badstagefile.
 routeanswer findpar(const std::string& stagepath, const routelimits& limits, std::string& problem,
                     routecontrol* control = nullptr);
+// The same for the stage file's `bytes`, read already (and read by the reader
+// without fault): the stage file is not read again.
+routeanswer findpar(const std::string& stagepath, const std::string& bytes, const routelimits& limits,
+                    std::string& problem, routecontrol* control = nullptr);
 
 }  // namespace evneb

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "services/journal.h"
 #include "services/picturefiles.h"
+#include "services/stagefiles.h"
 #include "stages/cards.h"
 #include "world/gamestate.h"
 
@@ -102,12 +103,9 @@ heroinput readarrows(const hero& h)
 
 platform::music musicnamed(const std::string& name)
 {
-    const std::pair<const char*, platform::music> loops[] = {
-        {"menu", platform::music::menu},           {"story", platform::music::story},
-        {"warehouse", platform::music::warehouse}, {"cave", platform::music::cave},
-        {"lowercave", platform::music::lowercave}, {"safe", platform::music::safe}};
-    for (auto [word, loop] : loops)
-        if (name == word) return loop;
+    static_assert(services::musiccount == platform::musiccount, "a stage file names every loop the seam plays");
+    for (int m = 1; m <= services::musiccount; ++m)
+        if (name == services::musicnames[m]) return static_cast<platform::music>(m);
     return platform::music::none;
 }
 

@@ -30,6 +30,12 @@ struct hazardupdate {
 
 void advance(const hazardstep& z) { std::visit(hazardupdate{}, z); }
 
+heroinput arrowsheld(const std::string& letters)
+{
+    auto held = [&letters](char c) { return letters.find(c) != std::string::npos; };
+    return {held('L'), held('R'), held('U')};
+}
+
 ending playframe(stage& s, const heroinput& keys, int distance, framedrawing* list, framereport* drawn)
 {
     hero& h = *s.player;

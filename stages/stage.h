@@ -111,6 +111,9 @@ struct stagewatch {
 // composition (described in `list` when one is given) and the contact and
 // exit tests. What the frame drew goes to `drawn`.
 ending playframe(stage& s, const heroinput& keys, int distance, framedrawing* list, framereport* drawn = nullptr);
+// The arrows a frame line's letters hold (services::frameletters: "RU" is
+// Right and Up).
+heroinput arrowsheld(const std::string& letters);
 
 // The intro's one composition (described in `list` when one is given).
 framereport introframe(stage& s, framedrawing* list);

@@ -86,9 +86,9 @@ void stg2() { playstage(2); }
 void stg3() { playstage(3); }
 void stg4() { playstage(4); }
 
-void playstagefile(const std::string& path, const std::string& parline)
+void playstagefile(const services::stagefile& file, const std::string& folder, const std::string& parline)
 {
-    stage s = buildstage(services::loadstagefile(path), std::filesystem::path(path).parent_path().string());
+    stage s = buildstage(file, folder);
     s.parline = parline;
     runstage(s);
 }

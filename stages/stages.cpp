@@ -1,6 +1,7 @@
 #include "stages/stages.h"
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -39,53 +40,94 @@ struct drawing {
     named object;
 };
 
-// Makes each object as its line says, in the order of the file: a floor gets
-// its tiles before its place, a laser all six values at once, a fading spike
-// its place and then its phase.
+// How each kind's object is made from its line, one rule per row of the
+// catalog (services/objectkinds.h), in its order: a floor gets its tiles
+// before its place, a laser all six values at once, a fading spike its place
+// and then its phase.
+using maker = named (*)(madeobjects& o, const services::stageobject& line);
+struct kindrule {
+    services::piece kind;
+    maker make;
+};
+constexpr kindrule makers[] = {
+    {services::piece::hero,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.sprite = &o.heroes.emplace_back();
+         static_cast<hero*>(n.sprite)->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::patroller,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.sprite = n.patroller = &o.patrollers.emplace_back();
+         n.patroller->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::chaser,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.sprite = n.chaser = &o.chasers.emplace_back();
+         n.chaser->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::laser,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.beam = &o.lasers.emplace_back();
+         n.beam->setloc(line.x, line.x2, line.y, line.y2, line.vertical ? 1 : 2, line.phase);
+         return n;
+     }},
+    {services::piece::spike,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.sprite = &o.spikes.emplace_back();
+         n.sprite->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::fadingspike,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.sprite = n.fading = &o.fading.emplace_back();
+         n.fading->setloc(line.x, line.y);
+         n.fading->setphase(line.phase);
+         return n;
+     }},
+    {services::piece::floor,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.ground = &o.floors.emplace_back();
+         n.ground->setblocknum(line.tiles);
+         n.ground->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::key,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.key = &o.keys.emplace_back();
+         n.key->setloc(line.x, line.y);
+         return n;
+     }},
+    {services::piece::exit,
+     [](madeobjects& o, const services::stageobject& line) {
+         named n;
+         n.exit = &o.exits.emplace_back();
+         n.exit->setloc(line.x, line.y);
+         return n;
+     }},
+};
+constexpr bool inorder()
+{
+    for (int i = 0; i < services::kindcount; ++i)
+        if (makers[i].kind != static_cast<services::piece>(i)) return false;
+    return true;
+}
+static_assert(std::size(makers) == services::kindcount && inorder(), "one rule per kind, in the catalog's order");
+
+// Makes each object as its line says, in the order of the file.
 named make(madeobjects& o, const services::stageobject& line)
 {
-    named n;
-    switch (line.kind) {
-    case services::piece::hero:
-        n.sprite = &o.heroes.emplace_back();
-        static_cast<hero*>(n.sprite)->setloc(line.x, line.y);
-        break;
-    case services::piece::patroller:
-        n.sprite = n.patroller = &o.patrollers.emplace_back();
-        n.patroller->setloc(line.x, line.y);
-        break;
-    case services::piece::chaser:
-        n.sprite = n.chaser = &o.chasers.emplace_back();
-        n.chaser->setloc(line.x, line.y);
-        break;
-    case services::piece::laser:
-        n.beam = &o.lasers.emplace_back();
-        n.beam->setloc(line.x, line.x2, line.y, line.y2, line.vertical ? 1 : 2, line.phase);
-        break;
-    case services::piece::spike:
-        n.sprite = &o.spikes.emplace_back();
-        n.sprite->setloc(line.x, line.y);
-        break;
-    case services::piece::fadingspike:
-        n.sprite = n.fading = &o.fading.emplace_back();
-        n.fading->setloc(line.x, line.y);
-        n.fading->setphase(line.phase);
-        break;
-    case services::piece::floor:
-        n.ground = &o.floors.emplace_back();
-        n.ground->setblocknum(line.tiles);
-        n.ground->setloc(line.x, line.y);
-        break;
-    case services::piece::key:
-        n.key = &o.keys.emplace_back();
-        n.key->setloc(line.x, line.y);
-        break;
-    case services::piece::exit:
-        n.exit = &o.exits.emplace_back();
-        n.exit->setloc(line.x, line.y);
-        break;
-    }
-    return n;
+    return makers[static_cast<int>(line.kind)].make(o, line);
 }
 
 int* picturefield(const named& n)

@@ -49,8 +49,9 @@ void stg2();
 void stg3();
 void stg4();
 
-// Plays the stage in the file once, as the campaign plays its own, with
-// `parline` on its intro ("" for none).
-void playstagefile(const std::string& path, const std::string& parline = "");
+// Plays the stage of a stage file, read already (its pictures in `folder`),
+// once, as the campaign plays its own, with `parline` on its intro ("" for
+// none).
+void playstagefile(const services::stagefile& file, const std::string& folder, const std::string& parline = "");
 
 }  // namespace evneb

@@ -7,6 +7,7 @@
 #include "shell/editor.h"
 #include "platform/headless.h"
 #include "program.h"
+#include "services/objectkinds.h"
 #include "services/parfiles.h"
 #include "services/stagefiles.h"
 #include "shell/stageedit.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +41,16 @@ TEST(StageEdit, TheStartingStageIsOneTheReaderTakesAndCanBeWon)
     EXPECT_EQ(s.title, "my tower");
     const routeanswer answer = findroute(s);
     EXPECT_EQ(answer.verdict, routeverdict::won) << verdictline(answer);
+}
+
+// Every kind of the catalog is on the panel, and no key of the editor's
+// stands for two things: a kind's own key (services/objectkinds.h) is none
+// of the commands'.
+TEST(StageEdit, EveryKindIsOnThePanelWithAKeyOfItsOwn)
+{
+    EXPECT_EQ(editpieces().size(), services::catalog().size());
+    const std::vector<int> keys = editorkeys();
+    EXPECT_EQ(std::set<int>(keys.begin(), keys.end()).size(), keys.size());
 }
 
 TEST(StageEdit, NewObjectsJoinTheOrders)
@@ -742,6 +754,8 @@ TEST_F(Editor, AFileThatCannotBeReadOpensNothingAndStaysAsItWas)
         {"twice", withline("number 2"), "line 23, at 'number': 'number' is set twice"},
         {"byte", "evneb-stage 1\ntitle entrep\xc3\xb4t\n", "line 2, at '0xc3'"},
         {"empty", "", "cannot be edited"},
+        {"larger than a stage file may be", std::string(services::largeststagefile + 1, '#'),
+         "it is too large to be a stage file"},
     };
     for (const badfile& bad : table) {
         SCOPED_TRACE(bad.name);

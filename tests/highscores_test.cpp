@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "program.h"
 #include "services/journal.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"

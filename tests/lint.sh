@@ -75,6 +75,8 @@ cppcheck)
     #       in memory the library's lists stay empty; the window build fills them
     #   unusedStructMember in tools/fuzz/settings.cpp
     #       misreads members read through auto
+    #   unusedStructMember in stages/stages.cpp
+    #       misreads the objects the catalog's rules (lambdas in a table) make
     report=$(mktemp -d)
     trap 'rm -rf "$report"' EXIT
     options=(--library=googletest --std=c++17 -j "$jobs" --quiet --enable="warning,style,performance,portability"
@@ -89,6 +91,7 @@ cppcheck)
         --suppress="knownEmptyContainer:*tools/framebench.cpp"
         --suppress="knownConditionTrueFalse:*tools/framebench.cpp"
         --suppress="unusedStructMember:*tools/fuzz/settings.cpp"
+        --suppress="unusedStructMember:*stages/stages.cpp"
         --template='{file}:{line}:{column}: {severity}: {message} [{id}]')
     status=0
     cppcheck --project="$build/compile_commands.json" -i "$build" "${options[@]}" 2> "$report/found" || status=$?

@@ -5,7 +5,7 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 #include "shell/editor.h"
 #include "tests/support.h"
 

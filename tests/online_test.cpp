@@ -10,6 +10,7 @@
 #include "services/journal.h"
 #include "services/online.h"
 #include "services/parfiles.h"
+#include "services/playerfolder.h"
 #include "services/recordingformat.h"
 #include "services/scores.h"
 #include "services/settings.h"

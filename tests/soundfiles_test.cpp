@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "services/datafiles.h"
 #include "services/picturefiles.h"
+#include "services/stagefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,20 @@ double rmsdb(const std::vector<int>& samples)
 }
 
 double peakdb(const std::vector<int>& samples) { return 20 * std::log10(peak(samples) / 32768.0); }
+
+// A loop a stage file names is the loop the seam plays and the file it is read from.
+TEST(SoundFiles, EachLoopAStageNamesIsTheSeamsLoopAndItsFile)
+{
+    ASSERT_EQ(services::musiccount, platform::musiccount);
+    EXPECT_STREQ(platform::soundname(platform::music::none), "none");
+    EXPECT_EQ(services::soundfile(platform::music::none), nullptr);
+    for (int m = 1; m <= platform::musiccount; ++m) {
+        const platform::music loop = static_cast<platform::music>(m);
+        const std::string name = services::musicnames[m];
+        EXPECT_EQ(platform::soundname(loop), name);
+        EXPECT_EQ(services::soundfile(loop), "data/music-" + name + ".wav");
+    }
+}
 
 TEST(SoundFiles, Are44100HzMono16BitPcmWithNothingElse)
 {

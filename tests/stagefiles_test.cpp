@@ -5,6 +5,8 @@
 #include "services/stagefiles.h"
 #include "program.h"
 #include "services/datafiles.h"
+#include "services/objectkinds.h"
+#include "services/parfiles.h"
 #include "tests/support.h"
 
 #include <algorithm>
@@ -375,6 +377,64 @@ TEST(StageFile, ObjectsAListLeavesOutAreWarnedAbout)
         EXPECT_EQ(services::stagewarnings(readstagefile(head + m.rest, m.name)), m.said) << m.name;
 }
 
+// One object of every kind of the catalog (services/objectkinds.h) that a
+// stage may have several of, named by no order: each is written in its
+// kind's columns under their column row, reads back the same, and is warned
+// of each order its kind joins, in the order of the lists.
+TEST(StageFile, EveryKindIsWrittenInItsColumnsAndWarnedOfItsOrders)
+{
+    services::stagefile s = readstagefile(
+        "evneb-stage 1\nnumber 1\ntitle kinds\nbackground warehouse\nmusic none\nlives EV\ngoal exit\n"
+        "hero H 20 350 ev\nfloor F1 12 0 400 warehousefloor\nkey K 300 400 key\nexit X 500 350 exit\n"
+        "holdchain F1\nlethal fall\ndraw F1 K X H lives\n",
+        "kinds");
+    for (const services::kindrow& row : services::catalog()) {
+        if (row.single) continue;
+        services::stageobject o;
+        o.kind = row.kind;
+        o.name = row.prefix + std::string("9");
+        o.x = o.y = 100;
+        auto has = [&row](const char* column) { return services::hascolumn(row.kind, column); };
+        if (has("x2")) std::tie(o.x2, o.y2) = std::pair(100, 250);
+        if (has("tiles")) o.tiles = 2;
+        if (has("phase")) o.phase = 7;
+        if (has("picture")) o.picture = "spike";
+        s.objects.push_back(o);
+    }
+    const std::string text = services::writestagefile(s);
+    EXPECT_TRUE(readstagefile(text, "written") == s) << text;
+    for (const char* table : {
+             "patroller    P9       100   100  spike\n"
+             "chaser       C9       100   100  spike\n",
+             "#            name      x1    y1    x2    y2  kind      phase\n"
+             "laser        L9       100   100   100   250  vertical      7\n"
+             "#            name       x     y  picture\n"
+             "spike        S9       100   100  spike\n"
+             "#            name       x     y phase  picture\n"
+             "fadingspike  D9       100   100     7  spike\n"
+             "#            name   tiles     x     y  picture\n"
+             "floor        F9         2   100   100  spike\n",
+         })
+        EXPECT_NE(text.find(table), std::string::npos) << table << "in\n" << text;
+    EXPECT_EQ(services::stagewarnings(s), (std::vector<std::string>{
+                                              "P9, a patroller, is not in the lethal list: it cannot hurt the hero",
+                                              "P9, a patroller, has no move line: it never moves",
+                                              "P9, a patroller, is not in the draw list: it is never drawn",
+                                              "C9, a chaser, is not in the lethal list: it cannot hurt the hero",
+                                              "C9, a chaser, has no move line: it never moves",
+                                              "C9, a chaser, is not in the draw list: it is never drawn",
+                                              "L9, a laser, is not in the lethal list: it cannot hurt the hero",
+                                              "L9, a laser, is not in the draw list: it is never drawn",
+                                              "S9, a spike, is not in the lethal list: it cannot hurt the hero",
+                                              "S9, a spike, is not in the draw list: it is never drawn",
+                                              "D9, a fading spike, is not in the lethal list: it cannot hurt the hero",
+                                              "D9, a fading spike, is not in the draw list: it is never drawn",
+                                              std::string("F9, a floor, is in neither the holdlist nor the "
+                                                          "holdchain: it holds nothing, and the hero falls through it"),
+                                              "F9, a floor, is not in the draw list: it is never drawn",
+                                          }));
+}
+
 // What decides play, in its canonical text: the number, the goal, the
 // objects with their places and parameters, and the orders; a change to any
 // other line leaves it, and so the play hash, as it was.
@@ -630,6 +690,48 @@ TEST_F(StageFileProgram, CustomStageIsRecordedVerifiedAndRefusedOnceChanged)
               0u)
         << err;
     EXPECT_FALSE(headless::windowopened());
+}
+
+// How many times the stage file was read whole since the last reset.
+long readsof(const fs::path& file)
+{
+    const std::vector<std::string> read = headless::filesread();
+    return std::count_if(read.begin(), read.end(), [&](const std::string& path) {
+        return fs::path(path).lexically_normal() == file.lexically_normal();
+    });
+}
+
+// The file is read once as the program starts: what the game checks,
+// hashes, records, shows the par of and plays are those bytes.
+TEST_F(StageFileProgram, StageFileIsReadOnceAStart)
+{
+    scratchfolder folder;
+    const fs::path stage = folder / "custom.stage", recording = folder / "custom.rec";
+    fs::copy_file(customfolder() / "custom.stage", stage);
+    std::ifstream in(customfolder() / "custom.rec");
+    const attemptlines golden = attemptsof(readscript(in));
+    // A par beside it, so that the intro looks for one.
+    services::stagepar par;
+    par.hash = services::playhash(services::loadstagefile(stage.string()));
+    par.winnable = true;
+    par.frames = 26;
+    std::string problem;
+    ASSERT_TRUE(services::keepparfile(services::parpath(stage.string()), par, "custom.stage", problem)) << problem;
+
+    evneb::resetheadless();
+    liveplayer live;
+    live.answers = {KEY_ENTER, KEY_ENTER, KEY_ENTER};
+    live.attempts = golden.frames;
+    live.attach();
+    std::string out, err;
+    ASSERT_EQ(runcaptured({"--stage", stage.string(), "--record", recording.string()}, out, err), 0) << err;
+    EXPECT_EQ(readsof(stage), 1);
+    EXPECT_EQ(lineswith(readtext(recording), "end "), golden.ends);
+
+    // Verified, it is the file the recording finds beside it, read once too.
+    evneb::resetheadless();
+    EXPECT_EQ(runcaptured({"--verify", recording.string()}, out, err), 0) << err;
+    EXPECT_EQ(readsof(stage), 1);
 }
 
 }  // namespace

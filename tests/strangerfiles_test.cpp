@@ -12,6 +12,7 @@
 #include "services/journal.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "services/stagefiles.h"
@@ -130,6 +131,12 @@ const hostile hostiles[] = {
          const bool made = fd >= 0 && ftruncate(fd, 3LL * 1024 * 1024 * 1024) == 0;
          if (fd >= 0) close(fd);
          return made;
+     },
+     "it is too large to be a stage file", "too large"},
+    {"a file one byte larger than a stage file may be",
+     [](const fs::path& at, const fs::path&) {
+         writetext(at, std::string(services::largeststagefile + 1, '#'));
+         return true;
      },
      "it is too large to be a stage file", "too large"},
     {"a link to a file of the player's",

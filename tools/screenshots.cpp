@@ -19,7 +19,7 @@
 #include "services/journal.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 #include "services/settings.h"
 #include "services/soundfiles.h"
 #include "shell/editor.h"

@@ -13,6 +13,7 @@
 #include "services/datafiles.h"
 #include "services/journal.h"
 #include "services/parfiles.h"
+#include "services/playerfolder.h"
 #include "services/scores.h"
 #include "services/settings.h"
 #include "shell/mystages.h"

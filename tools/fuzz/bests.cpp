@@ -8,7 +8,7 @@
 // best no slower than the one noted.
 #include "services/bests.h"
 #include "platform/headless.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 
 #include <unistd.h>
 

@@ -25,7 +25,7 @@
 #include "services/datafiles.h"
 #include "services/parfiles.h"
 #include "services/picturefiles.h"
-#include "services/scores.h"
+#include "services/playerfolder.h"
 #include "services/stagefiles.h"
 #include "shell/mystages.h"
 #include "shell/practice.h"

@@ -37,7 +37,7 @@ game="program.cpp options.cpp shell/*.cpp world/*.cpp stages/*.cpp"
 # it needs beyond Allegro, if any (a target whose modules are missing is
 # passed over).
 targets=(
-    "pictures   | services/picturefiles.cpp services/datafiles.cpp services/words.cpp | tools/fuzz/bmpseeds.sh"
+    "pictures   | services/picturefiles.cpp services/datafiles.cpp services/words.cpp platform/files.cpp | tools/fuzz/bmpseeds.sh"
     "sounds     | $headless             | tools/fuzz/wavseeds.sh"
     "settings   | $headless             | tools/fuzz/settingsseeds.sh"
     "recordings | $headless             | tools/fuzz/recordingseeds.sh"
@@ -46,10 +46,10 @@ targets=(
     "bests      | $headless             | tools/fuzz/bestsseeds.sh"
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
-    "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
-    "boardhttp  | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp board/server.cpp services/stagefiles.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp | tools/fuzz/boardhttpseeds.sh | | sqlite3 libpq libsodium cpp-httplib"
+    "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/objectkinds.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
+    "boardhttp  | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp board/server.cpp services/stagefiles.cpp services/objectkinds.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardhttpseeds.sh | | sqlite3 libpq libsodium cpp-httplib"
     "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
-    "boardanswers | services/boardanswers.cpp services/datafiles.cpp services/words.cpp | tools/fuzz/boardanswerseeds.sh"
+    "boardanswers | services/boardanswers.cpp services/datafiles.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardanswerseeds.sh"
 )
 
 runs=""

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::reset();
     const std::optional<services::stagepar> known = evneb::knownpar(stagefile.string());
     std::string stagebytes, why;
-    services::readbytes(stagefile.string(), 1 << 20, stagebytes, why);
+    services::readbytes(stagefile.string(), services::largeststagefile, stagebytes, why);
     if (known && !services::hashof(known->hash, stagebytes) &&
         known->hash != services::playhash(services::readstagefile(stagebytes, "small.stage")))
         fail("a par known for another stage");

@@ -8,6 +8,7 @@
 // score in the place placefor gave it.
 #include "services/scores.h"
 #include "platform/headless.h"
+#include "services/playerfolder.h"
 
 #include <unistd.h>
 
