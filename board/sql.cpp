@@ -47,15 +47,16 @@ public:
         }
         // One writer at a time: the others wait for it rather than fail.
         sqlite3_busy_timeout(db, 10000);
-        if (path != ":memory:") run("PRAGMA journal_mode=WAL", {});
-        run("PRAGMA foreign_keys=ON", {});
-        run("PRAGMA synchronous=FULL", {});
+        try {
+            if (path != ":memory:") walmode();
+            run("PRAGMA foreign_keys=ON", {});
+            run("PRAGMA synchronous=FULL", {});
+        } catch (const dberror&) {
+            close();
+            throw;
+        }
     }
-    ~sqliteconnection() override
-    {
-        for (auto& [sql, statement] : prepared) sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
+    ~sqliteconnection() override { close(); }
 
     dialect kind() const override { return dialect::sqlite; }
     bool healthy() override { return db != nullptr; }
@@ -137,6 +138,31 @@ private:
             rows.push_back(std::move(r));
         }
         return rows;
+    }
+
+    // Processes that open a new database at once (a board and its workers):
+    // turning it to WAL needs the file alone, and SQLite answers "locked" at
+    // once there rather than wait, so this tries again for as long as the
+    // busy timeout would have waited.
+    void walmode()
+    {
+        for (int tries = 1;; ++tries) {
+            try {
+                run("PRAGMA journal_mode=WAL", {});
+                return;
+            } catch (const dberror& e) {
+                if (!e.retry || tries >= 200) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+
+    void close()
+    {
+        for (auto& [sql, statement] : prepared) sqlite3_finalize(statement);
+        prepared.clear();
+        sqlite3_close(db);
+        db = nullptr;
     }
 
     [[noreturn]] void fail(const char* doing)

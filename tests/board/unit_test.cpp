@@ -947,6 +947,30 @@ TEST_F(Board, ModeratorsHideAndRestoreWithAnAuditAndPlayersReport)
         400);
 }
 
+// A board and its workers started at once on a new database each open it and
+// turn it to WAL; none fails for the others holding it meanwhile.
+TEST(Sql, ConnectionsOpeningANewDatabaseAtOnceAllOpenIt)
+{
+    boardtest::tempfolder folder;
+    for (int round = 0; round < 20; ++round) {
+        const std::string url = "sqlite:" + (folder / ("new" + std::to_string(round) + ".db"));
+        std::atomic<int> failed{0};
+        std::vector<std::thread> openers;
+        for (int n = 0; n < 4; ++n)
+            openers.emplace_back([&] {
+                try {
+                    std::unique_ptr<board::connection> c = board::connect(url);
+                    c->query("SELECT 1");
+                } catch (const board::dberror& e) {
+                    ++failed;
+                    ADD_FAILURE() << e.what();
+                }
+            });
+        for (std::thread& t : openers) t.join();
+        ASSERT_EQ(failed, 0) << "round " << round;
+    }
+}
+
 TEST(Sql, EveryValueIsBoundAndComesBackAsItWent)
 {
     boardtest::tempfolder folder;
