@@ -389,18 +389,23 @@ int rungame(const options& chosen, const platform::windowchoice& window, const o
         platform::stop();
         return 1;
     }
+    // A verify shows and plays nothing: its pictures and sounds are neither
+    // checked nor read (services::setpicturesunread), the same states and
+    // verdicts at a fraction of the start-up.
     std::vector<badfile> bad;
-    for (const std::string& picture : picturesinuse(stages, folders)) {
-        std::string why = services::pictureproblem(picture);
-        const bool ours = picture.compare(0, 5, "data/") == 0;
-        const std::filesystem::path whole(picture);
-        if (!why.empty())
-            bad.push_back({ours ? services::datafolder() : whole.parent_path().string(),
-                           ours ? picture.substr(5) : whole.filename().string(), why});
-    }
-    for (const char* sound : services::gamesounds) {
-        std::string why = services::soundproblem(sound);
-        if (!why.empty()) bad.push_back({services::datafolder(), std::string(sound).substr(5), why});
+    if (!verifying) {
+        for (const std::string& picture : picturesinuse(stages, folders)) {
+            std::string why = services::pictureproblem(picture);
+            const bool ours = picture.compare(0, 5, "data/") == 0;
+            const std::filesystem::path whole(picture);
+            if (!why.empty())
+                bad.push_back({ours ? services::datafolder() : whole.parent_path().string(),
+                               ours ? picture.substr(5) : whole.filename().string(), why});
+        }
+        for (const char* sound : services::gamesounds) {
+            std::string why = services::soundproblem(sound);
+            if (!why.empty()) bad.push_back({services::datafolder(), std::string(sound).substr(5), why});
+        }
     }
     if (!bad.empty()) {
         reportfiles(bad);
@@ -496,6 +501,11 @@ int runprogram(const std::vector<std::string>& args)
         return 0;
     }
     platform::windowchoice window;
+    // Pictures are read again however this run ends (the tests run the program again and again).
+    struct picturesback {
+        ~picturesback() { services::setpicturesunread(false); }
+    } back;
+    services::setpicturesunread(!chosen.verify.empty());
     if (!chosen.verify.empty()) {
         // Nothing of the player's: no window, no settings, no sound.
         platform::runwithoutwindow();

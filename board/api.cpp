@@ -56,6 +56,23 @@ bool ratelimiter::take(const std::string& name, int perminute, long long nowms, 
     return false;
 }
 
+bool answercache::find(const std::string& key, long long now, int maxage, response& into)
+{
+    std::lock_guard<std::mutex> lock(guard);
+    auto found = answers.find(key);
+    if (found == answers.end() || now - found->second.at > maxage || now < found->second.at) return false;
+    into = found->second.answer;
+    return true;
+}
+
+void answercache::keep(const std::string& key, long long now, const response& answer)
+{
+    std::lock_guard<std::mutex> lock(guard);
+    // Answers of an earlier state of the database are never asked for again: all go when it is full.
+    if (answers.size() >= mostkept) answers.clear();
+    answers[key] = {now, answer};
+}
+
 long long clocknow()
 {
     using namespace std::chrono;
@@ -933,6 +950,7 @@ struct route {
     std::vector<const char*> pattern;  // "*" stands for any one segment
     bool upload;                       // counts against the uploads per address
     response (*run)(const call&);
+    bool cached = false;  // a read whose answer depends on the database alone, kept while it is unchanged
 };
 
 const std::vector<route>& routes()
@@ -940,25 +958,25 @@ const std::vector<route>& routes()
     static const std::vector<route> table = {
         {"GET", {"api", "v1"}, false, info},
         {"GET", {"api", "v1", "health"}, false, health},
-        {"GET", {"api", "v1", "stages"}, false, liststages},
+        {"GET", {"api", "v1", "stages"}, false, liststages, true},
         {"POST", {"api", "v1", "stages"}, true, poststage},
-        {"GET", {"api", "v1", "stages", "*"}, false, getstage},
-        {"GET", {"api", "v1", "stages", "*", "file"}, false, stagefile},
-        {"GET", {"api", "v1", "stages", "*", "board"}, false, stageboard},
-        {"GET", {"api", "v1", "stages", "*", "picture"}, false, stagepicture},
+        {"GET", {"api", "v1", "stages", "*"}, false, getstage, true},
+        {"GET", {"api", "v1", "stages", "*", "file"}, false, stagefile, true},
+        {"GET", {"api", "v1", "stages", "*", "board"}, false, stageboard, true},
+        {"GET", {"api", "v1", "stages", "*", "picture"}, false, stagepicture, true},
         {"POST", {"api", "v1", "runs"}, true, postrun},
-        {"GET", {"api", "v1", "runs", "*"}, false, getrun},
-        {"GET", {"api", "v1", "runs", "*", "recording"}, false, runrecording},
-        {"GET", {"api", "v1", "campaign"}, false, campaignboard},
-        {"GET", {"api", "v1", "records"}, false, records},
-        {"GET", {"api", "v1", "players", "*"}, false, getplayer},
-        {"GET", {"api", "v1", "players", "*", "stages"}, false, playerstages},
-        {"GET", {"api", "v1", "players", "*", "runs"}, false, playerruns},
-        {"GET", {"api", "v1", "players", "*", "bests"}, false, playerbests},
+        {"GET", {"api", "v1", "runs", "*"}, false, getrun, true},
+        {"GET", {"api", "v1", "runs", "*", "recording"}, false, runrecording, true},
+        {"GET", {"api", "v1", "campaign"}, false, campaignboard, true},
+        {"GET", {"api", "v1", "records"}, false, records, true},
+        {"GET", {"api", "v1", "players", "*"}, false, getplayer, true},
+        {"GET", {"api", "v1", "players", "*", "stages"}, false, playerstages, true},
+        {"GET", {"api", "v1", "players", "*", "runs"}, false, playerruns, true},
+        {"GET", {"api", "v1", "players", "*", "bests"}, false, playerbests, true},
         {"POST", {"api", "v1", "reports"}, true, postreport},
         {"GET", {"api", "v1", "reports"}, false, listreports},
         {"POST", {"api", "v1", "moderation"}, true, moderate},
-        {"GET", {"api", "v1", "moderation"}, false, auditlog},
+        {"GET", {"api", "v1", "moderation"}, false, auditlog, true},
     };
     return table;
 }
@@ -1004,7 +1022,15 @@ response handleapi(const request& r, boardcontext& b)
             for (int attempt = 1;; ++attempt) {
                 try {
                     pool::lease db = b.db.take();
-                    return candidate.run(call{r, path, q, b, *db});
+                    if (!candidate.cached || b.config.cachemilliseconds <= 0)
+                        return candidate.run(call{r, path, q, b, *db});
+                    // Taken before the answer is read: a commit while it is read makes it another.
+                    const std::string key = db->changes() + "\n" + r.target;
+                    response kept;
+                    if (b.answers.find(key, b.now(), b.config.cachemilliseconds, kept)) return kept;
+                    kept = candidate.run(call{r, path, q, b, *db});
+                    b.answers.keep(key, b.now(), kept);
+                    return kept;
                 } catch (const dberror& e) {
                     if (!e.unavailable || attempt > 1) throw;
                     b.db.forgetidle();

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,24 @@ struct response {
     std::string type = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Answers to reads kept in memory, each under its request's target and the
+// database's token of changes (connection::changes): an answer is served
+// again only while the database is as it was, and for `maxage` ms at most.
+class answercache {
+public:
+    bool find(const std::string& key, long long now, int maxage, response& into);
+    void keep(const std::string& key, long long now, const response& answer);
+
+private:
+    struct kept {
+        long long at = 0;
+        response answer;
+    };
+    static constexpr std::size_t mostkept = 4096;
+    std::mutex guard;
+    std::unordered_map<std::string, kept> answers;
 };
 
 // Token buckets in memory: `perminute` requests a minute for each name,
@@ -61,6 +80,7 @@ struct boardcontext {
     pool& db;
     std::function<long long()> now;  // ms since 1970
     ratelimiter limits;
+    answercache answers;
     boardcontext(const settings& c, pool& p, std::function<long long()> clock) : config(c), db(p), now(std::move(clock))
     {}
 };

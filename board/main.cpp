@@ -1,6 +1,8 @@
 // evneb-board: the board's program. It serves the API (board/api.h) and runs
 // workers (board/jobs.h) beside it, or only workers with --worker; keygen and
-// sign make and use a key pair from the shell (docs/board.md's curl examples).
+// sign make and use a key pair from the shell (docs/board.md's curl examples);
+// backup copies its SQLite database while it runs.
+#include "board/backup.h"
 #include "board/front.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
@@ -80,6 +82,30 @@ int signrequest(const std::vector<std::string>& args)
     return 0;
 }
 
+// backup [--settings FILE] [--folder DIR] [--db URL] FILE: a copy of the
+// board's SQLite database while it runs, in the new file FILE.
+int backupdatabase(std::vector<std::string> args)
+{
+    if (args.empty() || args.back().empty() || args.back()[0] == '-') {
+        std::fputs(board::boardusage().c_str(), stderr);
+        return 2;
+    }
+    const std::string to = args.back();
+    args.pop_back();
+    board::settings config;
+    std::string problem;
+    if (!board::parsecommandline(args, config, problem)) {
+        std::fprintf(stderr, "evneb-board: %s\n%s", problem.c_str(), board::boardusage().c_str());
+        return 2;
+    }
+    if (!board::backup(board::databaseurl(config), to, problem)) {
+        std::fprintf(stderr, "evneb-board: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s\n", to.c_str());
+    return 0;
+}
+
 std::string ownprogram(const char* argv0)
 {
     std::error_code error;
@@ -106,6 +132,7 @@ int main(int argc, char** argv)
     }
     if (!args.empty() && args[0] == "keygen") return keygen({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "sign") return signrequest({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "backup") return backupdatabase({args.begin() + 1, args.end()});
 
     board::settings config;
     std::string problem;

@@ -28,11 +28,8 @@ std::string clientaddress(const httplib::Request& in, bool trustproxy)
 
 }  // namespace
 
-bool serve(boardcontext& board, const std::string& address, int port, int threads, const std::atomic<bool>& stop,
-           std::string& problem)
+void configure(httplib::Server& server, boardcontext& board)
 {
-    httplib::Server server;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server.set_payload_max_length(largestbody);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
@@ -72,6 +69,14 @@ bool serve(boardcontext& board, const std::string& address, int port, int thread
                             std::to_string(out.status) + ")\"}\n",
                         "application/json");
     });
+}
+
+bool serve(boardcontext& board, const std::string& address, int port, int threads, const std::atomic<bool>& stop,
+           std::string& problem)
+{
+    httplib::Server server;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    configure(server, board);
     if (!server.bind_to_port(address, port)) {
         problem = "cannot listen on " + address + ":" + std::to_string(port);
         return false;

@@ -9,7 +9,15 @@
 #include <atomic>
 #include <string>
 
+namespace httplib {
+class Server;
+}
+
 namespace board {
+
+// Puts the board's handler, its body cap and its error answers on a server
+// (what serve() listens with, and what the fuzz target feeds requests to).
+void configure(httplib::Server& server, boardcontext& board);
 
 // Serves until `stop` is set; false, with why, when it cannot listen.
 bool serve(boardcontext& board, const std::string& address, int port, int threads, const std::atomic<bool>& stop,

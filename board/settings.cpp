@@ -107,6 +107,7 @@ const std::vector<settingrow>& settingtable()
         {"board", "folder", text(&settings::folder)},
         {"board", "workers", integer(&settings::workers, 0, 64)},
         {"board", "threads", integer(&settings::threads, 2, 1024)},
+        {"board", "cache", integer(&settings::cachemilliseconds, 0, 3600000)},
         {"board", "trustproxy", [](settings& s, const std::string& v) { return yesno(v, s.trustproxy); }},
         {"board", "web", text(&settings::web)},
         {"programs", "verifier", text(&settings::verifier)},
@@ -243,6 +244,7 @@ std::string boardusage()
            "       evneb-board --worker [--settings FILE] [--folder DIR] [--db URL]\n"
            "       evneb-board keygen KEYFILE\n"
            "       evneb-board sign KEYFILE METHOD TARGET BODYFILE\n"
+           "       evneb-board backup [--settings FILE] [--folder DIR] [--db URL] FILE\n"
            "The EV & NEB board: players share stages and runs, every run verified by replaying it.\n"
            "  --db URL        sqlite:PATH or postgresql://... (default: sqlite:FOLDER/board.db)\n"
            "  --folder DIR    the board's folder (default: $XDG_DATA_HOME/evneb-board); its board.cfg is read\n"
@@ -250,7 +252,8 @@ std::string boardusage()
            "  --workers N     workers inside the serving process (default 1; 0 for none)\n"
            "  --worker        run as a worker only: verify runs and prove stages, serve nothing\n"
            "  keygen          make a key pair (for a player or a moderator) and print its public key\n"
-           "  sign            print the headers that sign a request (Evneb-Key, Evneb-Signature)\n";
+           "  sign            print the headers that sign a request (Evneb-Key, Evneb-Signature)\n"
+           "  backup          copy the SQLite database, while the board runs, into the new FILE\n";
 }
 
 std::string databaseurl(const settings& s) { return s.db.empty() ? "sqlite:" + s.folder + "/board.db" : s.db; }

@@ -29,12 +29,13 @@ struct settings {
     // [board]
     std::string listen = "127.0.0.1";
     int port = 8080;
-    std::string db;           // "" : sqlite:FOLDER/board.db
-    std::string folder;       // "" : $XDG_DATA_HOME/evneb-board (~/.local/share/evneb-board)
-    int workers = 1;          // workers inside the serving process
-    bool trustproxy = false;  // the client's address is the last X-Forwarded-For's
-    int threads = 16;         // requests served at once
-    std::string web;          // "" : web/ beside evneb-board, served at /web/ (pictures, scripts, documents)
+    std::string db;                // "" : sqlite:FOLDER/board.db
+    std::string folder;            // "" : $XDG_DATA_HOME/evneb-board (~/.local/share/evneb-board)
+    int workers = 1;               // workers inside the serving process
+    bool trustproxy = false;       // the client's address is the last X-Forwarded-For's
+    int threads = 16;              // requests served at once
+    int cachemilliseconds = 1000;  // a read's answer served again while the database is unchanged, this long at most
+    std::string web;               // "" : web/ beside evneb-board, served at /web/ (pictures, scripts, documents)
     // [programs]
     std::string verifier, prover;  // "" : evneb and routefinder beside evneb-board
     std::string picture;           // "" : stagepicture beside evneb-board

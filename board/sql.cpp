@@ -3,9 +3,11 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <unordered_map>
 
 namespace board {
 
@@ -34,7 +36,7 @@ namespace {
 
 class sqliteconnection : public connection {
 public:
-    explicit sqliteconnection(const std::string& path)
+    explicit sqliteconnection(const std::string& path) : serial(++connections)
     {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -45,29 +47,61 @@ public:
         }
         // One writer at a time: the others wait for it rather than fail.
         sqlite3_busy_timeout(db, 10000);
-        if (path != ":memory:") run("PRAGMA journal_mode=WAL", {});
-        run("PRAGMA foreign_keys=ON", {});
-        run("PRAGMA synchronous=FULL", {});
+        try {
+            if (path != ":memory:") walmode();
+            run("PRAGMA foreign_keys=ON", {});
+            run("PRAGMA synchronous=FULL", {});
+        } catch (const dberror&) {
+            close();
+            throw;
+        }
     }
-    ~sqliteconnection() override { sqlite3_close(db); }
+    ~sqliteconnection() override { close(); }
 
     dialect kind() const override { return dialect::sqlite; }
     bool healthy() override { return db != nullptr; }
     void beginwrite() override { run("BEGIN IMMEDIATE", {}); }
+    std::string changes() override
+    {
+        const std::string version = run("PRAGMA data_version", {}).at(0).text(0);
+        return "sqlite " + std::to_string(serial) + " " + version + " " + std::to_string(sqlite3_total_changes64(db));
+    }
     std::vector<row> query(const std::string& sql, const std::vector<param>& params) override
     {
         return run(sql, params);
     }
 
 private:
+    static inline std::atomic<long long> connections{0};
+    const long long serial;  // this connection's number in the process
     sqlite3* db = nullptr;
+    // The board's statements are a few dozen texts, run again and again:
+    // each is prepared once per connection and kept (SQLite prepares one
+    // again by itself when the schema changes under it).
+    std::unordered_map<std::string, sqlite3_stmt*> prepared;
+    static constexpr std::size_t mostprepared = 128;
 
-    std::vector<row> run(const std::string& sql, const std::vector<param>& params)
+    // A statement of the text, ready to bind; reset when the handle ends, so
+    // that a statement kept holds no read of the database open.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statementfor(const std::string& sql)
     {
+        auto found = prepared.find(sql);
+        if (found != prepared.end()) {
+            sqlite3_clear_bindings(found->second);
+            return {found->second, sqlite3_reset};
+        }
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
             fail("cannot prepare");
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> held(statement, sqlite3_finalize);
+        if (prepared.size() >= mostprepared) return {statement, sqlite3_finalize};
+        prepared.emplace(sql, statement);
+        return {statement, sqlite3_reset};
+    }
+
+    std::vector<row> run(const std::string& sql, const std::vector<param>& params)
+    {
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> held = statementfor(sql);
+        sqlite3_stmt* statement = held.get();
         for (std::size_t i = 0; i < params.size(); ++i) {
             int at = sqlite3_bind_parameter_index(statement, ("$" + std::to_string(i + 1)).c_str());
             if (at == 0) continue;  // a parameter the statement does not use
@@ -106,6 +140,31 @@ private:
         return rows;
     }
 
+    // Processes that open a new database at once (a board and its workers):
+    // turning it to WAL needs the file alone, and SQLite answers "locked" at
+    // once there rather than wait, so this tries again for as long as the
+    // busy timeout would have waited.
+    void walmode()
+    {
+        for (int tries = 1;; ++tries) {
+            try {
+                run("PRAGMA journal_mode=WAL", {});
+                return;
+            } catch (const dberror& e) {
+                if (!e.retry || tries >= 200) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+
+    void close()
+    {
+        for (auto& [sql, statement] : prepared) sqlite3_finalize(statement);
+        prepared.clear();
+        sqlite3_close(db);
+        db = nullptr;
+    }
+
     [[noreturn]] void fail(const char* doing)
     {
         int code = sqlite3_extended_errcode(db) & 0xff;
@@ -137,6 +196,10 @@ public:
     dialect kind() const override { return dialect::postgresql; }
     bool healthy() override { return conn && PQstatus(conn) == CONNECTION_OK; }
     void beginwrite() override { query("BEGIN", {}); }
+    std::string changes() override
+    {
+        return "postgresql " + query("SELECT pg_current_wal_lsn()::text", {}).at(0).text(0);
+    }
 
     std::vector<row> query(const std::string& sql, const std::vector<param>& params) override
     {

@@ -72,6 +72,12 @@ public:
     virtual bool healthy() = 0;
     // Starts a transaction that will write (SQLite takes its one writer's lock at once).
     virtual void beginwrite() = 0;
+    // A token that equals one this connection gave before only when nothing
+    // can have been committed to the database in between: on SQLite the
+    // connection's own number, the file's data version (others' commits) and
+    // the connection's own changes; on PostgreSQL the position of the
+    // server's write-ahead log, which every commit moves. Throws dberror.
+    virtual std::string changes() = 0;
 };
 
 // Opens "sqlite:PATH" (PATH ":memory:" for a private database) or a

@@ -28,6 +28,11 @@ target_link_libraries(evneb-board PRIVATE evnebboard)
 # The verifier and the prover it runs by default live beside it.
 add_dependencies(evneb-board evneb routefinder)
 
+# The load tool: a launch day's traffic on boards on loopback, checked in
+# their database afterwards (tools/boardload.sh runs it; the README gives the figures).
+add_executable(boardload tools/boardload.cpp)
+target_link_libraries(boardload PRIVATE evnebboard)
+
 if(NOT EVNEB_TESTS)
   return()
 endif()
@@ -56,6 +61,17 @@ add_dependencies(boardapi evneb-board evneb routefinder)
 # Each suite has ports of its own (18080-18089, 18090-18099), so the two may run at once.
 add_test(NAME board_sqlite COMMAND boardapi --gtest_brief=1)
 set_tests_properties(board_sqlite PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18080")
+# The board under attack (tests/board/attack_test.cpp): hostile requests, slow
+# clients and the rate limits against a board of its own with its default
+# limits, on ports 18250-18259.
+add_executable(boardattack tests/board/attack_test.cpp tests/board/boardsupport.cpp)
+target_link_libraries(boardattack PRIVATE evnebboard GTest::gtest GTest::gtest_main)
+target_compile_definitions(boardattack PRIVATE EVNEB_SOURCE="${CMAKE_SOURCE_DIR}"
+  EVNEB_BOARD="$<TARGET_FILE:evneb-board>" EVNEB_PROGRAM="$<TARGET_FILE:evneb>"
+  EVNEB_ROUTEFINDER="$<TARGET_FILE:routefinder>")
+add_dependencies(boardattack evneb-board evneb routefinder)
+add_test(NAME board_attack COMMAND boardattack --gtest_brief=1)
+set_tests_properties(board_attack PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18250")
 add_test(NAME board_postgresql
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/board/postgres.sh $<TARGET_FILE:boardapi> --gtest_brief=1)
 set_tests_properties(board_postgresql PROPERTIES LABELS board TIMEOUT 300 ENVIRONMENT "EVNEB_BOARD_PORTS=18090")

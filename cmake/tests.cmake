@@ -87,6 +87,8 @@ evneb_script_test(generated golden 120 generated.sh
   ${CMAKE_SOURCE_DIR} $<TARGET_FILE:artgen> $<TARGET_FILE:screenshots>)
 evneb_script_test(replay_golden golden 120 golden.sh $<TARGET_FILE:replay>)
 evneb_script_test(demo_reproduces golden 60 demo.sh $<TARGET_FILE:demo> ${CMAKE_SOURCE_DIR}/data)
+# The verifier (which reads no picture or sound) gives the goldens' verdicts and state traces, byte for byte.
+evneb_script_test(verify_golden golden 120 verifygolden.sh $<TARGET_FILE:evneb> ${CMAKE_SOURCE_DIR})
 # The game as a later release builds it, another display version linked in
 # place of services/version.cpp: every recording kept here verifies the same.
 add_executable(evnebbumped main.cpp tests/bumped/version.cpp)

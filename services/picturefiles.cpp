@@ -26,6 +26,7 @@ struct loadedpicture {
     RLE_SPRITE* masked;
 };
 std::vector<loadedpicture> loaded;
+bool unread = false;
 
 void destroy(const loadedpicture& p)
 {
@@ -216,8 +217,17 @@ std::string pictureproblem(const std::string& path)
     return "";
 }
 
+void setpicturesunread(bool on) { unread = on; }
+
 BITMAP* loadpicture(const std::string& path)
 {
+    if (unread) {
+        BITMAP* blank = create_bitmap(1, 1);
+        if (!blank) throw badpicture{placeof(path).name, placeof(path).folder, "out of memory"};
+        clear_to_color(blank, bitmap_mask_color(blank));
+        loaded.push_back({blank, nullptr});
+        return blank;
+    }
     const picturefile f = placeof(path);
     std::string bytes;
     std::string problem = checkedbytes(f, bytes);

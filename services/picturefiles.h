@@ -35,6 +35,11 @@ std::string pictureproblem(const std::string& path);
 BITMAP* loadpicture(const std::string& path);
 // Frees a picture from loadpicture().
 void freepicture(BITMAP* picture);
+// A verify shows nothing, and what is drawn never decides a state (the rules
+// read no pixel and no picture's size): with pictures unread, loadpicture()
+// reads no file and hands out a blank picture of one pixel in the mask
+// colour, counted and freed as any other. Off by default.
+void setpicturesunread(bool on);
 // Frees every picture still loaded; used when the program ends early.
 void freeallpictures();
 // How many pictures from loadpicture() are not yet freed.

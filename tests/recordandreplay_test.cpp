@@ -153,6 +153,36 @@ TEST_F(Recording, ComfortOptionsAreNotedAndPlayedBackTheSame)
     EXPECT_NE(err.find("'enter intro1' where the game waits for Enter at story1"), std::string::npos) << err;
 }
 
+// A verify shows and plays nothing, so it reads no picture and no sound: with
+// every one of them gone from the data folder it gives the same verdict,
+// and leaves nothing loaded; the game itself still refuses to start so.
+TEST_F(Recording, AVerifyReadsNoPictureOrSound)
+{
+    scratchdata data;
+    int gone = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data.folder)) {
+        const std::string kind = entry.path().extension().string();
+        if (kind == ".bmp" || kind == ".wav") gone += fs::remove(entry.path()) ? 1 : 0;
+    }
+    ASSERT_GT(gone, 40);
+    services::setdatafolder(data.folder.string());
+    std::string out, err;
+    headless::setdeadline(60 * 60 * 1000);
+    EXPECT_EQ(run({"--verify", (data.folder / "demo.rec").string()}, out, err), 0) << err;
+    EXPECT_EQ(out,
+              "stage 1: completion after 47 frames\nstage 2: completion after 49 frames\n"
+              "stage 3: completion after 76 frames\nstage 4: completion after 201 frames\nscore 1631\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(services::livepictures(), 0);
+    evneb::resetheadless();
+    services::setdatafolder(data.folder.string());
+    headless::setdeadline(0);
+    EXPECT_EQ(run({}, out, err), 1);
+    EXPECT_EQ(err.rfind("EV & NEB: these files in " + data.folder.string() + " are missing or unreadable:", 0), 0u)
+        << err;
+    EXPECT_FALSE(headless::windowopened());
+}
+
 TEST_F(Recording, DemoVerifiesToTheBestScore)
 {
     std::string out, err;

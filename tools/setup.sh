@@ -54,9 +54,12 @@ webmodules() {
 }
 
 # libasound2 carries the ALSA file plugin the real-sound test plays into; curl
-# asks the board of the online window test whether it is up.
+# asks the board of the online window test whether it is up; the package test
+# checks the board's nginx example (nginx, openssl for its certificate) and
+# systemd unit (systemd-analyze), and signs an upload's body made with jq.
 # shellcheck disable=SC2034
 testpackages=(libgtest-dev libpng-dev libx11-dev xvfb xdotool imagemagick x11-utils desktop-file-utils
               dpkg-dev file lintian appstream man-db
               clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 cppcheck shellcheck valgrind
-              openbox libasound2 curl)
+              openbox libasound2 curl
+              nginx openssl jq systemd)

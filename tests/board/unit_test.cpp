@@ -3,6 +3,7 @@
 // of the test's, the workers with a double of the sandboxed child, and the
 // real sandbox's limits on small programs of the system.
 #include "board/api.h"
+#include "board/backup.h"
 #include "board/front.h"
 #include "board/jobs.h"
 #include "board/sandbox.h"
@@ -24,9 +25,12 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -797,6 +801,106 @@ TEST_F(Board, AVerdictAfterTheLeaseEndedIsNotKeptAndTheJobIsDoneOnce)
     EXPECT_EQ(get("/api/v1/campaign")["items"].size(), 1u);
 }
 
+// Reads are answered again from memory while the database is as it was:
+// a commit on another connection or in another process (another pool on the
+// same file), or one of the board's own, is seen by the next read at once.
+TEST_F(Board, AReadIsAnsweredAgainOnlyWhileTheDatabaseIsUnchanged)
+{
+    const std::string custom = customstage(), sha = board::sha256hex(custom);
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", custom}}, ann).status, 202);
+    child.answer = [&](const fakechild::seen&) { return exited(0, proofof(sha, "won", 22)); };
+    work();
+    child.answer = [&](const fakechild::seen&) { return exited(0, stageverdict(sha, 22)); };
+    ASSERT_EQ(post("/api/v1/runs", {{"name", "ANN"}, {"recording", stagerecording(sha)}}, ann).status, 202);
+    work();
+    const std::string target = "/api/v1/stages/" + sha + "/board";
+    const std::string first = send("GET", target).body;
+    EXPECT_EQ(send("GET", target).body, first);
+    EXPECT_EQ(json::parse(first)["items"][0]["player"]["name"], "ANN");
+
+    board::pool other("sqlite:" + (folder / "board.db"));
+    other.take()->query("UPDATE players SET name = 'ANNA' WHERE key = $1", {ann.publichex});
+    EXPECT_EQ(get(target)["items"][0]["player"]["name"], "ANNA");
+    db->take()->query("UPDATE players SET name = 'ANNE' WHERE key = $1", {ann.publichex});
+    EXPECT_EQ(get(target)["items"][0]["player"]["name"], "ANNE");
+    // The board's own upload and verdict.
+    ASSERT_EQ(post("/api/v1/runs", {{"name", "BOB"}, {"recording", stagerecording(sha, "# b\n")}}, bob).status, 202);
+    work();
+    EXPECT_EQ(get(target)["items"].size(), 2u);
+    // Without the cache the answers are the same.
+    config.cachemilliseconds = 0;
+    EXPECT_EQ(get(target)["items"].size(), 2u);
+}
+
+// A backup while the board runs: a copy of one moment, standing alone, put
+// in place only where nothing is; a PostgreSQL board is pg_dump's.
+TEST_F(Board, ABackupIsAWholeCopyWhileTheBoardRunsAndNeverOverAFile)
+{
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage()}}, ann).status, 202);
+    // A read held open by the board meanwhile, as its threads hold them.
+    board::pool::lease reading = db->take();
+    reading->query("BEGIN");
+    reading->query("SELECT COUNT(*) FROM stages");
+    const std::string copy = folder / "copy.db";
+    std::string problem;
+    ASSERT_TRUE(board::backup("sqlite:" + (folder / "board.db"), copy, problem)) << problem;
+    reading->query("COMMIT");
+    // One file, with nothing beside it.
+    EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+    // The board goes on writing; the copy stays as it was.
+    ASSERT_EQ(post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage() + "# another\n"}}, ann).status, 202);
+    std::unique_ptr<board::connection> c = board::connect("sqlite:" + copy);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM stages")[0].number(0), 5);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE kind = 'prove'")[0].number(0), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stages"), 6);
+
+    const std::string before = readtext(copy);
+    EXPECT_FALSE(board::backup("sqlite:" + (folder / "board.db"), copy, problem));
+    EXPECT_EQ(problem, copy + " is there already; a backup never goes over a file");
+    EXPECT_EQ(readtext(copy), before);
+    EXPECT_FALSE(board::backup("postgresql://board@db.example/board", folder / "pg.db", problem));
+    EXPECT_NE(problem.find("pg_dump"), std::string::npos) << problem;
+    EXPECT_FALSE(board::backup("sqlite:" + (folder / "none.db"), folder / "none-copy.db", problem));
+    EXPECT_FALSE(std::filesystem::exists(folder / "none-copy.db"));
+}
+
+// Backups taken while uploads are written: each copy opens, checks out and
+// holds every upload answered before it began, each with its job (one
+// transaction's rows are in a copy together or not at all).
+TEST_F(Board, ABackupTakenWhileTheBoardIsWrittenHoldsEveryAnsweredRow)
+{
+    config.uploadsperkey = config.uploadsperaddress = config.requestsperaddress = 1000000;
+    std::atomic<int> answered{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop && i < 5000; ++i)
+            if (post("/api/v1/stages", {{"name", "ANN"}, {"stage", customstage() + "# " + std::to_string(i) + "\n"}},
+                     ann)
+                    .status == 202)
+                ++answered;
+    });
+    for (int copyno = 0; copyno < 3; ++copyno) {
+        while (answered < 10 * (copyno + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int before = answered;
+        const std::string copy = folder / ("copy" + std::to_string(copyno) + ".db");
+        std::string problem;
+        ASSERT_TRUE(board::backup("sqlite:" + (folder / "board.db"), copy, problem)) << problem;
+        const int after = answered;
+        std::unique_ptr<board::connection> c = board::connect("sqlite:" + copy);
+        EXPECT_EQ(c->query("PRAGMA integrity_check")[0].text(0), "ok");
+        const long long stages = c->query("SELECT COUNT(*) FROM stages")[0].number(0) - 4;
+        EXPECT_GE(stages, before);
+        EXPECT_LE(stages, after + 1);  // one more may be written but not yet answered
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE kind = 'prove'")[0].number(0), stages);
+        EXPECT_EQ(c->query("SELECT COUNT(*) FROM jobs WHERE target NOT IN (SELECT sha256 FROM stages)")[0].number(0),
+                  0);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM stages") - 4, answered);
+}
+
 TEST_F(Board, ModeratorsHideAndRestoreWithAnAuditAndPlayersReport)
 {
     child.answer = [](const fakechild::seen&) { return exited(0, verifiedcampaign); };
@@ -841,6 +945,30 @@ TEST_F(Board, ModeratorsHideAndRestoreWithAnAuditAndPlayersReport)
     EXPECT_EQ(
         post("/api/v1/moderation", {{"action", "delete"}, {"what", "run"}, {"id", id}, {"reason", ""}}, mod).status,
         400);
+}
+
+// A board and its workers started at once on a new database each open it and
+// turn it to WAL; none fails for the others holding it meanwhile.
+TEST(Sql, ConnectionsOpeningANewDatabaseAtOnceAllOpenIt)
+{
+    boardtest::tempfolder folder;
+    for (int round = 0; round < 20; ++round) {
+        const std::string url = "sqlite:" + (folder / ("new" + std::to_string(round) + ".db"));
+        std::atomic<int> failed{0};
+        std::vector<std::thread> openers;
+        for (int n = 0; n < 4; ++n)
+            openers.emplace_back([&] {
+                try {
+                    std::unique_ptr<board::connection> c = board::connect(url);
+                    c->query("SELECT 1");
+                } catch (const board::dberror& e) {
+                    ++failed;
+                    ADD_FAILURE() << e.what();
+                }
+            });
+        for (std::thread& t : openers) t.join();
+        ASSERT_EQ(failed, 0) << "round " << round;
+    }
 }
 
 TEST(Sql, EveryValueIsBoundAndComesBackAsItWent)

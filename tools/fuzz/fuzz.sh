@@ -47,6 +47,7 @@ targets=(
     "game       | $headless $game       | tools/fuzz/recordingseeds.sh | -runs=3000 -close_fd_mask=2"
     "pars       | $headless $game       | tools/fuzz/parseeds.sh"
     "board      | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp services/stagefiles.cpp services/objectkinds.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardseeds.sh | | sqlite3 libpq libsodium"
+    "boardhttp  | board/api.cpp board/front.cpp board/pages.cpp board/html.cpp board/targets.cpp board/jobs.cpp board/schema.cpp board/sql.cpp board/signing.cpp board/uploads.cpp board/verdicts.cpp board/settings.cpp board/sandbox.cpp board/server.cpp services/stagefiles.cpp services/objectkinds.cpp services/stagefilebytes.cpp services/datafiles.cpp services/version.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardhttpseeds.sh | | sqlite3 libpq libsodium cpp-httplib"
     "folders    | $headless $game       | tools/fuzz/folderseeds.sh | -close_fd_mask=2"
     "boardanswers | services/boardanswers.cpp services/datafiles.cpp services/words.cpp platform/files.cpp | tools/fuzz/boardanswerseeds.sh"
 )
