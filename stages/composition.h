@@ -14,6 +14,7 @@
 #include "world/objects.h"
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,9 +97,12 @@ private:
     const stage& s;
     framedrawing* list;
     framereport* drawn;
-    void add(drawitem item)
+    // Made in its place in the list: a variant moved in from a temporary
+    // makes GCC 12's optimizer warn of a string it cannot hold.
+    template <typename item>
+    void add(item&& what)
     {
-        if (list) list->items.push_back(std::move(item));
+        if (list) list->items.emplace_back(std::forward<item>(what));
     }
 };
 
