@@ -1,7 +1,7 @@
 // What the browser tests share: the board under test (run.sh starts it and
 // names it in EVNEB_BOARD_URL), signed uploads to its API as docs/board.md
 // says, Debian's Chromium driven by playwright-core, and the pages' own
-// checks. Every spec file imports it.
+// checks. Every test file imports it.
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { accessSync, constants, readFileSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';

@@ -3,7 +3,7 @@
 # 127.0.0.1:$EVNEB_WEB_PORT (18120 unless told; the web tests keep to
 # 18120-18139) on a SQLite file in a temporary folder, with two workers
 # running the real verifier, prover and picture drawer in their sandbox;
-# fills it through its API (seed.mjs); then runs every tests/web/*.spec.mjs
+# fills it through its API (seed.mjs); then runs every tests/web/*.test.mjs
 # with Node's test runner, in Debian's headless Chromium driven by
 # playwright-core. The board, its folder and its workers end with the run.
 #
@@ -79,11 +79,11 @@ status=0
 export EVNEB_BOARD_URL=$url EVNEB_CHROMIUM=$chromium EVNEB_WEB_SHOTS=$shots EVNEB_WEB_SEED=$folder/seed.json
 node "$here/seed.mjs" || status=$?
 if [ "$status" -eq 0 ]; then
-    # play.spec.mjs sends a run of its own, which changes what the others read: it runs after them.
-    specs=()
-    for spec in "$here"/*.spec.mjs; do [ "$(basename "$spec")" = play.spec.mjs ] || specs+=("$spec"); done
-    node --test --test-concurrency=2 "${specs[@]}" || status=$?
-    [ "$status" -ne 0 ] || node --test "$here/play.spec.mjs" || status=$?
+    # play.test.mjs sends a run of its own, which changes what the others read: it runs after them.
+    files=()
+    for file in "$here"/*.test.mjs; do [ "$(basename "$file")" = play.test.mjs ] || files+=("$file"); done
+    node --test --test-concurrency=2 "${files[@]}" || status=$?
+    [ "$status" -ne 0 ] || node --test "$here/play.test.mjs" || status=$?
 fi
 if [ "$status" -ne 0 ]; then
     echo "--- board.log" >&2

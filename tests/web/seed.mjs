@@ -1,5 +1,5 @@
 // Fills the board under test through its API, as players would, and writes
-// what it made (keys, stages, runs) as JSON to EVNEB_WEB_SEED for the specs:
+// what it made (keys, stages, runs) as JSON to EVNEB_WEB_SEED for the tests:
 //   ANN shares short.stage and a copy of it whose title is markup, wins
 //       short.stage, and sends a recording the verifier refuses;
 //   BOB wins the campaign (data/demo.rec, score 1631), stage 1 on its route,

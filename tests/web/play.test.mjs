@@ -1,6 +1,6 @@
 // Play on a stage's page (web/play.js over the core in WebAssembly): a stage
 // played with the keyboard is sent signed, verified and ranked by the board.
-// It adds a run and a record to the board the other specs read, so run.sh
+// It adds a run and a record to the board the other tests read, so run.sh
 // runs it after them.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
