@@ -22,5 +22,7 @@ set_tests_properties(soak_short PROPERTIES LABELS slow TIMEOUT 900)
 # Building the game twice and playing it under valgrind take most of it.
 add_test(NAME fuzz_quick
   COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fuzz/fuzz.sh --seconds 5 --replays 15 --fresh --out ${CMAKE_BINARY_DIR}/fuzz)
-# It compiles two sources at a time, so it counts as two of ctest's jobs.
-set_tests_properties(fuzz_quick PROPERTIES LABELS slow TIMEOUT 2400 PROCESSORS 2)
+# It compiles two sources at a time, so it counts as two of ctest's jobs. The
+# longest test of the run: started first (COST), beside the short ones, rather
+# than alone after the real-window tests on a clone that has no timings yet.
+set_tests_properties(fuzz_quick PROPERTIES LABELS slow TIMEOUT 2400 PROCESSORS 2 COST 1000)

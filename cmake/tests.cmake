@@ -110,6 +110,8 @@ evneb_script_test(lint_clangtidy lint 600 lint.sh clang-tidy ${CMAKE_SOURCE_DIR}
 evneb_script_test(lint_cppcheck lint 120 lint.sh cppcheck ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} 2)
 evneb_script_test(lint_shellcheck lint 120 lint.sh shellcheck ${CMAKE_SOURCE_DIR})
 set_tests_properties(lint_clangtidy lint_cppcheck PROPERTIES PROCESSORS 2)
+# Next longest after fuzz_quick: started early too.
+set_tests_properties(lint_clangtidy PROPERTIES COST 800)
 
 # The tests that use threads (the route finder on a thread of its own, the
 # editor's proof, Online's transfers and the ghosts' checks) under ThreadSanitizer, in a build of their own in threads/
@@ -123,7 +125,7 @@ if(EVNEB_SANITIZE_THREADS)
   add_dependencies(evnebthreadtests gamedata evneb)
 else()
   evneb_script_test(threads slow 900 threads.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/threads)
-  set_tests_properties(threads PROPERTIES PROCESSORS 2)
+  set_tests_properties(threads PROPERTIES PROCESSORS 2 COST 300)
 endif()
 
 # Tests of the real program: in a window under Xvfb with real key events,
