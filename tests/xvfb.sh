@@ -90,8 +90,8 @@ check() {
 }
 
 # Takes screenshots into FILE until COMMAND FILE [ARGS...] holds, for at
-# most 40 s: a slow or busy machine still gets the same checks, only later
-# (a sanitized start under load has taken more than 15 s).
+# most 40 s by the clock: a slow or busy machine still gets the same checks,
+# only later.
 shootuntil() {
     local file=$1
     shift
