@@ -108,6 +108,19 @@ response error(int status, const std::string& code, const std::string& message)
     return answer(status, {{"error", code}, {"message", message}});
 }
 
+// A stored file, named by the hash of its bytes: never changed under its tag.
+const char* const forever = "public, max-age=31536000, immutable";
+
+response storedfile(const std::string& type, std::string body, const std::string& tag, const char* cachecontrol)
+{
+    response r;
+    r.type = type;
+    r.body = std::move(body);
+    r.headers.emplace_back("ETag", "\"" + tag + "\"");
+    r.headers.emplace_back("Cache-Control", cachecontrol);
+    return r;
+}
+
 response limited(int retryafter)
 {
     response r = error(429, "ratelimited", "too many requests; try again in " + std::to_string(retryafter) + " s");
@@ -376,12 +389,7 @@ response stagefile(const call& c)
         sha256like(sha) ? c.db.query("SELECT bytes, hidden FROM stages WHERE sha256 = $1", {sha}) : std::vector<row>{};
     if (rows.empty()) return error(404, "nostage", "there is no such stage");
     if (rows[0].number(1)) return error(410, "hidden", "a moderator has hidden this stage");
-    response r;
-    r.type = "text/plain; charset=utf-8";
-    r.body = rows[0].text(0);
-    r.headers.emplace_back("ETag", "\"" + sha + "\"");
-    r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return r;
+    return storedfile("text/plain; charset=utf-8", rows[0].text(0), sha, forever);
 }
 
 response stagepicture(const call& c)
@@ -395,12 +403,7 @@ response stagepicture(const call& c)
     if (rows.empty()) return error(404, "nostage", "there is no such stage");
     if (rows[0].number(0)) return error(410, "hidden", "a moderator has hidden this stage");
     if (rows[0].null(1)) return error(404, "nopicture", "the stage's picture is not drawn yet");
-    response r;
-    r.type = "image/png";
-    r.body = rows[0].text(1);
-    r.headers.emplace_back("ETag", "\"" + sha + "\"");
-    r.headers.emplace_back("Cache-Control", "public, max-age=86400");
-    return r;
+    return storedfile("image/png", rows[0].text(1), sha, "public, max-age=86400");
 }
 
 response stageboard(const call& c)
@@ -640,12 +643,7 @@ response runrecording(const call& c)
     if (runid(c.path[3], id)) rows = c.db.query("SELECT bytes, hidden, sha256 FROM runs WHERE id = $1", {id});
     if (rows.empty()) return error(404, "norun", "there is no such run");
     if (rows[0].number(1)) return error(410, "hidden", "a moderator has hidden this run");
-    response r;
-    r.type = "text/plain; charset=utf-8";
-    r.body = rows[0].text(0);
-    r.headers.emplace_back("ETag", "\"" + rows[0].text(2) + "\"");
-    r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return r;
+    return storedfile("text/plain; charset=utf-8", rows[0].text(0), rows[0].text(2), forever);
 }
 
 response campaignboard(const call& c)
