@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
-installmissing "${buildpackages[@]}" "${boardpackages[@]}"
+# emscripten for the pages that play: the viewer of a run and play in the browser.
+installmissing "${buildpackages[@]}" "${boardpackages[@]}" "${webcorepackages[@]}"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DEVNEB_TESTS=OFF
 cmake --build build/release -j"$(nproc)" --target evneb-board evneb routefinder
 exec build/release/evneb-board "$@"
